@@ -1,0 +1,235 @@
+#include "mfc/file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace mfc {
+
+namespace {
+
+CFileException::Cause CauseOf(int error)
+{
+    switch (error) {
+    case 0: return CFileException::none;
+    case ENOENT: return CFileException::fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EISDIR: return CFileException::badPath;
+    case EACCES:
+    case EPERM:
+    case EROFS: return CFileException::accessDenied;
+    case ENOSPC: return CFileException::diskFull;
+    default: return CFileException::generic;
+    }
+}
+
+void Report(CFileException* error, int osError, const std::string& path)
+{
+    if (error != nullptr)
+        error->Set(CauseOf(osError), osError, path);
+}
+
+}  // namespace
+
+void CFileException::Set(Cause c, int error, const std::string& path)
+{
+    cause = (c == none && error != 0) ? generic : c;
+    osError = error;
+    fileName = path;
+}
+
+std::string CFileException::GetErrorMessage() const
+{
+    if (cause == none)
+        return {};
+    std::string reason;
+    if (cause == endOfFile)
+        reason = "unexpected end of file";
+    else if (osError != 0)
+        reason = std::generic_category().message(osError);
+    else
+        reason = "unknown error";
+    return fileName.empty() ? reason : fileName + ": " + reason;
+}
+
+bool CFileException::GetErrorMessage(char* buffer, std::size_t maxChars) const
+{
+    if (buffer == nullptr || maxChars == 0)
+        return false;
+    const std::string text = GetErrorMessage();
+    const std::size_t n = text.size() < maxChars ? text.size() : maxChars - 1;
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return cause != none;
+}
+
+CFile::~CFile()
+{
+    Close();
+}
+
+bool CFile::Open(const std::string& path, unsigned flags, CFileException* error)
+{
+    Close();
+    const bool create = (flags & modeCreate) != 0;
+    const char* mode = "rb";
+    if (flags & modeReadWrite)
+        mode = create ? "w+b" : "r+b";
+    else if (flags & modeWrite)
+        mode = create ? "wb" : "r+b";
+    const std::string native = NativePath(path);
+    errno = 0;
+    std::FILE* f = std::fopen(native.c_str(), mode);
+    if (f == nullptr) {
+        Report(error, errno != 0 ? errno : EIO, path);
+        return false;
+    }
+    // A folder opens on Linux but is no file to read.
+    struct stat info {};
+    if (::fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(f);
+        Report(error, EISDIR, path);
+        return false;
+    }
+    file_ = f;
+    path_ = path;
+    return true;
+}
+
+void CFile::Close()
+{
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+std::uint64_t CFile::GetLength() const
+{
+    if (file_ == nullptr)
+        return 0;
+    const off_t here = ::ftello(file_);
+    if (here < 0 || ::fseeko(file_, 0, SEEK_END) != 0)
+        return 0;
+    const off_t length = ::ftello(file_);
+    ::fseeko(file_, here, SEEK_SET);
+    return length < 0 ? 0 : static_cast<std::uint64_t>(length);
+}
+
+std::uint64_t CFile::GetPosition() const
+{
+    if (file_ == nullptr)
+        return 0;
+    const off_t here = ::ftello(file_);
+    return here < 0 ? 0 : static_cast<std::uint64_t>(here);
+}
+
+std::int64_t CFile::Seek(std::int64_t offset, SeekPosition from)
+{
+    if (file_ == nullptr)
+        return -1;
+    const int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
+    if (::fseeko(file_, static_cast<off_t>(offset), whence) != 0)
+        return -1;
+    return static_cast<std::int64_t>(::ftello(file_));
+}
+
+std::size_t CFile::Read(void* buffer, std::size_t count)
+{
+    if (file_ == nullptr || buffer == nullptr || count == 0)
+        return 0;
+    return std::fread(buffer, 1, count, file_);
+}
+
+bool CFile::Write(const void* buffer, std::size_t count, CFileException* error)
+{
+    if (file_ == nullptr) {
+        Report(error, EBADF, path_);
+        return false;
+    }
+    if (count == 0)
+        return true;
+    errno = 0;
+    if (std::fwrite(buffer, 1, count, file_) != count) {
+        Report(error, errno != 0 ? errno : EIO, path_);
+        return false;
+    }
+    return true;
+}
+
+bool CFile::Flush()
+{
+    return file_ != nullptr && std::fflush(file_) == 0;
+}
+
+bool CFile::Remove(const std::string& path, CFileException* error)
+{
+    errno = 0;
+    if (std::remove(NativePath(path).c_str()) != 0) {
+        Report(error, errno != 0 ? errno : EIO, path);
+        return false;
+    }
+    return true;
+}
+
+bool CFile::Copy(const std::string& from, const std::string& to, bool failIfExists,
+                 CFileException* error)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto options = failIfExists ? fs::copy_options::none : fs::copy_options::overwrite_existing;
+    if (!fs::copy_file(NativePath(from), NativePath(to), options, ec) || ec) {
+        Report(error, ec ? ec.value() : EEXIST, ec ? from : to);
+        return false;
+    }
+    return true;
+}
+
+bool CStdioFile::ReadString(std::string& line)
+{
+    line.clear();
+    if (file_ == nullptr)
+        return false;
+    int c = std::getc(file_);
+    if (c == EOF)
+        return false;
+    while (c != EOF && c != '\n') {
+        line += static_cast<char>(c);
+        c = std::getc(file_);
+    }
+    if (c == '\n' && !line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
+}
+
+bool CStdioFile::WriteString(const std::string& text, CFileException* error)
+{
+    return Write(text.data(), text.size(), error);
+}
+
+std::string NativePath(const std::string& path)
+{
+    std::string out = path;
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
+SplitPathResult SplitPath(const std::string& path)
+{
+    SplitPathResult r;
+    const std::size_t slash = path.find_last_of("\\/");
+    r.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    r.folder = path.substr(0, path.size() - r.name.size());
+    const std::size_t dot = r.name.rfind('.');
+    if (dot != std::string::npos)
+        r.extension = r.name.substr(dot + 1);
+    return r;
+}
+
+}  // namespace mfc
