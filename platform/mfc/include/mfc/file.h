@@ -90,4 +90,10 @@ struct SplitPathResult {
 };
 SplitPathResult SplitPath(const std::string& path);
 
+// The process's working folder, without a trailing separator ("/" for the root).
+std::string GetCurrentDirectory();
+
+// Equal when they differ at most in the letter case of A-Z.
+bool EqualNoCase(const std::string& a, const std::string& b);
+
 }  // namespace mfc
