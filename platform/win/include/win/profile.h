@@ -1,0 +1,57 @@
+#pragma once
+// Private-profile (INI file) access with the Windows rules the ported code relies on. Each call
+// opens, reads or rewrites, and closes the file; the file is the only state.
+//
+// Reading: section and key names match regardless of letter case (Windows-1252 letters); blanks
+// and tabs around names and values are trimmed and one pair of enclosing quotes (" or ') is
+// removed from a value; a missing file, section or key gives the default (trailing blanks of the
+// default removed); a key that is present but empty gives "". ";" starts a comment only as the
+// first non-blank character of a line, so "[QPX-W83;101_MODE]" is an ordinary section.
+// Duplicate sections read as one: the first occurrence of a key wins.
+//
+// Writing: an existing key is replaced in place (its spelling and the text up to the value are
+// kept), a new key goes after the last key of its section, a new section at the end of the
+// file, and a missing file is created. Every other byte of the file stays as it was, including
+// CR LF line ends; new lines take the file's line end (CR LF for a new file). The file is
+// replaced atomically (temporary file in the same folder, then rename).
+//
+// File names are Windows or POSIX paths and go through MapPath (path.h); a bare name is
+// relative to the current folder.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "win/types.h"
+
+namespace win {
+
+// Copies the value into buffer (NUL-terminated, at most size - 1 characters) and returns the
+// number of characters copied. A null section lists the section names, a null key the key names
+// of the section, each NUL-terminated and the list ended by a second NUL (cut to fit: returns
+// size - 2 then). GetLastError: ERROR_SUCCESS when found, ERROR_FILE_NOT_FOUND when the default
+// was used, ERROR_MORE_DATA when cut.
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
+                              char* buffer, DWORD size, const char* fileName);
+
+// Convenience form without a size limit.
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultText, std::string_view fileName);
+
+// The leading decimal integer of the value (blanks, optional sign, digits; saturated to the
+// int range); a missing key gives defaultValue, a value without digits 0.
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
+                         const char* fileName);
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
+                         std::string_view fileName);
+
+// Writes key=value. A null value deletes the key, a null key deletes the whole section (header
+// and lines up to the next section). Returns FALSE with GetLastError set when the file cannot be
+// read or written, or when a name or the value holds CR, LF or NUL, or the key holds "=" (they
+// would corrupt other lines); the file is then unchanged.
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName);
+BOOL WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, std::string_view fileName);
+
+}  // namespace win

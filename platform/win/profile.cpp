@@ -1,0 +1,410 @@
+#include "win/profile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "detail.h"
+#include "win/path.h"
+
+namespace win {
+
+namespace {
+
+using detail::EqualNoCase;
+using detail::TrimBlanks;
+
+enum class LineKind { Other, Section, Key };
+
+// One line of the file as offsets into its text. The line end ("\r\n", "\n", a lone "\r" at the
+// end of the file, or nothing) is not part of the content.
+struct Line {
+    std::size_t begin = 0;
+    std::size_t contentEnd = 0;
+    std::size_t end = 0;
+    LineKind kind = LineKind::Other;
+    std::size_t nameAt = 0;   // section or key name, trimmed (offsets: the text may move)
+    std::size_t nameLength = 0;
+    std::size_t valueAt = 0;  // Key: offset just after "="
+    int section = -1;         // index of the section header line this line belongs to
+};
+
+struct Profile {
+    std::string text;
+    std::vector<Line> lines;
+
+    std::string_view Content(const Line& line) const
+    {
+        return std::string_view(text).substr(line.begin, line.contentEnd - line.begin);
+    }
+    std::string_view Name(const Line& line) const
+    {
+        return std::string_view(text).substr(line.nameAt, line.nameLength);
+    }
+    std::string_view LineEnd(const Line& line) const
+    {
+        return std::string_view(text).substr(line.contentEnd, line.end - line.contentEnd);
+    }
+    bool InSection(const Line& line, std::string_view section) const
+    {
+        return line.section >= 0 && EqualNoCase(Name(lines[static_cast<std::size_t>(line.section)]), section);
+    }
+    // The file's own line end: that of its first complete line, CR LF when it has none.
+    std::string NewLine() const
+    {
+        for (const Line& line : lines) {
+            const std::string_view end = LineEnd(line);
+            if (!end.empty() && end.back() == '\n')
+                return std::string(end);
+        }
+        return "\r\n";
+    }
+};
+
+void SetName(const Profile& profile, Line& line, std::string_view name)
+{
+    line.nameAt = static_cast<std::size_t>(name.data() - profile.text.data());
+    line.nameLength = name.size();
+}
+
+void Classify(const Profile& profile, Line& line, int currentSection)
+{
+    const std::string_view content = profile.Content(line);
+    const std::string_view trimmed = TrimBlanks(content);
+    line.section = currentSection;
+    if (trimmed.empty() || trimmed.front() == ';')
+        return;
+    if (trimmed.front() == '[') {
+        const std::size_t close = trimmed.rfind(']');
+        if (close != std::string_view::npos && close > 0) {
+            line.kind = LineKind::Section;
+            SetName(profile, line, TrimBlanks(trimmed.substr(1, close - 1)));
+        }
+        return;
+    }
+    const std::size_t eq = content.find('=');
+    if (eq == std::string_view::npos)
+        return;
+    line.kind = LineKind::Key;
+    SetName(profile, line, TrimBlanks(content.substr(0, eq)));
+    line.valueAt = line.begin + eq + 1;
+}
+
+void Parse(Profile& profile)
+{
+    profile.lines.clear();
+    const std::string& text = profile.text;
+    int currentSection = -1;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        Line line;
+        line.begin = pos;
+        const std::size_t lf = text.find('\n', pos);
+        if (lf == std::string::npos) {
+            line.end = text.size();
+            line.contentEnd = (text.back() == '\r') ? text.size() - 1 : text.size();
+        } else {
+            line.end = lf + 1;
+            line.contentEnd = (lf > pos && text[lf - 1] == '\r') ? lf - 1 : lf;
+        }
+        Classify(profile, line, currentSection);
+        if (line.kind == LineKind::Section) {
+            currentSection = static_cast<int>(profile.lines.size());
+            line.section = currentSection;
+        }
+        profile.lines.push_back(line);
+        pos = line.end;
+    }
+}
+
+// The profile of a file; nullopt (errno set) when it exists but cannot be read. A missing file
+// is an empty profile.
+std::optional<Profile> Load(const std::string& path, bool* missing = nullptr)
+{
+    Profile profile;
+    auto data = detail::ReadWholeFile(path);
+    if (missing)
+        *missing = !data && errno == ENOENT;
+    if (!data) {
+        if (errno != ENOENT)
+            return std::nullopt;
+    } else {
+        profile.text = std::move(*data);
+    }
+    Parse(profile);
+    return profile;
+}
+
+std::string_view ValueOf(const Profile& profile, const Line& line)
+{
+    std::string_view value = TrimBlanks(std::string_view(profile.text).substr(
+        line.valueAt, line.contentEnd - line.valueAt));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+const Line* FindKey(const Profile& profile, std::string_view section, std::string_view key)
+{
+    for (const Line& line : profile.lines)
+        if (line.kind == LineKind::Key && EqualNoCase(profile.Name(line), key) && profile.InSection(line, section))
+            return &line;
+    return nullptr;
+}
+
+// The value of section/key, nullopt when the file, section or key is missing.
+std::optional<std::string> Lookup(std::string_view section, std::string_view key,
+                                  std::string_view fileName)
+{
+    const auto profile = Load(MapPath(fileName));
+    if (!profile)
+        return std::nullopt;
+    const Line* line = FindKey(*profile, TrimBlanks(section), TrimBlanks(key));
+    if (!line)
+        return std::nullopt;
+    return std::string(ValueOf(*profile, *line));
+}
+
+// NUL-separated list of distinct names: sections (section == nullopt) or keys of a section.
+std::string NameList(std::optional<std::string_view> section, std::string_view fileName)
+{
+    std::string list;
+    const auto profile = Load(MapPath(fileName));
+    if (!profile)
+        return list;
+    std::vector<std::string_view> seen;
+    for (const Line& line : profile->lines) {
+        const bool wanted = section ? (line.kind == LineKind::Key && profile->InSection(line, *section))
+                                    : line.kind == LineKind::Section;
+        if (!wanted)
+            continue;
+        const std::string_view name = profile->Name(line);
+        if (std::any_of(seen.begin(), seen.end(), [&](std::string_view s) { return EqualNoCase(s, name); }))
+            continue;
+        seen.push_back(name);
+        list.append(name);
+        list.push_back('\0');
+    }
+    return list;
+}
+
+DWORD CopyOut(std::string_view text, char* buffer, DWORD size)
+{
+    const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    if (n < text.size())
+        SetLastError(ERROR_MORE_DATA);
+    return static_cast<DWORD>(n);
+}
+
+DWORD CopyList(std::string_view list, char* buffer, DWORD size)
+{
+    // list holds names each ended by NUL; the whole ends with one more NUL.
+    if (list.size() + 1 <= size) {
+        std::memcpy(buffer, list.data(), list.size());
+        buffer[list.size()] = '\0';
+        if (list.empty() && size >= 2)
+            buffer[1] = '\0';
+        return static_cast<DWORD>(list.size());
+    }
+    if (size < 2) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    std::memcpy(buffer, list.data(), size - 2);
+    buffer[size - 2] = '\0';
+    buffer[size - 1] = '\0';
+    SetLastError(ERROR_MORE_DATA);
+    return size - 2;
+}
+
+bool HasLineBreakOrNul(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+BOOL Fail(DWORD error)
+{
+    SetLastError(error);
+    return FALSE;
+}
+
+// Makes sure the line ends with a complete line end before something is put after it.
+void CompleteLineEnd(std::string& out, std::string_view lineEnd, const std::string& newLine)
+{
+    if (lineEnd.empty())
+        out += newLine;
+    else if (lineEnd == "\r")
+        out += '\n';
+}
+
+// key == nullopt: delete the section; value == nullopt: delete the key.
+BOOL Write(std::string_view sectionIn, std::optional<std::string_view> keyIn,
+           std::optional<std::string_view> value, std::string_view fileName)
+{
+    const std::string_view section = TrimBlanks(sectionIn);
+    const std::string_view key = keyIn ? TrimBlanks(*keyIn) : std::string_view();
+    if (fileName.empty() || HasLineBreakOrNul(section) || HasLineBreakOrNul(key) ||
+        (value && HasLineBreakOrNul(*value)) || key.find('=') != std::string_view::npos ||
+        (!key.empty() && (key.front() == '[' || key.front() == ';')))
+        return Fail(ERROR_INVALID_PARAMETER);
+
+    const std::string path = MapPath(fileName);
+    bool missing = false;
+    const auto loaded = Load(path, &missing);
+    if (!loaded)
+        return Fail(ErrorFromErrno(errno));
+    const Profile& profile = *loaded;
+    const std::string newLine = profile.NewLine();
+    std::string out;
+    out.reserve(profile.text.size() + section.size() + key.size() + (value ? value->size() : 0) + 8);
+
+    if (!keyIn || !value) {
+        // Deletion: drop the section (header and its lines) or the key lines.
+        for (const Line& line : profile.lines) {
+            const bool drop = !keyIn ? profile.InSection(line, section)
+                                     : (line.kind == LineKind::Key && EqualNoCase(profile.Name(line), key) &&
+                                        profile.InSection(line, section));
+            if (!drop)
+                out.append(profile.text, line.begin, line.end - line.begin);
+        }
+    } else if (const Line* existing = FindKey(profile, section, key)) {
+        std::size_t keep = existing->valueAt;
+        while (keep < existing->contentEnd && (profile.text[keep] == ' ' || profile.text[keep] == '\t'))
+            ++keep;
+        out.append(profile.text, 0, keep);
+        out.append(*value);
+        out.append(profile.text, existing->contentEnd, std::string::npos);
+    } else {
+        // After the last key of the first matching section, or right after its header.
+        const Line* after = nullptr;
+        for (const Line& line : profile.lines) {
+            if (!profile.InSection(line, section))
+                continue;
+            if (!after || line.kind == LineKind::Key)
+                after = &line;
+            if (line.kind == LineKind::Section && after != &line)
+                break;  // a later duplicate of the section
+        }
+        const std::string entry = std::string(key) + "=" + std::string(*value) + newLine;
+        if (after) {
+            out.append(profile.text, 0, after->end);
+            CompleteLineEnd(out, profile.LineEnd(*after), newLine);
+            out += entry;
+            out.append(profile.text, after->end, std::string::npos);
+        } else {
+            out = profile.text;
+            if (!profile.lines.empty())
+                CompleteLineEnd(out, profile.LineEnd(profile.lines.back()), newLine);
+            out += "[" + std::string(section) + "]" + newLine + entry;
+        }
+    }
+
+    // Nothing changed (a deletion from a missing file creates nothing either).
+    const bool unchanged = missing ? out.empty() : out == profile.text;
+    if (!unchanged)
+        if (const int err = detail::ReplaceFileAtomically(path, out, missing ? nullptr : &profile.text);
+            err != 0)
+            return Fail(err == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(err));
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+int LeadingInt(std::string_view text)
+{
+    text = TrimBlanks(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = std::min<long long>(value * 10 + (c - '0'), static_cast<long long>(INT_MAX) + 1);
+    }
+    if (negative)
+        value = -value;
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultText,
+                              char* buffer, DWORD size, const char* fileName)
+{
+    if (!buffer || size == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    SetLastError(ERROR_SUCCESS);
+    const std::string_view file = fileName ? fileName : "";
+    if (!section)
+        return CopyList(NameList(std::nullopt, file), buffer, size);
+    if (!key)
+        return CopyList(NameList(TrimBlanks(section), file), buffer, size);
+    if (const auto value = Lookup(section, key, file))
+        return CopyOut(*value, buffer, size);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    std::string_view fallback = defaultText ? defaultText : "";
+    while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t'))
+        fallback.remove_suffix(1);
+    const DWORD n = CopyOut(fallback, buffer, size);
+    if (GetLastError() != ERROR_MORE_DATA)
+        SetLastError(ERROR_FILE_NOT_FOUND);
+    return n;
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultText, std::string_view fileName)
+{
+    if (auto value = Lookup(section, key, fileName)) {
+        SetLastError(ERROR_SUCCESS);
+        return std::move(*value);
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    while (!defaultText.empty() && (defaultText.back() == ' ' || defaultText.back() == '\t'))
+        defaultText.remove_suffix(1);
+    return std::string(defaultText);
+}
+
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
+                         std::string_view fileName)
+{
+    const auto value = Lookup(section, key, fileName);
+    SetLastError(value ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    return value ? LeadingInt(*value) : defaultValue;
+}
+
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* fileName)
+{
+    if (!section || !key || !fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return defaultValue;
+    }
+    return GetPrivateProfileInt(std::string_view(section), std::string_view(key), defaultValue,
+                                std::string_view(fileName));
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName)
+{
+    if (!section || !fileName)
+        return Fail(ERROR_INVALID_PARAMETER);
+    return Write(section, key ? std::optional<std::string_view>(key) : std::nullopt,
+                 value ? std::optional<std::string_view>(value) : std::nullopt, fileName);
+}
+
+BOOL WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, std::string_view fileName)
+{
+    return Write(section, key, value, fileName);
+}
+
+}  // namespace win
