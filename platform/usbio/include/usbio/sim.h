@@ -1,0 +1,136 @@
+#pragma once
+// A simulated sensor in application mode behind the driver interface, and the backend that
+// attaches such sensors. Tests reach in to inject faults and to see what went over the wire.
+
+#include "usbio/records.h"
+#include "usbio/usbio.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace usbio {
+
+struct SimSensorSpec {
+    std::string model = "QPX-W83";
+    std::string serialNumber = "100001";
+    std::string product;  // empty: the model text
+};
+
+// "model:serial[:product],model:serial..." as in QPX_USB_SIM. Malformed entries are skipped.
+std::vector<SimSensorSpec> ParseSimList(const std::string& text);
+// QPX_USB_SIM, or one sensor when it is not set.
+std::vector<SimSensorSpec> SimListFromEnvironment();
+
+inline constexpr std::uint16_t kSimVendorId = 0x2A5C;
+inline constexpr std::uint16_t kSimProductId = 0x0101;
+inline constexpr std::uint16_t kSimBootProductId = 0x0102;
+inline constexpr std::uint8_t kSimOutEndpoint = 0x01;
+inline constexpr std::uint8_t kSimInEndpoint = 0x81;
+inline constexpr std::uint16_t kSimMaxPacketSize = 64;
+inline constexpr char kSimManufacturer[] = "Tavrek (simulated sensor)";
+
+using SensorRecordBytes = std::array<std::uint8_t, 16>;
+
+struct SimVendorRequest {
+    bool in = false;
+    std::uint8_t request = 0;
+    std::uint16_t value = 0;
+    std::uint16_t index = 0;
+    std::uint32_t length = 0;
+    friend bool operator==(const SimVendorRequest&, const SimVendorRequest&) = default;
+};
+
+class SimulatedSensor {
+public:
+    enum class Mode { Application, BootLoader };
+
+    explicit SimulatedSensor(SimSensorSpec spec);
+    ~SimulatedSensor();
+    SimulatedSensor(const SimulatedSensor&) = delete;
+    SimulatedSensor& operator=(const SimulatedSensor&) = delete;
+
+    const SimSensorSpec& Spec() const { return spec_; }
+
+    // Descriptors as the device sends them.
+    std::vector<std::uint8_t> DeviceDescriptor() const;
+    std::vector<std::uint8_t> ConfigurationDescriptor() const;
+    std::string StringText(std::uint8_t index) const;  // 1 manufacturer, 2 product, 3 serial
+
+    // Fault injection.
+    void SetDescriptorFault(Status status);             // descriptor reads fail (0: none)
+    void SetTooManyInterfaces(bool on);                 // more interfaces and pipes than any array holds
+    void SetLongStrings(bool on);                       // strings longer than any text field
+    void SetControlFault(Status status);                // vendor requests fail (0: none)
+    void SetResetFault(Status status);                  // the reset control fails (0: none)
+    void SetPipeStall(std::uint8_t endpoint, bool on);  // transfers on the pipe complete stalled
+    void SetWriteDelay(std::uint32_t ms);               // each write takes this long on the clock
+    void SetSilent(bool on);                            // commands are taken but not answered
+
+    // What happened on the device.
+    std::vector<std::uint8_t> ReceivedBytes() const;
+    std::vector<std::string> ReceivedCommands() const;
+    std::vector<std::uint32_t> WriteSizes() const;  // the length of every write, in order
+    std::vector<SimVendorRequest> VendorRequests() const;
+    int ResetCount() const;
+    Mode RunMode() const;
+    bool IsConfigured() const;
+    std::size_t PendingReads() const;
+    std::uint32_t Generation() const;  // grows each time the device enumerates anew
+
+    // Records the sensor sends on its own.
+    void QueueRecord(const SensorRecordBytes& record);
+    void SendKeepAlive();
+
+    // The driver's side, used by the simulated backend's handles.
+    Status Control(int handleId, std::uint32_t generation, std::uint32_t code, const std::uint8_t* in,
+                   std::uint32_t inSize, std::uint8_t* out, std::uint32_t outSize, std::uint32_t* bytesReturned);
+    Status Submit(int handleId, std::uint32_t generation, Transfer& transfer, bool write);
+    void CancelHandle(int handleId, Status status);
+    void OpenHandle();
+    void CloseHandle(int handleId);
+    void MarkRemoved();
+    bool IsRemoved() const;
+    // True once after a request that makes the device leave the bus and come back.
+    bool TakeReenumeration();
+
+    struct State;
+
+private:
+    SimSensorSpec spec_;
+    std::unique_ptr<State> state_;
+};
+
+class SimBackend final : public Backend {
+public:
+    SimBackend();
+    explicit SimBackend(const std::vector<SimSensorSpec>& sensors);
+    ~SimBackend() override;
+
+    // Attaching and removing raise the device-change events.
+    std::shared_ptr<SimulatedSensor> Attach(const SimSensorSpec& spec);
+    void Remove(const std::shared_ptr<SimulatedSensor>& sensor);
+    std::shared_ptr<SimulatedSensor> Sensor(std::size_t position) const;  // enumeration order
+    std::size_t SensorCount() const;
+    std::string InterfacePath(const std::shared_ptr<SimulatedSensor>& sensor) const;
+    int InstanceNumber(const std::shared_ptr<SimulatedSensor>& sensor) const;
+
+    void SetEnumerationStatus(Status status);  // 0: enumeration works
+    void SetApiVersion(std::uint16_t version);
+    std::size_t OpenHandleCount() const;
+
+    Status EnumerateInterfaces(const Guid& guid, std::vector<std::string>& paths) override;
+    Status Open(const std::string& path, std::unique_ptr<DeviceHandle>& handle) override;
+    std::uint32_t RegisterNotification(const Guid& guid, DeviceChangeSink* sink) override;
+    void UnregisterNotification(std::uint32_t id) override;
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace usbio
