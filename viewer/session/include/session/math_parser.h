@@ -1,0 +1,81 @@
+#pragma once
+// MathParser: one line of user formula text ("X1dB-X2dB", "10*log(X1W/X2W)") compiled into an
+// expression table, with its variables, and evaluated for the variables' current values.
+// Use: StoreExpression, then VarTop/VarName, VarValue (write), Eval - as often as needed.
+// Nothing here throws into the caller: failures are reported through ErrorDescription.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session/formula_functions.h"
+
+namespace sentavo {
+
+struct OperandRecord {
+    Long VarIndex = 0;  // index into the variable table, 0 when the slot holds no variable
+    std::string Name;   // the variable's name as written
+    double Value = 0.0;
+};
+
+struct ExprTableRow {
+    std::string OpName;
+    Long OpCode = kOpNone;
+    OperandRecord Arg1;
+    OperandRecord Arg2;
+    Long ArgCount = 0;
+    Long Target = 0;      // row receiving this row's result; 0 for the final row
+    Long TargetSlot = 0;  // 1 or 2
+    double Result = 0.0;
+    Long Position = 0;    // 1-based position in the trimmed text
+    Long Priority = 0;
+    Long EvalOrder = 0;   // ExprTable[k].EvalOrder is the row evaluated k-th
+};
+
+class MathParser {
+public:
+    // Room of the tables: rows 1..99 and variables 1..100 (index 0 is never used).
+    static constexpr Long kMaxRows = 99;
+    static constexpr Long kMaxVars = 100;
+
+    bool StoreExpression(std::string_view text);
+    const std::string& Expression() const { return expression_; }
+    Long VarTop() const { return varTop_; }
+    std::string VarName(Long i) const;
+    double VarValue(Long i) const;
+    void VarValue(Long i, double value);
+    const std::string& ErrorDescription() const { return errorDescription_; }
+    double Eval();
+    double Eval1(double x);
+    // Riemann zeta function; throws FormulaFault for s = 1 or on an overflow.
+    double Zeta_(double s) { return ZetaFunction(s); }
+    // Diagnostic walk over the table; has no effect.
+    void ET_Dump() const;
+
+    // Read access to the compiled table, for diagnostics and tests.
+    bool ParsedOk() const { return parsedOk_; }
+    Long RowCount() const { return rowCount_; }
+    const std::vector<ExprTableRow>& ExprTable() const { return exprTable_; }
+    const std::vector<OperandRecord>& Variables() const { return variables_; }
+
+private:
+    bool ParseExpression();
+    bool StoreOperand(const std::string& token, Long slot, bool lastSlot);
+    bool RegisterVariable(const std::string& name, bool lastSlot);
+    bool NewRow(Long position, std::string_view opName, Long priority, Long argCount);
+    void FinishTable();
+    void CopyVariableValues();
+    bool EvalExpressionTable(double& value);
+    void SetEvaluationError(const ExprTableRow& row);
+    OperandRecord& Slot(Long row, Long slot);
+
+    std::string expression_;
+    bool parsedOk_ = false;
+    std::vector<OperandRecord> variables_;
+    std::vector<ExprTableRow> exprTable_;
+    Long varTop_ = 0;
+    Long rowCount_ = 0;
+    std::string errorDescription_;
+};
+
+}  // namespace sentavo

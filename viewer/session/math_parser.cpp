@@ -1,0 +1,481 @@
+#include "session/math_parser.h"
+
+#include <cmath>
+#include <utility>
+
+#include "runtime/basic.h"
+
+namespace sentavo {
+
+namespace {
+
+constexpr double kPiConstant = 3.14159265358979;
+
+std::string PositionText(Long i) { return " " + std::to_string(i); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits with an optional "." fraction and an optional exponent E/e with optional sign.
+bool IsPlainNumber(std::string_view t)
+{
+    std::size_t i = 0;
+    std::size_t digits = 0;
+    while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        std::size_t expDigits = 0;
+        while (i < t.size() && IsDigit(t[i])) ++i, ++expDigits;
+        if (expDigits == 0) return false;
+    }
+    return i == t.size();
+}
+
+std::string LowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// General number form with up to 15 significant digits and "." as separator, whatever the
+// user's locale, so that messages read the same everywhere.
+std::string NumberText(double v)
+{
+    std::string s = runtime::Format(v, "");
+    const char decimal = runtime::CurrentNumberLocale().decimal;
+    if (decimal != '.')
+        for (char& c : s)
+            if (c == decimal) c = '.';
+    return s;
+}
+
+double ApplyOperator(Long opCode, double a, double b)
+{
+    switch (opCode) {
+    case kOpAdd: return a + b;
+    case kOpSub: return a - b;
+    case kOpMul: return a * b;
+    case kOpDiv:
+        if (b == 0.0) throw FormulaFault{};
+        return a / b;
+    case kOpMod: return WholeRemainder(a, b);
+    case kOpIntDiv: return WholeQuotient(a, b);
+    case kOpPow: return PowerOf(a, b);
+    case kOpGt: return a > b ? 1.0 : 0.0;
+    case kOpGe: return a >= b ? 1.0 : 0.0;
+    case kOpLt: return a < b ? 1.0 : 0.0;
+    case kOpLe: return a <= b ? 1.0 : 0.0;
+    case kOpEq: return a == b ? 1.0 : 0.0;
+    case kOpNe: return a != b ? 1.0 : 0.0;
+    case kOpNone: throw FormulaFault{};
+    default: return ApplyFunction(opCode, a, b);
+    }
+}
+
+}  // namespace
+
+bool MathParser::StoreExpression(std::string_view text)
+{
+    expression_ = runtime::Trim(text);
+    parsedOk_ = ParseExpression();
+    return parsedOk_;
+}
+
+std::string MathParser::VarName(Long i) const
+{
+    if (i < 0 || i > varTop_ || static_cast<std::size_t>(i) >= variables_.size()) return {};
+    return variables_[i].Name;
+}
+
+double MathParser::VarValue(Long i) const
+{
+    if (i < 0 || i > varTop_ || static_cast<std::size_t>(i) >= variables_.size()) return 0.0;
+    return variables_[i].Value;
+}
+
+void MathParser::VarValue(Long i, double value)
+{
+    if (i < 1 || i > varTop_ || static_cast<std::size_t>(i) >= variables_.size()) return;
+    variables_[i].Value = value;
+}
+
+void MathParser::ET_Dump() const
+{
+    for (Long r = 1; r <= rowCount_ && static_cast<std::size_t>(r) < exprTable_.size(); ++r) {
+        [[maybe_unused]] const ExprTableRow& row = exprTable_[r];
+    }
+}
+
+OperandRecord& MathParser::Slot(Long row, Long slot)
+{
+    return slot == 2 ? exprTable_[row].Arg2 : exprTable_[row].Arg1;
+}
+
+bool MathParser::NewRow(Long position, std::string_view opName, Long priority, Long argCount)
+{
+    if (rowCount_ >= kMaxRows) {
+        errorDescription_ = "too many operators";
+        return false;
+    }
+    ++rowCount_;
+    ExprTableRow& row = exprTable_[rowCount_];
+    row.Position = position;
+    row.OpName = std::string(opName);
+    row.OpCode = OperationCode(opName);
+    row.Priority = priority;
+    row.ArgCount = argCount;
+    return true;
+}
+
+bool MathParser::RegisterVariable(const std::string& name, bool lastSlot)
+{
+    Long index = 0;
+    for (Long v = 1; v <= varTop_; ++v) {
+        if (variables_[v].Name == name) {
+            index = v;
+            break;
+        }
+    }
+    if (index == 0) {
+        if (varTop_ >= kMaxVars) {
+            varTop_ = kMaxVars + 1;
+            errorDescription_ = "too many Vars";
+            return false;
+        }
+        index = ++varTop_;
+        variables_[index].Name = name;
+    }
+    OperandRecord& slot = Slot(rowCount_, lastSlot ? exprTable_[rowCount_].ArgCount : 1);
+    slot.VarIndex = index;
+    slot.Name = name;
+    return true;
+}
+
+bool MathParser::StoreOperand(const std::string& token, Long slot, bool lastSlot)
+{
+    OperandRecord& target = Slot(rowCount_, slot);
+    double value = 0.0;
+    if (ReadNumberWithUnit(token, value, errorDescription_)) {
+        target = OperandRecord{0, {}, value};
+        return true;
+    }
+    if (LowerAscii(token) == "pi") {
+        target = OperandRecord{0, {}, kPiConstant};
+        return true;
+    }
+    if (IsPlainNumber(token)) {
+        target = OperandRecord{0, {}, runtime::Val(token)};
+        return true;
+    }
+    if (IsLetter(token.front())) return RegisterVariable(token, lastSlot);
+    errorDescription_ = "variable name must start with a letter: " + token;
+    return false;
+}
+
+bool MathParser::ParseExpression()
+{
+    exprTable_.assign(kMaxRows + 2, ExprTableRow{});
+    variables_.assign(kMaxVars + 1, OperandRecord{});
+    rowCount_ = 0;
+    varTop_ = 0;
+    errorDescription_.clear();
+
+    const std::string& text = expression_;
+    if (CountAbsBars(text) % 2 != 0) {
+        errorDescription_ = "abs symbols |.| mismatch";
+        return false;
+    }
+
+    Long depth = 0;
+    std::string token, pending, relational, saved;
+    bool operandDue = false;
+
+    std::size_t idx = 0;
+    while (idx < text.size()) {
+        const char c = text[idx];
+        const Long i = static_cast<Long>(idx + 1);
+        bool readAgain = false;
+        switch (c) {
+        case ' ':
+            break;
+        case '(':
+        case '[':
+        case '{':
+            ++depth;
+            if (!token.empty()) {
+                if (IsInNameList(token, UnaryFunctionList)) {
+                    if (!NewRow(i, token, 10 * depth, 1)) return false;
+                    token.clear();
+                } else if (IsInNameList(token, BinaryFunctionList)) {
+                    pending = token;
+                    token.clear();
+                } else {
+                    errorDescription_ = "Function <" + token + "> unknown at pos " + PositionText(i);
+                    return false;
+                }
+            }
+            break;
+        case ')':
+        case ']':
+        case '}':
+            if (--depth < 0) {
+                errorDescription_ = "Too many closing brackets at pos " + PositionText(i);
+                return false;
+            }
+            break;
+        case '+':
+        case '-':
+            if (!token.empty() && (token.back() == 'E' || token.back() == 'e')) {
+                token += c;  // exponent sign
+            } else {
+                if (!NewRow(i, std::string(1, c), 10 * depth + 2, 2)) return false;
+                if (token.empty()) token = "0";  // a sign subtracts from zero
+                operandDue = true;
+            }
+            break;
+        case '*':
+        case '/':
+        case '%':
+        case '\\':
+            if (!NewRow(i, std::string(1, c), 10 * depth + 3, 2)) return false;
+            operandDue = true;
+            break;
+        case '^':
+            if (!NewRow(i, "^", 10 * depth + 4, 2)) return false;
+            operandDue = true;
+            break;
+        case '!':
+            if (!NewRow(i, "!", 10 * depth + 9, 1)) return false;
+            saved = token;
+            operandDue = true;
+            break;
+        case ';':
+            if (pending.empty()) {
+                errorDescription_ = "syntax error at pos:" + PositionText(i);
+                return false;
+            }
+            if (!NewRow(i, pending, 10 * depth, 2)) return false;
+            pending.clear();
+            operandDue = true;
+            break;
+        case '|':
+            if (token.empty()) {
+                ++depth;
+                if (!NewRow(i, "abs", 10 * depth, 1)) return false;
+            } else if (--depth < 0) {
+                errorDescription_ = "syntax error at pos:" + PositionText(i);
+                return false;
+            }
+            break;
+        case '=':
+        case '<':
+        case '>': {
+            if (relational.empty()) {
+                if (!NewRow(i, "", 0, 2)) return false;
+                operandDue = true;
+            }
+            relational += c;
+            ExprTableRow& row = exprTable_[rowCount_];
+            row.OpName = relational;
+            row.OpCode = OperationCode(relational);
+            row.Priority = 10 * depth + 1;
+            row.ArgCount = 2;
+            row.Position = i;
+            break;
+        }
+        case 'x':
+        case 'y':
+        case 'z':
+        case 'X':
+        case 'Y':
+        case 'Z':
+            if (!token.empty() && IsDigit(token.back())) {
+                // "2x" is 2*x: close the number, then read the letter again
+                if (!NewRow(i, "*", 10 * depth + 3, 2)) return false;
+                operandDue = true;
+                readAgain = true;
+            } else {
+                token += c;
+            }
+            break;
+        default:
+            token += c;
+            break;
+        }
+
+        if (operandDue) {
+            if (token.empty()) {
+                errorDescription_ = "missing argument";
+                return false;
+            }
+            if (!StoreOperand(token, 1, false)) return false;
+            token.clear();
+            operandDue = false;
+            // the factorial's argument also stands as the left operand of the next operator
+            if (exprTable_[rowCount_].OpName == "!") token = saved;
+        } else {
+            relational.clear();
+        }
+        if (!readAgain) ++idx;
+    }
+
+    if (depth > 0) {
+        errorDescription_ = "Not enough closing brackets";
+        return false;
+    }
+    if (rowCount_ == 0) {
+        NewRow(1, "+", 1, 2);
+    }
+    for (Long r = 1; r <= rowCount_; ++r) {
+        Slot(r, exprTable_[r].ArgCount) = exprTable_[r + 1].Arg1;
+    }
+    if (!token.empty()) {
+        if (!StoreOperand(token, exprTable_[rowCount_].ArgCount, true)) return false;
+    }
+    FinishTable();
+    return true;
+}
+
+void MathParser::FinishTable()
+{
+    exprTable_.resize(static_cast<std::size_t>(rowCount_) + 1);
+    variables_.resize(static_cast<std::size_t>(varTop_) + 1);
+
+    // Stable descending order of priority by odd-even transposition.
+    std::vector<Long> priority(exprTable_.size());
+    std::vector<Long> order(exprTable_.size());
+    for (Long k = 1; k <= rowCount_; ++k) {
+        priority[k] = exprTable_[k].Priority;
+        order[k] = k;
+    }
+    bool oddPass = true;
+    for (;;) {
+        bool swapped = false;
+        for (Long j = oddPass ? 1 : 2; j + 1 <= rowCount_; j += 2) {
+            if (priority[j] < priority[j + 1]) {
+                std::swap(priority[j], priority[j + 1]);
+                std::swap(order[j], order[j + 1]);
+                swapped = true;
+            }
+        }
+        if (!oddPass && !swapped) break;
+        oddPass = !oddPass;
+    }
+    for (Long k = 1; k <= rowCount_; ++k) exprTable_[k].EvalOrder = order[k];
+
+    // Each row hands its result to the nearer of its not yet evaluated neighbours, the one
+    // that binds more strongly; ties go to the left.
+    for (Long k = 1; k <= rowCount_; ++k) {
+        const Long r = order[k];
+        Long left = 0;
+        for (Long j = r - 1; j >= 1; --j) {
+            if (exprTable_[j].Target == 0) {
+                left = j;
+                break;
+            }
+        }
+        Long right = 0;
+        for (Long j = r + 1; j <= rowCount_; ++j) {
+            if (exprTable_[j].Target == 0) {
+                right = j;
+                break;
+            }
+        }
+        ExprTableRow& row = exprTable_[r];
+        if (left == 0 && right == 0) break;
+        if (left != 0 && (right == 0 || exprTable_[left].Priority >= exprTable_[right].Priority)) {
+            row.Target = left;
+            row.TargetSlot = exprTable_[left].ArgCount;
+        } else {
+            row.Target = right;
+            row.TargetSlot = 1;
+        }
+    }
+    for (Long r = 1; r <= rowCount_; ++r) {
+        const ExprTableRow& row = exprTable_[r];
+        if (row.Target == 0) continue;
+        OperandRecord& slot = Slot(row.Target, row.TargetSlot);
+        slot.VarIndex = 0;
+        slot.Name.clear();
+    }
+}
+
+void MathParser::CopyVariableValues()
+{
+    for (Long r = 1; r <= rowCount_; ++r) {
+        ExprTableRow& row = exprTable_[r];
+        if (row.Arg1.VarIndex != 0) row.Arg1.Value = variables_[row.Arg1.VarIndex].Value;
+        if (row.Arg2.VarIndex != 0) row.Arg2.Value = variables_[row.Arg2.VarIndex].Value;
+    }
+}
+
+void MathParser::SetEvaluationError(const ExprTableRow& row)
+{
+    const std::string a = NumberText(row.Arg1.Value);
+    std::string text = "Evaluation error <";
+    if (row.ArgCount == 1) {
+        text += row.OpName + "(" + a + ")";
+    } else {
+        const std::string b = NumberText(row.Arg2.Value);
+        if (IsInNameList(row.OpName, BinaryFunctionList))
+            text += row.OpName + "(" + a + " , " + b + ")";
+        else
+            text += a + " " + row.OpName + " " + b;
+    }
+    text += "> at pos:" + PositionText(row.Position);
+    errorDescription_ = std::move(text);
+}
+
+bool MathParser::EvalExpressionTable(double& value)
+{
+    value = 0.0;
+    for (Long k = 1; k <= rowCount_; ++k) {
+        ExprTableRow& row = exprTable_[exprTable_[k].EvalOrder];
+        double v = 0.0;
+        try {
+            v = ApplyOperator(row.OpCode, row.Arg1.Value, row.Arg2.Value);
+            if (!std::isfinite(v)) throw FormulaFault{};
+        } catch (const FormulaFault&) {
+            SetEvaluationError(row);
+            return false;
+        }
+        row.Result = v;
+        value = v;
+        if (row.Target == 0) return true;
+        Slot(row.Target, row.TargetSlot).Value = v;
+    }
+    return true;
+}
+
+double MathParser::Eval()
+{
+    if (!parsedOk_) return 0.0;
+    if (varTop_ > 0) CopyVariableValues();
+    double value = 0.0;
+    return EvalExpressionTable(value) ? value : 0.0;
+}
+
+double MathParser::Eval1(double x)
+{
+    if (varTop_ >= 2) {
+        errorDescription_ = "too many variables";
+        return 0.0;
+    }
+    if (!parsedOk_) return 0.0;
+    for (Long r = 1; r <= rowCount_; ++r) {
+        ExprTableRow& row = exprTable_[r];
+        if (row.Arg1.VarIndex != 0) row.Arg1.Value = x;
+        if (row.Arg2.VarIndex != 0) row.Arg2.Value = x;
+    }
+    double value = 0.0;
+    return EvalExpressionTable(value) ? value : 0.0;
+}
+
+}  // namespace sentavo
