@@ -1,0 +1,525 @@
+// The block format: validation, parsing and writing, and the byte helpers they rest on.
+#include "internal.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+using namespace tessolin::detail;
+using tessolin::ThrowError;
+
+namespace {
+
+std::uint32_t LoadU32(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+}
+
+void StoreU32(char* p, std::uint32_t v)
+{
+    auto* b = reinterpret_cast<unsigned char*>(p);
+    b[0] = static_cast<unsigned char>(v);
+    b[1] = static_cast<unsigned char>(v >> 8);
+    b[2] = static_cast<unsigned char>(v >> 16);
+    b[3] = static_cast<unsigned char>(v >> 24);
+}
+
+// Sequential little-endian reader over a range whose bounds were checked beforehand.
+class Reader {
+public:
+    explicit Reader(const char* p) : p_(p) {}
+    std::uint32_t U32()
+    {
+        const std::uint32_t v = LoadU32(p_);
+        p_ += 4;
+        return v;
+    }
+    std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+    float F32() { return std::bit_cast<float>(U32()); }
+
+private:
+    const char* p_;
+};
+
+// Sequential little-endian writer into a destination sized beforehand.
+class Writer {
+public:
+    explicit Writer(char* p) : p_(p) {}
+    void U32(std::uint32_t v)
+    {
+        StoreU32(p_, v);
+        p_ += 4;
+    }
+    void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
+    void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
+    void Bytes(const void* data, std::size_t n)
+    {
+        if (n != 0)
+            std::memcpy(p_, data, n);
+        p_ += n;
+    }
+    void Zeros(std::size_t n)
+    {
+        std::memset(p_, 0, n);
+        p_ += n;
+    }
+
+private:
+    char* p_;
+};
+
+// True when count elements of elementSize bytes at offset end before length (the ReadBin rule).
+bool SectionFits(std::uint64_t offset, std::uint64_t count, std::uint64_t elementSize, std::uint64_t length)
+{
+    if (count == 0)
+        return true;
+    if (offset >= length)
+        return false;
+    return count <= (length - offset - 1) / elementSize;
+}
+
+void RequireSection(std::uint64_t offset, std::uint64_t count, std::uint64_t elementSize, std::uint64_t length)
+{
+    if (!SectionFits(offset, count, elementSize, length))
+        ThrowError(ERR_READ_PAST_END);
+}
+
+std::uint32_t NumericBlockSize(std::uint32_t channels, bool withThermC)
+{
+    return (withThermC ? 40u : 28u) * channels + 36u;
+}
+
+std::uint32_t ClampLength(std::size_t size)
+{
+    return static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFFFFFFFFu));
+}
+
+const char* AsChars(const std::vector<std::uint8_t>& v) { return reinterpret_cast<const char*>(v.data()); }
+
+}  // namespace
+
+// ---- free byte helpers --------------------------------------------------------------------
+
+namespace tessolin {
+
+std::uint32_t GetChecksum(const char* data, std::uint32_t length)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    std::uint32_t sum = 0;
+    for (std::uint32_t i = 0; i < length; ++i)
+        sum += b[i];
+    return sum;
+}
+
+std::uint32_t GetChecksum(const std::vector<std::uint8_t>& data)
+{
+    return GetChecksum(AsChars(data), ClampLength(data.size()));
+}
+
+void ReadBin(void* destination, std::uint32_t count, const char* source, std::uint32_t sourceLength,
+             std::uint32_t& position)
+{
+    if (std::uint64_t(position) + count >= sourceLength)
+        ThrowError(ERR_READ_PAST_END);
+    if (count != 0)
+        std::memcpy(destination, source + position, count);
+    position += count;
+}
+
+void ReadBin(void* destination, std::uint32_t count, const std::vector<std::uint8_t>& source,
+             std::uint32_t& position)
+{
+    ReadBin(destination, count, AsChars(source), ClampLength(source.size()), position);
+}
+
+void WriteBin(const void* source, std::uint32_t count, char* destination, std::uint32_t destinationSize,
+              std::uint32_t& position)
+{
+    if (std::uint64_t(position) + count >= destinationSize)
+        ThrowError(ERR_WRITE_PAST_END);
+    if (count != 0)
+        std::memcpy(destination + position, source, count);
+    position += count;
+}
+
+void WriteBin(const void* source, std::uint32_t count, std::vector<std::uint8_t>& destination,
+              std::uint32_t& position)
+{
+    WriteBin(source, count, reinterpret_cast<char*>(destination.data()), ClampLength(destination.size()), position);
+}
+
+std::string GetString(const char* data, std::uint32_t length, std::uint32_t& position,
+                      QPXZXXCALCDLL_ERROR_TYPE_T error, char terminator)
+{
+    if (position >= length)
+        ThrowError(error);
+    const char* start = data + position;
+    const std::uint32_t available = length - position;
+    const auto* end = static_cast<const char*>(std::memchr(start, terminator, available));
+    const std::uint32_t n = end != nullptr ? std::uint32_t(end - start) : available;
+    std::string out = detail::GuardAlloc([&] {
+        std::string s;
+        s.reserve(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (start[i] != '\r')
+                s.push_back(start[i]);
+        return s;
+    });
+    position += end != nullptr ? n + 1 : n;
+    return out;
+}
+
+std::string GetString(const std::vector<std::uint8_t>& data, std::uint32_t& position,
+                      QPXZXXCALCDLL_ERROR_TYPE_T error, char terminator)
+{
+    return GetString(AsChars(data), ClampLength(data.size()), position, error, terminator);
+}
+
+}  // namespace tessolin
+
+// ---- the block codec ----------------------------------------------------------------------
+
+class TessolinCodec {
+public:
+    static void Validate(const char* data, std::uint32_t length);
+    static void Parse(CTessolin& target, const char* data, std::uint32_t length);
+    // Computes the offsets into set.header_ and returns the total length (64-bit: it may not fit).
+    static std::uint64_t Layout(CTessolin& set);
+    static void Encode(const CTessolin& set, char* out, std::uint32_t total);
+};
+
+void TessolinCodec::Validate(const char* data, std::uint32_t length)
+{
+    if (data == nullptr || length < kHeaderSize)
+        ThrowError(ERR_BAD_BUFFER);
+    if (std::memcmp(data, CTessolin::defaultSignature, sizeof CTessolin::defaultSignature) != 0)
+        ThrowError(ERR_BAD_SIGNATURE);
+    if (data[14] != CTessolin::latestKvtVersion)
+        ThrowError(ERR_BAD_VERSION);
+    if (static_cast<signed char>(data[15]) > CTessolin::latestKvtRevision)
+        ThrowError(ERR_NEWER_REVISION);
+    if (length < LoadU32(data + 16))
+        ThrowError(ERR_BAD_BUFFER);
+    const std::uint64_t checksumOffset = LoadU32(data + kHeaderImageStart + 4 * kChecksumOffset);
+    if (checksumOffset + 8 > length)
+        ThrowError(ERR_BAD_BUFFER);
+    const std::uint32_t sum = tessolin::GetChecksum(data, std::uint32_t(checksumOffset));
+    if (LoadU32(data + checksumOffset) != sum || LoadU32(data + checksumOffset + 4) != ~sum)
+        ThrowError(ERR_BAD_CHECKSUM);
+}
+
+void TessolinCodec::Parse(CTessolin& target, const char* data, std::uint32_t length)
+{
+    Validate(data, length);
+
+    const auto revision = static_cast<signed char>(data[15]);
+    std::uint32_t h[CTessolin::kHeaderWords];
+    for (std::uint32_t i = 0; i < CTessolin::kHeaderWords; ++i)
+        h[i] = LoadU32(data + kHeaderImageStart + 4 * i);
+    if (revision == '0')
+        h[kMnemonicOffset] = 0;
+
+    // More than a data set can hold.
+    const std::uint32_t channels = h[kChannelCount];
+    if (channels > CTessolin::kChannelSlots || h[kCountA] != 0 || h[kCountB] != 0)
+        ThrowError(ERR_BAD_BUFFER);
+
+    // Everything goes into a copy, so a refused block leaves the set as it was.
+    CTessolin set = tessolin::detail::GuardAlloc([&] { return CTessolin(target); });
+
+    auto str = [&](std::uint32_t word, std::string& into) {
+        std::uint32_t position = h[word];
+        into = tessolin::GetString(data, length, position, ERR_READ_PAST_END, '\0');
+    };
+    str(kSensorNameOffset, set.sensorName_);
+    str(kStockNumberOffset, set.stockNumber_);
+    str(kSerialNumberOffset, set.serialNumber_);
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        str(kCalDateOffset + i, set.calDate_[i]);
+        str(kCalLabOffset + i, set.calLab_[i]);
+        str(kCalEngOffset + i, set.calEng_[i]);
+    }
+    if (h[kMnemonicOffset] != 0)
+        str(kMnemonicOffset, set.mnemonic_);
+
+    const bool withThermC = revision > '1';
+    RequireSection(h[kNumericOffset], 1, NumericBlockSize(channels, withThermC), length);
+    Reader numeric(data + h[kNumericOffset]);
+    for (std::uint32_t c = 0; c < channels; ++c) {
+        set.zeroDefault_[c][0] = numeric.I32();
+        set.zeroDefault_[c][1] = numeric.I32();
+    }
+    set.dither_ = numeric.I32();
+    set.refTemperature_ = numeric.F32();
+    set.refFrequency_ = numeric.F32();
+    set.minPower_ = numeric.F32();
+    set.maxPower_ = numeric.F32();
+    set.minPowerPadded_ = numeric.F32();
+    set.maxPowerPadded_ = numeric.F32();
+    for (float* array : {set.rNull_, set.rSer_, set.nRef_, set.aTherm_, set.bTherm_})
+        for (std::uint32_t c = 0; c < channels; ++c)
+            array[c] = numeric.F32();
+    set.intPolyDescr_ = numeric.U32();
+    set.sParaCorrDef_ = numeric.U32();
+    if (withThermC)
+        for (float* array : {set.cTherm_, set.dTherm_, set.cJ_})
+            for (std::uint32_t c = 0; c < channels; ++c)
+                array[c] = numeric.F32();
+
+    const std::uint32_t frequencies = h[kFrequencyCount];
+    const std::uint32_t levels = h[kLevelCount];
+    const std::uint32_t perFrequency = std::max<std::uint32_t>(levels, 1);
+    const std::uint32_t linPoints = h[kLinCount];
+    const std::uint32_t order = OrderOf(set.intPolyDescr_);
+    const std::uint32_t sParaPoints = h[kSParaCount];
+    if (linPoints != 0 && order > kMaxOrder)
+        ThrowError(ERR_BAD_BUFFER);
+
+    // Every section must lie inside the block before anything is sized after its counts.
+    const std::uint32_t recordSize = 8 * channels + 12;
+    const std::uint32_t linSize = 4 * order + 12;
+    RequireSection(h[kFrequencyOffset], frequencies, 4, length);
+    RequireSection(h[kLevelOffset], levels, 4, length);
+    RequireSection(h[kRecordOffset], std::uint64_t(frequencies) * perFrequency, recordSize, length);
+    RequireSection(h[kLinOffset], linPoints, linSize, length);
+    RequireSection(h[kSParaOffset], sParaPoints, 52, length);
+
+    set.SetAbsoReflCalPointNumber(frequencies, levels);
+    Reader freq(data + h[kFrequencyOffset]);
+    for (float& f : set.frequencies_)
+        f = freq.F32();
+    if (levels != 0) {
+        Reader level(data + h[kLevelOffset]);
+        for (std::int32_t& l : set.levels_)
+            l = level.I32();
+    }
+    if (frequencies != 0) {
+        Reader rec(data + h[kRecordOffset]);
+        for (CTessolin::AbsoReflRecord& r : set.records_) {
+            for (std::uint32_t c = 0; c < channels; ++c) {
+                r.channel[c].magnitude = rec.I32();
+                r.channel[c].sigma = rec.F32();
+            }
+            r.reflReal = rec.F32();
+            r.reflImag = rec.F32();
+            r.reflSigma = rec.F32();
+        }
+    }
+
+    set.SetLinCalPointNumber(linPoints);
+    if (linPoints != 0) {
+        Reader lin(data + h[kLinOffset]);
+        for (CTessolin::LinPoint& p : set.linPoints_) {
+            p.level = lin.I32();
+            for (std::uint32_t i = 0; i <= order; ++i)
+                p.coeff[i] = lin.I32();
+            p.sigma = lin.F32();
+        }
+    }
+
+    set.SetSParaCalPointNumber(sParaPoints);
+    if (sParaPoints != 0) {
+        Reader sp(data + h[kSParaOffset]);
+        for (CTessolin::SParaPoint& p : set.sParaPoints_) {
+            p.frequency = sp.F32();
+            for (CTessolin::SParaValue& v : p.value) {
+                v.real = sp.F32();
+                v.imag = sp.F32();
+                v.sigma = sp.F32();
+            }
+        }
+    }
+
+    std::copy(std::begin(h), std::end(h), set.header_);
+    target = std::move(set);
+}
+
+std::uint64_t TessolinCodec::Layout(CTessolin& set)
+{
+    std::uint32_t* h = set.header_;
+    const std::uint64_t channels = h[kChannelCount];
+    std::uint64_t pos = kHeaderSize;
+    auto str = [&](std::uint32_t word, const std::string& s) {
+        h[word] = static_cast<std::uint32_t>(pos);
+        pos += s.size() + 1;
+    };
+    str(kSensorNameOffset, set.sensorName_);
+    str(kStockNumberOffset, set.stockNumber_);
+    str(kSerialNumberOffset, set.serialNumber_);
+    for (std::uint32_t i = 0; i < 6; ++i)
+        str(kCalDateOffset + i, set.calDate_[i]);
+    for (std::uint32_t i = 0; i < 6; ++i)
+        str(kCalLabOffset + i, set.calLab_[i]);
+    for (std::uint32_t i = 0; i < 6; ++i)
+        str(kCalEngOffset + i, set.calEng_[i]);
+    str(kMnemonicOffset, set.mnemonic_);
+    pos = (pos + 3) & ~std::uint64_t(3);
+
+    auto section = [&](std::uint32_t word, std::uint64_t size, bool present) {
+        h[word] = present ? static_cast<std::uint32_t>(pos) : 0;
+        pos += size;
+    };
+    section(kNumericOffset, NumericBlockSize(std::uint32_t(channels), true), true);
+    section(kFrequencyOffset, 4ull * set.frequencies_.size(), true);
+    section(kLevelOffset, 4ull * set.levels_.size(), !set.levels_.empty());
+    section(kRecordOffset, (8 * channels + 12) * set.records_.size(), true);
+    section(kTableAOffset, 0, false);
+    section(kTableBOffset, 0, false);
+    section(kTableCOffset, 0, false);
+    section(kLinOffset, (4ull * OrderOf(set.intPolyDescr_) + 12) * set.linPoints_.size(), !set.linPoints_.empty());
+    section(kSParaOffset, 52ull * set.sParaPoints_.size(), true);
+    h[kChecksumOffset] = static_cast<std::uint32_t>(pos);
+    return pos + 8;
+}
+
+void TessolinCodec::Encode(const CTessolin& set, char* out, std::uint32_t total)
+{
+    const std::uint32_t* h = set.header_;
+    const std::uint32_t channels = h[kChannelCount];
+    Writer w(out);
+    w.Bytes(CTessolin::defaultSignature, sizeof CTessolin::defaultSignature);
+    w.Bytes(&CTessolin::latestKvtVersion, 1);
+    w.Bytes(&CTessolin::latestKvtRevision, 1);
+    w.U32(total);
+    for (std::uint32_t i = 0; i < CTessolin::kHeaderWords; ++i)
+        w.U32(h[i]);
+
+    auto str = [&](const std::string& s) { w.Bytes(s.c_str(), s.size() + 1); };
+    str(set.sensorName_);
+    str(set.stockNumber_);
+    str(set.serialNumber_);
+    for (const std::string& s : set.calDate_)
+        str(s);
+    for (const std::string& s : set.calLab_)
+        str(s);
+    for (const std::string& s : set.calEng_)
+        str(s);
+    str(set.mnemonic_);
+    w.Zeros(h[kNumericOffset] - (h[kMnemonicOffset] + set.mnemonic_.size() + 1));
+
+    for (std::uint32_t c = 0; c < channels; ++c) {
+        w.I32(set.zeroDefault_[c][0]);
+        w.I32(set.zeroDefault_[c][1]);
+    }
+    w.I32(set.dither_);
+    for (float v : {set.refTemperature_, set.refFrequency_, set.minPower_, set.maxPower_, set.minPowerPadded_,
+                    set.maxPowerPadded_})
+        w.F32(v);
+    for (const float* array : {set.rNull_, set.rSer_, set.nRef_, set.aTherm_, set.bTherm_})
+        for (std::uint32_t c = 0; c < channels; ++c)
+            w.F32(array[c]);
+    w.U32(set.intPolyDescr_);
+    w.U32(set.sParaCorrDef_);
+    for (const float* array : {set.cTherm_, set.dTherm_, set.cJ_})
+        for (std::uint32_t c = 0; c < channels; ++c)
+            w.F32(array[c]);
+
+    for (float f : set.frequencies_)
+        w.F32(f);
+    for (std::int32_t l : set.levels_)
+        w.I32(l);
+    for (const CTessolin::AbsoReflRecord& r : set.records_) {
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            w.I32(r.channel[c].magnitude);
+            w.F32(r.channel[c].sigma);
+        }
+        w.F32(r.reflReal);
+        w.F32(r.reflImag);
+        w.F32(r.reflSigma);
+    }
+    const std::uint32_t order = OrderOf(set.intPolyDescr_);
+    for (const CTessolin::LinPoint& p : set.linPoints_) {
+        w.I32(p.level);
+        for (std::uint32_t i = 0; i <= order; ++i)
+            w.I32(p.coeff[i]);
+        w.F32(p.sigma);
+    }
+    for (const CTessolin::SParaPoint& p : set.sParaPoints_) {
+        w.F32(p.frequency);
+        for (const CTessolin::SParaValue& v : p.value) {
+            w.F32(v.real);
+            w.F32(v.imag);
+            w.F32(v.sigma);
+        }
+    }
+
+    const std::uint32_t checksumOffset = h[kChecksumOffset];
+    const std::uint32_t sum = tessolin::GetChecksum(out, checksumOffset);
+    StoreU32(out + checksumOffset, sum);
+    StoreU32(out + checksumOffset + 4, ~sum);
+}
+
+// ---- members ------------------------------------------------------------------------------
+
+void CTessolin::ValidateBuffer(const char* data, std::uint32_t length) const
+{
+    TessolinCodec::Validate(data, length);
+}
+
+void CTessolin::ValidateBuffer(const std::vector<std::uint8_t>& data) const
+{
+    TessolinCodec::Validate(data.empty() ? nullptr : AsChars(data), ClampLength(data.size()));
+}
+
+void CTessolin::ParseBuffer(const char* data, std::uint32_t length)
+{
+    TessolinCodec::Parse(*this, data, length);
+}
+
+void CTessolin::ParseBuffer(const std::vector<std::uint8_t>& data)
+{
+    TessolinCodec::Parse(*this, data.empty() ? nullptr : AsChars(data), ClampLength(data.size()));
+}
+
+namespace {
+
+// Checks what a block needs and returns its total length; the offsets land in a scratch header.
+template <class Set, class LayoutFn>
+std::uint32_t Prepare(const Set& set, LayoutFn layout)
+{
+    if (set.GetAbsoReflFreqNumber() == 0 || set.GetSParaCalPointNumber() == 0)
+        ThrowError(ERR_INCOMPLETE_DATA);
+    // A point has room for three coefficients only.
+    if (set.GetLinCalPointNumber() != 0 && OrderOf(set.GetIntPolyDescr()) > kMaxOrder)
+        ThrowError(ERR_INDEX_RANGE);
+    const std::uint64_t total = layout();
+    if (total > 0xFFFFFFFFu)
+        ThrowError(ERR_WRITE_PAST_END);
+    return static_cast<std::uint32_t>(total);
+}
+
+}  // namespace
+
+std::uint32_t CTessolin::WriteBuffer(char* data, std::uint32_t size)
+{
+    // Offsets are laid out on a copy of the header so a refused call changes nothing.
+    std::uint32_t saved[kHeaderWords];
+    std::copy(std::begin(header_), std::end(header_), saved);
+    try {
+        const std::uint32_t total = Prepare(*this, [&] { return TessolinCodec::Layout(*this); });
+        // The last byte written must stay below size.
+        if (data == nullptr || total >= size)
+            ThrowError(ERR_WRITE_PAST_END);
+        TessolinCodec::Encode(*this, data, total);
+        return total;
+    } catch (...) {
+        std::copy(std::begin(saved), std::end(saved), header_);
+        throw;
+    }
+}
+
+std::vector<std::uint8_t> CTessolin::WriteBuffer()
+{
+    std::uint32_t saved[kHeaderWords];
+    std::copy(std::begin(header_), std::end(header_), saved);
+    try {
+        const std::uint32_t total = Prepare(*this, [&] { return TessolinCodec::Layout(*this); });
+        std::vector<std::uint8_t> out = GuardAlloc([&] { return std::vector<std::uint8_t>(total); });
+        TessolinCodec::Encode(*this, reinterpret_cast<char*>(out.data()), total);
+        return out;
+    } catch (...) {
+        std::copy(std::begin(saved), std::end(saved), header_);
+        throw;
+    }
+}
