@@ -45,6 +45,27 @@ bool CArchive::Close()
     return !failed_;
 }
 
+void CArchive::Commit(std::function<void()> apply)
+{
+    if (failed_ || !apply)
+        return;
+    if (deferred_)
+        commits_.push_back(std::move(apply));
+    else
+        apply();
+}
+
+bool CArchive::CommitDeferred()
+{
+    std::vector<std::function<void()>> held;
+    held.swap(commits_);
+    if (failed_)
+        return false;
+    for (auto& apply : held)
+        apply();
+    return true;
+}
+
 std::uint64_t CArchive::Remaining() const
 {
     if (mode_ != load)

@@ -314,3 +314,34 @@ TEST(ArchiveDirection, WrongDirectionFails)
     CArchive overClosed(&closed, CArchive::load);
     EXPECT_FALSE(overClosed.IsOk());
 }
+
+TEST(ArchiveCommit, DeferredCommitsRunOnlyWhenEverythingWasRead)
+{
+    const Bytes two = {5, 0, 0, 0, 6, 0, 0, 0};
+    auto load = [](const Bytes& bytes, bool deferred, int& a, int& b) {
+        CArchive in(bytes.data(), bytes.size());
+        in.SetDeferredCommit(deferred);
+        for (int* target : {&a, &b}) {
+            std::int32_t v = 0;
+            in >> v;
+            in.Commit([target, v] { *target = v; });
+        }
+        return in.CommitDeferred();
+    };
+    int a = 1, b = 2;
+    EXPECT_TRUE(load(two, true, a, b));
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 6);
+
+    const Bytes cut(two.begin(), two.begin() + 6);
+    a = 1;
+    b = 2;
+    EXPECT_FALSE(load(cut, true, a, b));
+    EXPECT_EQ(a, 1);  // the first value read fine but waits for the whole archive
+    EXPECT_EQ(b, 2);
+
+    // Without deferral a sound part is taken at once, a failed part never.
+    EXPECT_FALSE(load(cut, false, a, b));
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(b, 2);
+}

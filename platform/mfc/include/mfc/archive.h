@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,15 @@ public:
     void MarkDamaged() { failed_ = true; }
     // Writes what is buffered; returns IsOk(). Later writes fail.
     bool Close();
+    // Loading in one piece. A loader reads into scratch values and hands Commit what takes
+    // them over. Normally that runs at once when the archive is still sound; with deferred
+    // commits on, it waits for CommitDeferred, which runs every held commit in order only
+    // when the whole archive read cleanly and drops them all otherwise. Commit targets must
+    // outlive the archive's CommitDeferred.
+    void SetDeferredCommit(bool on) { deferred_ = on; }
+    void Commit(std::function<void()> apply);
+    bool CommitDeferred();
+
     // Bytes a loading archive has not yet handed out.
     std::uint64_t Remaining() const;
 
@@ -88,6 +98,8 @@ private:
     Mode mode_;
     bool failed_ = false;
     bool closed_ = false;
+    bool deferred_ = false;
+    std::vector<std::function<void()>> commits_;
     CFile* file_ = nullptr;
     std::vector<std::uint8_t>* sink_ = nullptr;
     std::size_t bufferSize_ = kDefaultBufferSize;
@@ -99,8 +111,9 @@ private:
     std::uint64_t fileLeft_ = 0;
 };
 
-// Each stores or loads by the archive's direction. A load changes the record only when the
-// whole record was read.
+// Each stores or loads by the archive's direction. A load changes the record at once, and
+// only when the whole record was read and the archive is still sound; a loader points them
+// at its scratch values.
 void SerializeRect(CArchive& ar, RECT& rect);                        // 16 bytes
 void SerializePlacement(CArchive& ar, WINDOWPLACEMENT& placement);  // 44 bytes
 void SerializeFont(CArchive& ar, LOGFONT& font);                    // 60 bytes; a loaded face

@@ -55,3 +55,23 @@ struct LOGFONT {
 };
 
 }  // namespace mfc
+
+namespace mfc {
+
+// a * b / c rounded half away from zero, through 64 bits; -1 when c is 0 or the result does
+// not fit into 32 bits.
+inline std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t c)
+{
+    if (c == 0)
+        return -1;
+    const std::int64_t product = static_cast<std::int64_t>(a) * b;
+    const bool negative = (product < 0) != (c < 0);
+    const std::uint64_t num = product < 0 ? static_cast<std::uint64_t>(-product) : static_cast<std::uint64_t>(product);
+    const std::uint64_t den = c < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(c)) : static_cast<std::uint64_t>(c);
+    const std::uint64_t q = (num + den / 2) / den;
+    if (q > 0x7FFFFFFFull + (negative ? 1u : 0u))
+        return -1;
+    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(q)) : static_cast<std::int32_t>(q);
+}
+
+}  // namespace mfc
