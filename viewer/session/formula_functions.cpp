@@ -145,8 +145,12 @@ Long OperationCode(std::string_view name)
 
 bool IsInNameList(std::string_view name, std::string_view list)
 {
-    const std::string hay = " " + Lower(list) + " ";
-    const std::string needle = " " + Lower(name) + " ";
+    std::string hay(1, ' ');
+    hay += Lower(list);
+    hay += ' ';
+    std::string needle(1, ' ');
+    needle += Lower(name);
+    needle += ' ';
     return hay.find(needle) != std::string::npos;
 }
 

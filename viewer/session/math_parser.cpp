@@ -11,7 +11,12 @@ namespace {
 
 constexpr double kPiConstant = 3.14159265358979;
 
-std::string PositionText(Long i) { return " " + std::to_string(i); }
+std::string PositionText(Long i)
+{
+    std::string text(1, ' ');
+    text += std::to_string(i);
+    return text;
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
