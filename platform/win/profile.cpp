@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -254,6 +255,9 @@ BOOL Write(std::string_view sectionIn, std::optional<std::string_view> keyIn,
         (!key.empty() && (key.front() == '[' || key.front() == ';')))
         return Fail(ERROR_INVALID_PARAMETER);
 
+    // Read, change and replace as one step for the threads of this process.
+    static std::mutex writeMutex;
+    const std::lock_guard<std::mutex> guard(writeMutex);
     const std::string path = MapPath(fileName);
     bool missing = false;
     const auto loaded = Load(path, &missing);

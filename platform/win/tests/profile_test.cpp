@@ -5,6 +5,8 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include <sys/resource.h>
@@ -401,6 +403,30 @@ TEST(Profile, WindowsPathsAreMapped)
     ASSERT_EQ(WritePrivateProfileString("A", "k", "1", windowsName), TRUE);
     EXPECT_EQ(ReadBytes(folder.File("Win.ini")), "[A]\r\nk=1\r\n");
     EXPECT_EQ(GetPrivateProfileString("A", "k", "", folder.Path() + "/Win.ini"), "1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Profile, WritesFromSeveralThreadsAreNotLost)
+{
+    TempFolder folder;
+    const std::string file = folder.File("threads.ini");
+    constexpr int kThreads = 4;
+    constexpr int kKeys = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&file, t] {
+            for (int k = 0; k < kKeys; ++k)
+                WritePrivateProfileString("T" + std::to_string(t), "K" + std::to_string(k), std::to_string(t * 100 + k),
+                                          file);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int k = 0; k < kKeys; ++k)
+            EXPECT_EQ(GetPrivateProfileInt("T" + std::to_string(t), "K" + std::to_string(k), -1, file), t * 100 + k);
 }
 
 }  // namespace
