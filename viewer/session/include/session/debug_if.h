@@ -1,0 +1,43 @@
+#pragma once
+// The debug trace: lines appended to a text file, each optionally begun by the time of day
+// and a header tag. The file is opened and closed for every line, so other programs can read
+// it while the viewer runs. A trace file that cannot be written or deleted is ignored:
+// tracing never stops the program.
+
+#include <string>
+#include <string_view>
+
+namespace sentavo {
+
+class DebugIf {
+public:
+    DebugIf() { Class_Initialize(); }
+
+    void DebugFileName(std::string_view fileName) { fileName_ = fileName; }
+    void STAT(bool on) { on_ = on; }
+    bool STAT() const { return on_; }
+    void DebugHeader(std::string_view header) { header_ = header; }
+    void TimeSamping(bool on) { timeStamp_ = on; }
+
+    // Deletes the trace file if it exists.
+    void KillOld();
+    // Appends "[stamp:][header ]text" and CR LF when tracing is on; the stamp is the time of
+    // day in seconds as "00,000,000.000".
+    void OutputDebug(std::string_view text);
+
+    // The file actually written for the stored (Windows) file name.
+    std::string MappedFileName() const;
+
+private:
+    void Class_Initialize();
+
+    std::string fileName_;
+    bool on_ = false;
+    std::string header_;
+    bool timeStamp_ = false;
+};
+
+// The program's one trace object, created at its first use.
+DebugIf& DebugTrace();
+
+}  // namespace sentavo
