@@ -1,6 +1,6 @@
 #pragma once
 // Whole-array arithmetic. Every element-wise operation works by position (element 0 with element 0),
-// needs arrays of equal length and writes a new array; out may alias neither input.
+// needs arrays of equal length and writes a new array; out may be one of the inputs.
 
 #include <cstddef>
 #include <span>

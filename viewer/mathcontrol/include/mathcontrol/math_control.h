@@ -1,0 +1,209 @@
+#pragma once
+// The viewer's signal-math control: numeric operations on scalars and on one-dimensional sample
+// arrays. Every method returns a status (Ok or the run-time error that stopped it) and gives its
+// result through its last reference parameter. Results that a failed method had not reached are
+// left as they were; reshaping steps that come before the failing one (matching two inputs'
+// lengths, shaping an output like an input) have taken effect.
+//
+// Arrays travel in Variants and keep their bounds; arrays the control makes are Double arrays.
+// Operations that work positionally (element-wise products, polar forms, sums) pair elements by
+// position; the rest index every input with the bounds of the first.
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mathcontrol/variant.h"
+
+namespace mathcontrol {
+
+// Numbered as the run-time errors of the original runtime, which callers may compare against.
+enum class MathStatus {
+    Ok = 0,
+    InvalidCall = 5,  // invalid argument: log or square root of a bad value, mismatched lengths
+    Overflow = 6,
+    OutOfMemory = 7,
+    SubscriptOutOfRange = 9,
+    DivisionByZero = 11,
+    TypeMismatch = 13,
+};
+
+class MathControl {
+public:
+    // Progress and warning texts (Windows-1252); runs synchronously before the method goes on.
+    using MessageHandler = std::function<void(const std::string& text)>;
+    // The control's one message box (text with an OK button only), shown by the host's dialog
+    // service.
+    using MessageBoxHandler = std::function<void(const std::string& text)>;
+
+    static constexpr int kSizeTwips = 480;
+    static constexpr int kTapRows = 24;
+    static constexpr int kNoiseBandwidthEntries = 7;
+    // pi as the control has always used it: 15 significant digits, not the nearest Double.
+    static constexpr double kPi = 3.14159265358979;
+
+    MathControl();
+
+    void SetMathMessageHandler(MessageHandler handler) { mathMessage_ = std::move(handler); }
+    void SetMessageBoxHandler(MessageBoxHandler handler) { messageBox_ = std::move(handler); }
+
+    // The control keeps a fixed size whatever the host asks for.
+    void Resize(int widthTwips, int heightTwips);
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // Feedback taps for register length L (1 to 24): element i stands for register cell i + 1.
+    const std::vector<bool>& TapRow(int length) const { return tapTable_.at(static_cast<std::size_t>(length - 1)); }
+    // Equivalent noise bandwidth of each window, in bins (entries 0 and 4 held as Integers).
+    const std::array<Variant, kNoiseBandwidthEntries>& NoiseBandwidthTable() const { return noiseBandwidth_; }
+
+    // ---- Methods, in the order of the control's interface ----------------------------------
+
+    // Time in seconds as text with an automatic unit ("001h 02m 05s", "12.500 s", "2.000 ms").
+    MathStatus ZeitString(const Variant& time, std::string& result);
+    // Number at the start of the text, its first "," read as the decimal point.
+    MathStatus Value(std::string_view text, double& result);
+    MathStatus ConvertGradToRad(const Variant& x, Variant& result);
+    MathStatus ConvertRadToGrad(const Variant& x, Variant& result);
+    // 10 * log10(|x|); 0 gives the Integer -1000.
+    MathStatus ConvertPowerToDB(const Variant& x, Variant& result);
+    // 20 * log10(|x|); 0 gives the Integer -1000.
+    MathStatus ConvertAmpToDB(const Variant& x, Variant& result);
+    // 10 ^ (x / 20): the amplitude ratio, as callers have always used it.
+    MathStatus ConvertDBToPower(const Variant& x, Variant& result);
+
+    // Stores x and y as the interpolation table (unless keep); arrays of different lengths
+    // store nothing and set the sticky ErrorStatus.
+    MathStatus LoadInterpolation(const Variant& x, const Variant& y, bool keep);
+
+    // Straight line y = intercept + slope * x weighted with 1 / sigma^2.
+    MathStatus RegressLinW(const Variant& x, const Variant& y, const Variant& sigma, double& slope,
+                           double& intercept);
+    // Least-squares polynomial through the normal equations; coefficients 0 To order, constant
+    // term first. Matches the lengths of x and y in place first.
+    MathStatus RegressPoly(Variant& x, Variant& y, Long order, Variant& coefficients);
+    // Mean signed residual of the polynomial over x; with inDB, of the levels in dB.
+    MathStatus RegressError(const Variant& x, const Variant& y, const Variant& coefficients,
+                            std::optional<bool> inDB, double& result);
+    // Root-mean-square residual.
+    MathStatus RegressErrorRMS(const Variant& x, const Variant& y, const Variant& coefficients,
+                               std::optional<bool> inDB, double& result);
+    // Solution of a * x = b by elimination without pivoting: a zero pivot fails with
+    // DivisionByZero, so the caller orders the system. a and b are not changed.
+    MathStatus MatrixSolve(const Variant& a, const Variant& b, Variant& result);
+    // Sum of coefficient(LBound + k) * x^k.
+    MathStatus PolyCalc(const Variant& coefficients, double x, double& result);
+    // One complex product, then the message box "Old Function ElementComplexMult called".
+    MathStatus ElementComplexMult(double re1, double im1, double re2, double im2, Variant& outRe, Variant& outIm);
+    // Element-wise ratio signal 2 / signal 1 built from polar forms with unwrapped phase.
+    MathStatus SParameter(const Variant& re1, const Variant& im1, const Variant& re2, const Variant& im2,
+                          Variant& outRe, Variant& outIm);
+    // outA = -2 * im, outB = re^2 + im^2 - 1.
+    MathStatus ReflImp(const Variant& re, const Variant& im, Variant& outA, Variant& outB);
+
+    // Grows the shorter array (a Double array, values kept, new elements 0) to the bounds of the
+    // longer; equal counts give b the bounds of a. result becomes Empty.
+    MathStatus ArrayAdjustIndex(Variant& a, Variant& b, Variant& result);
+    // target becomes a Double array with source's bounds, its values kept by position (a fresh
+    // zero array when it was Empty). result becomes Empty.
+    MathStatus ArraySetDim(const Variant& source, Variant& target, Variant& result);
+    // Rotations; output has the input's bounds. A shift of more than the length counts modulo
+    // the length; an empty input with a non-zero shift fails with DivisionByZero.
+    MathStatus ArrayShiftLeft(const Variant& input, Variant& output, Long shift);
+    MathStatus ArrayShiftRight(const Variant& input, Variant& output, Long shift);
+    // Bin of frequency f in a centred spectrum spanning fs.
+    MathStatus ArrayGetDisc(const Variant& spectrum, double fs, double f, Long& result);
+    // Phase continuation (radians): each step taken with the minus sign of the wrapped difference.
+    MathStatus ArrayKontPhase(const Variant& phase, Variant& output);
+    // ((index - LBound) / (UBound - LBound) - 0.5) * (span / 2): spans -span/4 to +span/4.
+    MathStatus ArrayGetCont(const Variant& spectrum, double span, Long index, double& result);
+    // output = elements first to last of input, as a Double array starting at input's LBound.
+    MathStatus ArrayGetPart(const Variant& input, Variant& output, Long first, Long last);
+    // Peak power / mean power of the I/Q record, linear; 0 for an all-zero record.
+    MathStatus ArrayFunctionCrestIQ(const Variant& i, const Variant& q, double& result);
+    // Sum of x^k, or with weights (nullptr when not given) sum(w * x^k) / sum(w).
+    MathStatus ArrayMoment(const Variant& input, const Variant& k, const Variant* weights, Variant& result);
+    // output(0) = element count, output(k) = sum of x^k for k = 1 to kMax. result becomes Empty.
+    MathStatus ArrayMoments(const Variant& input, Variant& output, Integer kMax, Variant& result);
+    // Sum of a^round(ka) * b^round(kb) (exponents below 1 count as 0) after matching the
+    // arrays' lengths in place.
+    MathStatus ArrayMixMoment(Variant& a, Variant& b, const Variant& ka, const Variant& kb, Variant& result);
+    // output(i) = input(i) - input(i - 1) above LBound; output(LBound) keeps what it held.
+    MathStatus NumDDT(const Variant& input, Variant& output);
+    MathStatus ConvertAmpPhaIQ(double amplitude, double phaseDeg, double& i, double& q);
+    MathStatus ArrayConvertIQtoAmp(Variant& i, Variant& q, Variant& output);
+    MathStatus ConvertIQtoAmp(double i, double q, double& result);
+    MathStatus ArrayPhase(Variant& i, Variant& q, Variant& output);
+    MathStatus ArrayPhaseAdd(Variant& a, Variant& b, Variant& output);
+    MathStatus ArrayPhaseAddConst(const Variant& a, Variant& output, double c);
+    // Sum of two phases in degrees, wrapped once into [-180, 180]; a sum still outside raises
+    // the warning text and is returned as it is.
+    MathStatus PhaseAdd(double p1, double p2, double& result);
+    // Quadrant-correct phase in degrees; (0, 0) gives -90.
+    MathStatus ConvertIQtoPhase(double i, double q, double& result);
+    MathStatus ArrayPhaseDiff(Variant& a, Variant& b, Variant& output);
+    MathStatus ArrayDivide(Variant& array, double divisor);
+    // p2 - p1 in radians, the shorter way round, in [-pi, pi].
+    MathStatus PhaseDiff(double p1, double p2, double& result);
+    MathStatus ArrayConvertAmptoDB(const Variant& input, Variant& output);
+    MathStatus ArrayConvertDBtoAmp(const Variant& input, Variant& output);
+    // 20 * log10 of the mean magnitude of the record, plus offset.
+    MathStatus IQPower(const Variant& i, const Variant& q, float offset, double& result);
+    // 1 for x >= 0 (zero included), else -1.
+    MathStatus MathSignum(double x, Integer& result);
+    // sin(x) / x, exactly 1 at 0.
+    MathStatus MathSi(double x, double& result);
+    // n! in Doubles; 1 for every n < 2; above 170 an overflow.
+    MathStatus MathFak(Long n, double& result);
+    MathStatus ArrayNormalize(const Variant& input, Variant& output, double level);
+    // Scales the pair so that its largest magnitude becomes sqrt(power); I and Q of different
+    // bounds fail with SubscriptOutOfRange.
+    MathStatus ArrayNormalizeIQ(const Variant& i, const Variant& q, Variant& outI, Variant& outQ, double power);
+    // Scales each pair down, in place, so that neither part exceeds limit on the positive side.
+    MathStatus ArrayLimitIQ(Variant& i, Variant& q, double spare, double limit);
+    MathStatus ConstPi(double& result);
+    // Sum of all elements; Empty when the input is not an array with a numeric first element.
+    MathStatus ArrayFunctionSum(const Variant& input, Variant& result);
+    MathStatus ArrayComplexMult(const Variant& re1, const Variant& im1, const Variant& re2, const Variant& im2,
+                                Variant& outRe, Variant& outIm);
+    MathStatus ArrayNegative(Variant& array);
+    // 0, or -1 for good once a LoadInterpolation got arrays of different lengths.
+    MathStatus ErrorStatus(Integer& result);
+    // Always 0: nothing sets the flag.
+    MathStatus FFTUnchanged(Integer& result);
+
+private:
+    void RaiseMathMessage(const std::string& text);
+    // Applies f to each index of a's bounds, after matching a's and b's lengths; output gets a's
+    // bounds.
+    template <typename F>
+    MathStatus PairwiseIntoOutput(Variant& a, Variant& b, Variant& output, F f);
+
+    MessageHandler mathMessage_;
+    MessageBoxHandler messageBox_;
+
+    int width_ = kSizeTwips;
+    int height_ = kSizeTwips;
+
+    Integer errorStatus_ = 0;   // 0 or -1; set by an unequal LoadInterpolation, never cleared
+    Integer fftUnchanged_ = 0;  // nothing sets it
+
+    // Interpolation table as loaded, with the element counts of the last two arrays offered.
+    Variant interpolationX_;
+    Variant interpolationY_;
+    Long interpolationCountX_ = 0;
+    Long interpolationCountY_ = 0;
+
+    // Pseudo-noise generator: register length, and cells / taps 1 to 32 (index 0 unused).
+    [[maybe_unused]] Integer pnLength_ = 0;
+    [[maybe_unused]] std::array<bool, 33> pnRegister_{};
+    [[maybe_unused]] std::array<bool, 33> pnTaps_{};
+
+    std::vector<std::vector<bool>> tapTable_;  // row L - 1 holds the taps of length L
+    std::array<Variant, kNoiseBandwidthEntries> noiseBandwidth_;
+};
+
+}  // namespace mathcontrol
