@@ -1,0 +1,59 @@
+#pragma once
+// Peers: how a screen shell mirrors the headless model.
+//
+// A shell installs one PeerFactory (SetPeerFactory). When a window is loaded, the layer asks
+// the factory for a WindowPeer for it and a ControlPeer for each of its controls (controls
+// added later, such as new elements of a control array, get theirs when they are added).
+// The model owns its peers and destroys them when the window unloads or the control goes away,
+// so a peer's destructor is where the shell drops its widget.
+//
+// Every setter tells the peer what changed with PropertyChanged(Prop); the peer re-reads the
+// model's getters (for geometry and state, the Effective... getters of controls). Peers never
+// change the model from inside PropertyChanged.
+//
+// The user's input goes the other way, on the UI thread, through the public User... entry
+// points of controls and windows (UserClick, UserSetText, UserSelect, UserKeyDown,
+// UserDragCursor, UserClose...). They raise exactly the events the program's own setters raise,
+// and they ignore input to disabled or hidden controls and to windows behind a modal one. A peer
+// must not echo back what it is showing because the model told it to (for example a text
+// widget's change signal fired while PropertyChanged(Prop::Text) updates the widget).
+//
+// Handlers run by these entry points may call DoEvents and may throw ui::QuitLoop when the
+// program quits; a shell catches it at its boundary and ends its own loop.
+
+#include <memory>
+
+#include "ui/types.h"
+
+namespace ui {
+
+class Control;
+class Window;
+
+class ControlPeer {
+public:
+    virtual ~ControlPeer() = default;
+    virtual void PropertyChanged(Prop what) = 0;
+};
+
+class WindowPeer {
+public:
+    virtual ~WindowPeer() = default;
+    virtual void PropertyChanged(Prop what) = 0;
+};
+
+class PeerFactory {
+public:
+    virtual ~PeerFactory() = default;
+    // Either may return nullptr: that window or control then runs without a peer.
+    virtual std::unique_ptr<WindowPeer> CreateWindowPeer(Window& window) = 0;
+    // Called after the window's peer exists.
+    virtual std::unique_ptr<ControlPeer> CreateControlPeer(Control& control) = 0;
+};
+
+// The installed factory (none by default: headless). The caller keeps ownership. Windows loaded
+// before the factory was installed get no peers.
+void SetPeerFactory(PeerFactory* factory);
+PeerFactory* GetPeerFactory();
+
+}  // namespace ui

@@ -1,0 +1,699 @@
+#include "ui/window.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "ui/control.h"
+#include "ui/forms.h"
+#include "ui/loop.h"
+
+namespace ui {
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;  // guards byHandle and next; the rest is UI-thread state
+    std::map<WindowHandle, Window*> byHandle;
+    WindowHandle next = 0x100;
+    std::vector<Window*> topOrder;    // top-level windows and the MDI frame, front first
+    std::vector<Window*> childOrder;  // MDI children, front first
+    Window* active = nullptr;
+    std::vector<Window*> modal;       // innermost last
+};
+
+Registry& Reg()
+{
+    static Registry r;
+    return r;
+}
+
+std::vector<Window*>& SiblingsOf(const Window& w)
+{
+    return w.Kind() == WindowKind::MdiChild ? Reg().childOrder : Reg().topOrder;
+}
+
+void Erase(std::vector<Window*>& v, const Window* w) { v.erase(std::remove(v.begin(), v.end(), w), v.end()); }
+
+// Places w at the front (or back) of its group: always-on-top windows come first.
+void Place(std::vector<Window*>& order, Window* w, bool front)
+{
+    Erase(order, w);
+    auto topmostEnd = std::find_if(order.begin(), order.end(), [](Window* x) { return !x->AlwaysOnTop(); });
+    std::size_t topCount = static_cast<std::size_t>(topmostEnd - order.begin());
+    std::size_t at;
+    if (w->AlwaysOnTop())
+        at = front ? 0 : topCount;
+    else
+        at = front ? topCount : order.size();
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), w);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+Window::Window(std::string name, WindowKind kind) : name_(std::move(name)), kind_(kind) {}
+
+Window::~Window()
+{
+    owned_.clear();
+    if (Loaded()) {
+        if (modal_)
+            EndModalLoop();
+        FinishUnload();
+    }
+    Erase(Reg().modal, this);
+    if (Reg().active == this)
+        Reg().active = nullptr;
+}
+
+Window* Window::FromHandle(WindowHandle handle)
+{
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.byHandle.find(handle);
+    return it == r.byHandle.end() ? nullptr : it->second;
+}
+
+bool Window::IsWindow(WindowHandle handle) { return handle != 0 && FromHandle(handle) != nullptr; }
+
+void Window::Load()
+{
+    if (Loaded())
+        return;
+    if (kind_ == WindowKind::MdiChild && !MdiFrameWindow())
+        throw std::logic_error("MDI child " + name_ + " needs a loaded MDI frame");
+    {
+        Registry& r = Reg();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        handle_ = r.next++;
+        r.byHandle[handle_] = this;
+    }
+    Place(SiblingsOf(*this), this, true);
+    if (PeerFactory* f = GetPeerFactory())
+        peer_ = f->CreateWindowPeer(*this);
+    const std::vector<Control*> controls = controls_;
+    for (Control* c : controls)
+        c->CreatePeer();
+    for (Control* c : controls)
+        c->StateChanged();
+    EventScope busy(*this);
+    if (OnLoad) {
+        auto h = OnLoad;
+        h();
+    }
+}
+
+void Window::Show()
+{
+    Load();
+    if (!Loaded())
+        return;  // unloaded itself while loading
+    if (!visible_) {
+        visible_ = true;
+        Notify(Prop::Visible);
+    }
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        RaiseResize();
+        if (!Loaded())
+            return;
+    }
+    StackFront();
+    Activate();
+}
+
+int Window::ShowModal()
+{
+    Load();
+    if (!Loaded())
+        return 0;
+    modal_ = true;
+    modalDone_ = false;
+    modalResult_ = 0;
+    Reg().modal.push_back(this);
+    struct Restore {
+        Window* w;
+        ~Restore()
+        {
+            Erase(Reg().modal, w);
+            w->modal_ = false;
+        }
+    } restore{this};
+    Show();
+    Loop().RunModal(*this, [this] { return modalDone_ || !visible_ || !Loaded(); });
+    return modalDone_ ? modalResult_ : 0;
+}
+
+void Window::EndDialog(int result)
+{
+    modalResult_ = result;
+    modalDone_ = true;
+    Hide();
+}
+
+void Window::EndModalLoop() { modalDone_ = true; }
+
+void Window::Hide()
+{
+    if (modal_)
+        EndModalLoop();
+    if (!visible_)
+        return;
+    visible_ = false;
+    Notify(Prop::Visible);
+    if (Reg().active == this) {
+        Reg().active = nullptr;
+        {
+            EventScope busy(*this);
+            if (OnDeactivate) {
+                auto h = OnDeactivate;
+                h();
+            }
+        }
+        for (Window* w : TopLevelWindows())
+            if (w != this && w->Visible()) {
+                w->Activate();
+                break;
+            }
+    }
+}
+
+bool Window::Unload(int unloadMode)
+{
+    if (!Loaded())
+        return true;
+    EventScope busy(*this);
+    int cancel = 0;
+    if (OnQueryUnload) {
+        auto h = OnQueryUnload;
+        h(cancel, unloadMode);
+        if (cancel)
+            return false;
+    }
+    if (kind_ == WindowKind::MdiFrame) {
+        std::vector<Window*> children = MdiChildren();
+        for (Window* c : children) {
+            if (!c->Loaded() || !c->OnQueryUnload)
+                continue;
+            EventScope childBusy(*c);
+            auto h = c->OnQueryUnload;
+            h(cancel, kUnloadMdiFrame);
+            if (cancel)
+                return false;
+        }
+        for (Window* c : children) {
+            if (!c->Loaded())
+                continue;
+            if (c->OnUnload) {
+                EventScope childBusy(*c);
+                auto h = c->OnUnload;
+                h(cancel);
+                if (cancel)
+                    return false;
+            }
+            c->FinishUnload();
+        }
+    }
+    if (!Loaded())
+        return true;  // a handler unloaded it already
+    if (OnUnload) {
+        auto h = OnUnload;
+        h(cancel);
+        if (cancel)
+            return false;
+    }
+    if (!Loaded())
+        return true;
+    bool wasActive = Reg().active == this;
+    FinishUnload();
+    if (wasActive && unloadMode != kUnloadAppQuit)
+        for (Window* w : TopLevelWindows())
+            if (w->Visible()) {
+                w->Activate();
+                break;
+            }
+    return true;
+}
+
+void Window::FinishUnload()
+{
+    if (modal_)
+        EndModalLoop();
+    Loop().KillWindowTimers(handle_);
+    {
+        Registry& r = Reg();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.byHandle.erase(handle_);
+    }
+    handle_ = 0;
+    visible_ = false;
+    shownOnce_ = false;
+    Erase(Reg().topOrder, this);
+    Erase(Reg().childOrder, this);
+    if (Reg().active == this)
+        Reg().active = nullptr;
+    focus_ = nullptr;
+    for (Control* c : controls_)
+        c->StateChanged();
+    for (Control* c : controls_)
+        c->peer_.reset();
+    peer_.reset();
+}
+
+bool Window::UserClose()
+{
+    if (!AcceptsInput())
+        return false;
+    Loop().SendMessage(handle_, kWmClose, 0, 0);
+    return true;
+}
+
+// ---------------------------------------------------------------- properties
+
+void Window::SetCaption(std::string caption)
+{
+    caption_ = std::move(caption);
+    Notify(Prop::Caption);
+}
+
+void Window::Move(int left, int top, int width, int height)
+{
+    MoveTw(PxToTwips(left), PxToTwips(top), PxToTwips(width), PxToTwips(height));
+}
+
+void Window::MoveTw(double left, double top, double width, double height)
+{
+    if (width < 0 || height < 0)
+        throw std::invalid_argument("negative size for window " + name_);
+    bool sized = width != width_ || height != height_;
+    bool moved = left != left_ || top != top_;
+    if (!sized && !moved)
+        return;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    Notify(Prop::Geometry);
+    if (sized && Loaded())
+        RaiseResize();
+}
+
+void Window::RaiseResize()
+{
+    if (inResize_ || !OnResize)
+        return;
+    inResize_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{inResize_};
+    EventScope busy(*this);
+    auto h = OnResize;
+    h();
+}
+
+int Window::ClientWidth() const { return std::max(0, Width() - 8); }
+
+int Window::ClientHeight() const
+{
+    return std::max(0, Height() - 8 - runtime::Metrics().CaptionHeightPx());
+}
+
+void Window::SetState(WindowState state)
+{
+    if (state == state_)
+        return;
+    state_ = state;
+    Notify(Prop::Geometry);
+    if (Loaded())
+        RaiseResize();
+}
+
+void Window::SetVisible(bool visible)
+{
+    if (visible)
+        Show();
+    else
+        Hide();
+}
+
+void Window::SetEnabled(bool enabled)
+{
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    Notify(Prop::Enabled);
+    for (Control* c : controls_)
+        c->Notify(Prop::Enabled);
+}
+
+void Window::SetBackColor(Color c)
+{
+    backColor_ = c;
+    Notify(Prop::BackColor);
+}
+
+void Window::SetForeColor(Color c)
+{
+    foreColor_ = c;
+    Notify(Prop::ForeColor);
+}
+
+void Window::SetFont(runtime::FontSpec font)
+{
+    font_ = std::move(font);
+    Notify(Prop::Font);
+}
+
+void Window::SetMousePointer(std::int16_t pointer)
+{
+    mousePointer_ = pointer;
+    Notify(Prop::MousePointer);
+}
+
+void Window::SetIcon(Picture icon)
+{
+    icon_ = std::move(icon);
+    Notify(Prop::Icon);
+}
+
+double Window::TextWidthTw(const std::string& text) const
+{
+    return PxToTwips(runtime::Metrics().TextWidthPx(font_, text));
+}
+
+double Window::TextHeightTw(const std::string& text) const
+{
+    return PxToTwips(runtime::Metrics().TextHeightPx(font_, text));
+}
+
+// ---------------------------------------------------------------- stacking
+
+void Window::StackFront()
+{
+    if (!Loaded())
+        return;
+    Place(SiblingsOf(*this), this, true);
+    Notify(Prop::ZOrder);
+}
+
+void Window::ZOrder(int position)
+{
+    if (!Loaded())
+        return;
+    Place(SiblingsOf(*this), this, position == 0);
+    Notify(Prop::ZOrder);
+}
+
+void Window::SetAlwaysOnTop(bool on)
+{
+    alwaysOnTop_ = on;
+    if (Loaded())
+        Place(SiblingsOf(*this), this, true);
+    Notify(Prop::ZOrder);
+}
+
+int Window::ZIndex() const
+{
+    if (!Loaded())
+        return -1;
+    const auto& order = SiblingsOf(*this);
+    auto it = std::find(order.begin(), order.end(), this);
+    return it == order.end() ? -1 : static_cast<int>(it - order.begin());
+}
+
+Window* Window::MdiParent() const
+{
+    return kind_ == WindowKind::MdiChild && Loaded() ? MdiFrameWindow() : nullptr;
+}
+
+std::vector<Window*> Window::MdiChildren() const
+{
+    if (kind_ != WindowKind::MdiFrame || !Loaded())
+        return {};
+    return Reg().childOrder;
+}
+
+// ---------------------------------------------------------------- focus, keys, input
+
+void Window::Activate()
+{
+    Registry& r = Reg();
+    if (r.active == this)
+        return;
+    Window* old = r.active;
+    r.active = this;
+    if (old && old->Loaded() && old->OnDeactivate) {
+        EventScope busy(*old);
+        auto h = old->OnDeactivate;
+        h();
+    }
+    if (!focus_) {
+        for (Control* c : controls_)
+            if (c->CanFocus() && c->EffectiveEnabled() && c->EffectiveVisible()) {
+                MoveFocus(c);
+                break;
+            }
+    }
+    if (r.active == this && OnActivate) {
+        EventScope busy(*this);
+        auto h = OnActivate;
+        h();
+    }
+}
+
+bool Window::AcceptsInput() const
+{
+    if (!Loaded() || !visible_ || !enabled_)
+        return false;
+    const auto& modal = Reg().modal;
+    return modal.empty() || modal.back() == this;
+}
+
+bool Window::UserActivate()
+{
+    if (!AcceptsInput())
+        return false;
+    StackFront();
+    Activate();
+    return true;
+}
+
+bool Window::UserKeyDown(int keyCode, int shift)
+{
+    if (!AcceptsInput())
+        return false;
+    if (focus_)
+        return focus_->UserKeyDown(keyCode, shift);
+    EventScope busy(*this);
+    if (OnKeyDown) {
+        auto h = OnKeyDown;
+        h(keyCode, shift);
+    }
+    return true;
+}
+
+bool Window::MoveFocus(Control* to)
+{
+    if (!Loaded() || !to->CanFocus() || !to->EffectiveEnabled() || !to->EffectiveVisible())
+        return false;
+    if (focus_ == to)
+        return true;
+    Control* old = focus_;
+    if (old && to->CausesValidation()) {
+        bool cancel = false;
+        old->Raise(old->OnValidate, cancel);
+        if (cancel || !Loaded() || focus_ != old)
+            return false;
+    }
+    focus_ = to;
+    if (old) {
+        old->Notify(Prop::Focus);
+        old->Raise(old->OnLostFocus);
+    }
+    if (focus_ != to)
+        return false;  // a LostFocus handler moved it on
+    to->Notify(Prop::Focus);
+    to->Raise(to->OnGotFocus);
+    return true;
+}
+
+void Window::ClearFocusIfGone()
+{
+    if (focus_ && !(focus_->EffectiveEnabled() && focus_->EffectiveVisible())) {
+        Control* old = focus_;
+        focus_ = nullptr;
+        old->Notify(Prop::Focus);
+    }
+}
+
+// ---------------------------------------------------------------- messages
+
+std::intptr_t Window::WindowProc(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (OnMessage) {
+        EventScope busy(*this);
+        auto h = OnMessage;
+        std::intptr_t result = 0;
+        if (h(msg, wParam, lParam, result))
+            return result;
+    }
+    return DefWindowProc(msg, wParam, lParam);
+}
+
+std::intptr_t Window::DefWindowProc(std::uint32_t msg, std::uintptr_t, std::intptr_t)
+{
+    if (msg == kWmClose)
+        Unload(kUnloadUserClose);
+    return 0;
+}
+
+bool Window::SetTimer(std::uint32_t id, std::uint32_t ms)
+{
+    return Loaded() && Loop().SetWindowTimer(handle_, id, ms);
+}
+
+bool Window::KillTimer(std::uint32_t id) { return Loaded() && Loop().KillWindowTimer(handle_, id); }
+
+// ---------------------------------------------------------------- controls
+
+void Window::Register(Control* c) { controls_.push_back(c); }
+
+void Window::Unregister(Control* c)
+{
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
+    for (Control* x : controls_)
+        if (x->container_ == c)
+            x->container_ = c->container_;
+    if (focus_ == c)
+        focus_ = nullptr;
+}
+
+void Window::ControlReady(Control& control)
+{
+    if (Loaded()) {
+        control.CreatePeer();
+        control.StateChanged();
+    }
+}
+
+Control* Window::FindControl(const std::string& name, int index) const
+{
+    for (Control* c : controls_)
+        if (c->Name() == name && c->Index() == index)
+            return c;
+    return nullptr;
+}
+
+void Window::DestroyControl(Control& control)
+{
+    auto it = std::find_if(owned_.begin(), owned_.end(), [&](const auto& p) { return p.get() == &control; });
+    if (it == owned_.end())
+        throw std::invalid_argument(control.Name() + " is not owned by window " + name_);
+    owned_.erase(it);
+}
+
+void Window::Notify(Prop what) const
+{
+    if (peer_)
+        peer_->PropertyChanged(what);
+}
+
+// ---------------------------------------------------------------- window lists
+
+std::vector<Window*> TopLevelWindows() { return Reg().topOrder; }
+
+std::vector<Window*> LoadedWindows()
+{
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::vector<Window*> out;
+    for (const auto& [h, w] : r.byHandle)
+        out.push_back(w);
+    return out;
+}
+
+Window* ActiveWindow()
+{
+    Window* w = Reg().active;
+    return w && w->Loaded() && w->Visible() ? w : nullptr;
+}
+
+Window* ModalWindow() { return Reg().modal.empty() ? nullptr : Reg().modal.back(); }
+
+Window* MdiFrameWindow()
+{
+    for (Window* w : Reg().topOrder)
+        if (w->Kind() == WindowKind::MdiFrame)
+            return w;
+    return nullptr;
+}
+
+Window* FindWindowByCaption(const std::string& caption)
+{
+    for (Window* w : Reg().topOrder)
+        if (w->Kind() != WindowKind::MdiChild && w->Caption() == caption)
+            return w;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- form instances
+
+namespace {
+struct FormStore {
+    std::vector<std::pair<void*, std::function<void()>>> defaults;
+    std::vector<std::unique_ptr<Window>> owned;
+};
+FormStore& Forms()
+{
+    static FormStore s;
+    return s;
+}
+}  // namespace
+
+namespace detail {
+void RegisterDefaultForm(void* key, std::function<void()> reset) { Forms().defaults.emplace_back(key, std::move(reset)); }
+
+void UnregisterDefaultForm(void* key)
+{
+    auto& d = Forms().defaults;
+    d.erase(std::remove_if(d.begin(), d.end(), [&](const auto& p) { return p.first == key; }), d.end());
+}
+
+void AdoptForm(std::unique_ptr<Window> form) { Forms().owned.push_back(std::move(form)); }
+}  // namespace detail
+
+void ReapUnloadedForms()
+{
+    auto& owned = Forms().owned;
+    // Destroying a form may run code that adopts or reaps forms: take them out first.
+    std::vector<std::unique_ptr<Window>> dead;
+    for (auto it = owned.begin(); it != owned.end();) {
+        if (!(*it)->Loaded() && (*it)->BusyDepth() == 0) {
+            dead.push_back(std::move(*it));
+            it = owned.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    dead.clear();
+}
+
+void ResetForms()
+{
+    auto defaults = Forms().defaults;
+    for (auto& [key, reset] : defaults)
+        reset();
+    auto owned = std::move(Forms().owned);
+    Forms().owned.clear();
+    for (auto& f : owned)
+        if (f->Loaded())
+            f->Unload(kUnloadAppQuit);
+    owned.clear();
+}
+
+int OwnedFormCount() { return static_cast<int>(Forms().owned.size()); }
+
+}  // namespace ui

@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "test_support.h"
+#include "ui/control.h"
+#include "ui/forms.h"
+#include "ui/loop.h"
+#include "ui/window.h"
+
+namespace {
+
+using uitest::Log;
+using uitest::UiTest;
+
+constexpr std::uint32_t kWmData = ui::kWmUser + 1;
+
+class LoopTest : public UiTest {
+protected:
+    ui::Window win{"Main"};
+    Log log;
+    void SetUp() override
+    {
+        win.OnMessage = [this](std::uint32_t msg, std::uintptr_t w, std::intptr_t l, std::intptr_t& result) {
+            if (msg == kWmData) {
+                log("msg" + std::to_string(w));
+                result = l * 2;
+                return true;
+            }
+            if (msg == ui::kWmTimer) {
+                log("timer" + std::to_string(w));
+                return true;
+            }
+            return false;
+        };
+        win.Show();
+    }
+};
+
+// ---- posted and sent messages ----
+
+TEST_F(LoopTest, MessagesPostedFromAnotherThreadArriveInOrder)
+{
+    std::thread producer([h = win.Handle()] {
+        for (int i = 0; i < 200; ++i)
+            ui::PostMessage(h, kWmData, static_cast<std::uintptr_t>(i), 0);
+    });
+    producer.join();
+    ui::DoEvents();
+    ASSERT_EQ(log.events.size(), 200u);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(log.events[static_cast<std::size_t>(i)], "msg" + std::to_string(i));
+}
+
+TEST_F(LoopTest, ANestedLoopWaitsForAnotherThreadsMessage)
+{
+    std::atomic<bool> go{false};
+    std::thread producer([&, h = win.Handle()] {
+        while (!go)
+            std::this_thread::yield();
+        ui::PostMessage(h, kWmData, 9, 0);
+    });
+    go = true;
+    ui::Loop().RunUntil([&] { return !log.events.empty(); });
+    producer.join();
+    EXPECT_EQ(log.Joined(), "msg9");
+}
+
+TEST_F(LoopTest, SendMessageFromAnotherThreadWaitsForTheUiThread)
+{
+    std::atomic<std::intptr_t> result{-1};
+    std::thread sender([&, h = win.Handle()] { result = ui::SendMessage(h, kWmData, 1, 21); });
+    ui::Loop().RunUntil([&] { return !log.events.empty(); });  // the message was handled
+    sender.join();
+    EXPECT_EQ(result, 42);
+    EXPECT_EQ(ui::SendMessage(win.Handle(), kWmData, 2, 5), 10) << "synchronous on the UI thread";
+    EXPECT_EQ(log.Joined(), "msg1,msg2");
+}
+
+TEST_F(LoopTest, MessagesForUnloadedWindowsAreDropped)
+{
+    ui::Window other("Other");
+    other.OnMessage = [&](std::uint32_t, std::uintptr_t, std::intptr_t, std::intptr_t&) {
+        log("other");
+        return true;
+    };
+    other.Load();
+    ui::WindowHandle gone = other.Handle();
+    EXPECT_TRUE(ui::PostMessage(gone, kWmData));
+    EXPECT_TRUE(ui::PostMessage(win.Handle(), kWmData, 5));
+    other.Unload();
+    EXPECT_FALSE(ui::PostMessage(gone, kWmData)) << "refused once unloaded";
+    other.Load();  // loaded again under a new handle: the old message stays lost
+    ui::DoEvents();
+    EXPECT_EQ(log.Joined(), "msg5");
+    EXPECT_EQ(ui::SendMessage(gone, kWmData), 0);
+    EXPECT_FALSE(ui::PostMessage(0, kWmData));
+}
+
+TEST_F(LoopTest, AHandlerThatPostsAgainDoesNotKeepDoEventsBusy)
+{
+    win.OnMessage = [&](std::uint32_t msg, std::uintptr_t w, std::intptr_t, std::intptr_t&) {
+        if (msg != kWmData)
+            return false;
+        log("msg" + std::to_string(w));
+        ui::PostMessage(win.Handle(), kWmData, w + 1);
+        return true;
+    };
+    ui::PostMessage(win.Handle(), kWmData, 0);
+    ui::DoEvents();
+    ui::DoEvents();
+    EXPECT_EQ(log.Joined(), "msg0,msg1");
+}
+
+// ---- timers ----
+
+TEST_F(LoopTest, DueTimersFireEarliestFirstAndLateTimersCoalesce)
+{
+    // Started at t = 1000.
+    ui::IntervalTimer a, b, c;
+    a.OnTick = log.Rec("a");
+    b.OnTick = log.Rec("b");
+    c.OnTick = log.Rec("c");
+    a.SetInterval(300);
+    b.SetInterval(200);
+    c.SetInterval(200);
+    a.SetEnabled(true);
+    b.SetEnabled(true);
+    c.SetEnabled(true);
+    struct Step {
+        std::uint64_t at;
+        std::string fired;
+    } steps[] = {
+        {1199, ""},
+        {1200, "b,c"},      // equal due times fire in start order
+        {1300, "a"},
+        {1400, "b,c"},
+        {2350, "a,b,c"},    // all three due at 1600: start order; each fires once although late
+        {2399, ""},         // b and c now count from 2350, a too
+        {2550, "b,c"},
+        {2650, "a"},
+    };
+    for (const auto& s : steps) {
+        clock_.AdvanceTo(s.at);
+        log.Clear();
+        loop_->SetIdleJump(false);
+        ui::DoEvents();
+        EXPECT_EQ(log.Joined(), s.fired) << "at " << s.at;
+    }
+}
+
+TEST_F(LoopTest, WindowTimersRestartWhenSetAgainAndStopWhenKilledOrUnloaded)
+{
+    loop_->SetIdleJump(false);
+    ASSERT_TRUE(win.SetTimer(7, 100));
+    clock_.Advance(60);
+    ASSERT_TRUE(win.SetTimer(7, 100));  // restarts: next tick 100 ms from now
+    clock_.Advance(60);
+    ui::DoEvents();
+    EXPECT_EQ(log.Joined(), "");
+    clock_.Advance(40);
+    ui::DoEvents();
+    EXPECT_EQ(log.Joined(), "timer7");
+    EXPECT_TRUE(win.KillTimer(7));
+    EXPECT_FALSE(win.KillTimer(7));
+    clock_.Advance(1000);
+    ui::DoEvents();
+    EXPECT_EQ(log.Joined(), "timer7");
+    win.SetTimer(8, 10);
+    win.Unload();
+    EXPECT_FALSE(ui::Loop().NextTimerDue().has_value()) << "window timers end with the window";
+    EXPECT_FALSE(win.SetTimer(9, 10));
+}
+
+TEST_F(LoopTest, IdleDoEventsJumpsToTheNextTimerOrScriptedAction)
+{
+    ui::IntervalTimer t;
+    t.OnTick = [&] { log("tick@" + std::to_string(clock_.NowMs())); };
+    t.SetInterval(500);
+    t.SetEnabled(true);
+    loop_->At(1700, [&] { log("input@" + std::to_string(clock_.NowMs())); });
+    for (int i = 0; i < 3; ++i)
+        ui::DoEvents();
+    EXPECT_EQ(log.Joined(), "tick@1500,input@1700,tick@2000");
+    t.SetEnabled(false);
+    log.Clear();
+    ui::DoEvents();
+    EXPECT_EQ(clock_.NowMs(), 2000u) << "nothing left to jump to";
+}
+
+TEST_F(LoopTest, TimerControlRunsOnlyWithHandlerWhileEnabledAndLoaded)
+{
+    ui::Window form("TimeForm");
+    ui::Timer bag(form, "RescaleT");
+    bag.SetInterval(1000);
+    form.Load();
+    EXPECT_FALSE(bag.Running()) << "without a handler a timer is only a property bag";
+    EXPECT_FALSE(ui::Loop().NextTimerDue().has_value());
+
+    ui::Timer record(form, "RecordTimer");
+    record.OnTimer = log.Rec("tick");
+    record.SetInterval(250);
+    EXPECT_TRUE(record.Running()) << "created on a loaded window, enabled by default";
+    clock_.Advance(250);
+    ui::DoEvents();
+    record.SetEnabled(false);
+    clock_.Advance(1000);
+    ui::DoEvents();
+    record.SetEnabled(true);
+    record.SetInterval(0);
+    EXPECT_FALSE(record.Running());
+    record.SetInterval(100);
+    form.Unload();
+    EXPECT_FALSE(record.Running());
+    EXPECT_EQ(log.Joined(), "tick");
+}
+
+// ---- re-entrancy, scripted input, step cap, quit ----
+
+TEST_F(LoopTest, ReentrantDoEventsDoesNotReenterARunningTimer)
+{
+    ui::IntervalTimer slow, fast;
+    int depth = 0, maxDepth = 0;
+    slow.OnTick = [&] {
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        log("slow");
+        for (int i = 0; i < 5; ++i)
+            ui::DoEvents();  // lets the fast timer (not this one) through
+        --depth;
+    };
+    fast.OnTick = log.Rec("fast");
+    slow.SetInterval(100);
+    fast.SetInterval(150);
+    slow.SetEnabled(true);
+    fast.SetEnabled(true);
+    clock_.Advance(100);
+    ui::DoEvents();
+    EXPECT_EQ(maxDepth, 1);
+    // Inside slow's handler the idle DoEvents calls jumped to fast's ticks at 1150, 1250, ...
+    EXPECT_EQ(log.Joined(), "slow,fast,fast,fast,fast,fast");
+}
+
+struct MainWindow : ui::Window {
+    ui::CommandButton StartIt{*this, "StartIt"};
+    ui::CommandButton StopIt{*this, "StopIt"};
+    bool stopRequested = false;
+    int cycles = 0;
+    MainWindow() : Window("MDIMain")
+    {
+        StartIt.OnClick = [this] {
+            stopRequested = false;
+            while (!stopRequested) {
+                ++cycles;
+                platform::Sleep(100);  // one measurement cycle
+                ui::DoEvents();
+            }
+        };
+        StopIt.OnClick = [this] { stopRequested = true; };
+    }
+};
+
+TEST_F(LoopTest, ScheduledInputArrivesInsideALoopingHandler)
+{
+    struct Case {
+        bool idleJump;
+        int cycles;
+        std::uint64_t end;
+    } cases[] = {
+        {true, 1, 2050},    // the first idle DoEvents jumps straight to the click
+        {false, 21, 2100},  // cycles end at +100, +200, ..., +2100; the click is seen at +2100
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t start = clock_.NowMs();
+        MainWindow main;
+        main.Show();
+        loop_->SetIdleJump(c.idleJump);
+        loop_->At(start + 2050, [&] { EXPECT_TRUE(main.StopIt.UserClick()); }, "click Stop");
+        EXPECT_TRUE(main.StartIt.UserClick());
+        EXPECT_TRUE(main.stopRequested);
+        EXPECT_EQ(main.cycles, c.cycles) << c.idleJump;
+        EXPECT_EQ(clock_.NowMs() - start, c.end) << c.idleJump;
+    }
+}
+
+TEST_F(LoopTest, StepCapTurnsAHangIntoAFailure)
+{
+    MainWindow main;
+    main.Show();
+    loop_->SetStepCap(1000);
+    EXPECT_THROW(main.StartIt.UserClick(), ui::LoopStepCapExceeded);
+    EXPECT_EQ(main.cycles, 1001) << "the 1001st DoEvents fails";
+}
+
+TEST_F(LoopTest, QuitUnwindsNestedLoopsAndModalDialogs)
+{
+    MainWindow main;
+    ui::Window dialog("Dialog");
+    ui::CommandButton exit(dialog, "Exit");
+    exit.OnClick = [] { ui::Quit(3); };
+    main.StopIt.OnClick = [&] { dialog.ShowModal(); };  // a modal dialog from inside the loop
+    loop_->SetModalHook([&](ui::Window&) { loop_->After(50, [&] { exit.UserClick(); }); });
+    main.Show();
+    loop_->After(500, [&] { main.StopIt.UserClick(); });
+    bool afterLoop = false;
+    try {
+        main.StartIt.UserClick();
+        afterLoop = true;
+    } catch (const ui::QuitLoop& q) {
+        EXPECT_EQ(q.exitCode, 3);
+    }
+    EXPECT_FALSE(afterLoop);
+    EXPECT_EQ(ui::ModalWindow(), nullptr);
+    EXPECT_THROW(ui::DoEvents(), ui::QuitLoop) << "every later DoEvents unwinds too";
+    EXPECT_FALSE(ui::PostMessage(win.Handle(), kWmData));
+    EXPECT_EQ(ui::Loop().Run(), 3);
+}
+
+TEST_F(LoopTest, QuitFromAnotherThreadStopsTheMainLoop)
+{
+    std::thread quitter([] { ui::Quit(5); });
+    quitter.join();
+    EXPECT_EQ(ui::Loop().Run(), 5);
+    ui::Loop().ResetQuit();
+    win.Unload();
+    EXPECT_EQ(ui::Loop().Run(), 0) << "with no window left the main loop ends";
+}
+
+TEST_F(LoopTest, RunProcessesTimersUntilTheProgramUnloadsItsLastWindow)
+{
+    ui::Timer t(win, "Countdown");
+    int left = 3;
+    t.OnTimer = [&] {
+        if (--left == 0)
+            win.Unload();
+    };
+    t.SetInterval(1000);
+    EXPECT_EQ(ui::Loop().Run(), 0);
+    EXPECT_EQ(clock_.NowMs(), 4000u);
+}
+
+}  // namespace

@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "ui/control.h"
+#include "ui/forms.h"
+#include "ui/window.h"
+
+namespace {
+
+using uitest::Log;
+using uitest::UiTest;
+
+class WindowTest : public UiTest {
+protected:
+    Log log;
+    void Trace(ui::Window& w)
+    {
+        std::string n = w.Name();
+        w.OnLoad = log.Rec(n + ".Load");
+        w.OnActivate = log.Rec(n + ".Activate");
+        w.OnDeactivate = log.Rec(n + ".Deactivate");
+        w.OnResize = log.Rec(n + ".Resize");
+        w.OnQueryUnload = [this, n](int&, int mode) { log(n + ".QueryUnload" + std::to_string(mode)); };
+        w.OnUnload = [this, n](int&) { log(n + ".Unload"); };
+    }
+};
+
+TEST_F(WindowTest, LifeCycleEventsInOrder)
+{
+    ui::Window a("A");
+    Trace(a);
+    EXPECT_EQ(a.Handle(), 0u);
+    a.Show();
+    EXPECT_EQ(log.Joined(), "A.Load,A.Resize,A.Activate");
+    ui::WindowHandle first = a.Handle();
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(ui::ActiveWindow(), &a);
+    log.Clear();
+    a.Hide();
+    EXPECT_TRUE(a.Loaded());
+    EXPECT_EQ(log.Joined(), "A.Deactivate");
+    log.Clear();
+    EXPECT_TRUE(a.Unload());
+    EXPECT_EQ(log.Joined(), "A.QueryUnload1,A.Unload");
+    EXPECT_FALSE(a.Loaded());
+    EXPECT_EQ(ui::Window::FromHandle(first), nullptr);
+    a.Show();
+    EXPECT_NE(a.Handle(), first) << "handles are never reused";
+}
+
+TEST_F(WindowTest, QueryUnloadOrUnloadCanCancel)
+{
+    ui::Window a("A");
+    int queryCancel = 1, unloadCancel = 0;
+    a.OnQueryUnload = [&](int& cancel, int) { cancel = queryCancel; };
+    a.OnUnload = [&](int& cancel) { cancel = unloadCancel; };
+    a.Show();
+    EXPECT_FALSE(a.Unload());
+    EXPECT_TRUE(a.Loaded());
+    queryCancel = 0;
+    unloadCancel = 1;
+    EXPECT_TRUE(a.UserClose());  // accepted as input, but the form refuses to go
+    EXPECT_TRUE(a.Loaded());
+    unloadCancel = 0;
+    EXPECT_TRUE(a.UserClose());
+    EXPECT_FALSE(a.Loaded());
+}
+
+TEST_F(WindowTest, SizeSetByCodeRaisesResizeAndAResizeHandlerSettingItBackDoesNotLoop)
+{
+    ui::Window a("A");
+    int resizes = 0;
+    a.OnResize = [&] {
+        ++resizes;
+        if (a.WidthTw() < 3000)
+            a.SetWidthTw(3000);  // a minimum width
+    };
+    a.SetWidthTw(1000);
+    EXPECT_EQ(resizes, 0) << "not loaded yet";
+    a.Show();
+    EXPECT_EQ(resizes, 1);
+    EXPECT_DOUBLE_EQ(a.WidthTw(), 3000);
+    a.SetWidthTw(2000);
+    EXPECT_EQ(resizes, 2);
+    EXPECT_DOUBLE_EQ(a.WidthTw(), 3000);
+    a.SetLeftTw(500);  // a move is no resize
+    EXPECT_EQ(resizes, 2);
+    a.SetState(ui::WindowState::Maximized);
+    EXPECT_EQ(resizes, 3);
+    EXPECT_THROW(a.SetHeight(-1), std::invalid_argument);
+}
+
+TEST_F(WindowTest, ClientAreaIsTheOuterSizeLessFrameAndCaption)
+{
+    ui::Window a("A");
+    a.Move(0, 0, 300, 200);
+    EXPECT_EQ(a.ClientWidth(), 292);
+    EXPECT_EQ(a.ClientHeight(), 200 - 8 - 19);
+    a.Move(0, 0, 5, 5);
+    EXPECT_EQ(a.ClientWidth(), 0);
+    EXPECT_EQ(a.ClientHeight(), 0);
+}
+
+TEST_F(WindowTest, ModalDialogEndsWithEndDialogAndBlocksInputBehindIt)
+{
+    ui::Window owner("Owner");
+    ui::CommandButton ownerButton(owner, "Btn");
+    ui::Window dialog("Dialog");
+    ui::CommandButton ok(dialog, "OK");
+    ok.OnClick = [&] { dialog.EndDialog(7); };
+    owner.Show();
+    bool ownerRefused = false;
+    loop_->SetModalHook([&](ui::Window& w) {
+        EXPECT_EQ(&w, &dialog);
+        EXPECT_EQ(ui::ModalWindow(), &dialog);
+        ownerRefused = !ownerButton.UserClick() && !owner.UserClose();
+        EXPECT_TRUE(ok.UserClick());
+    });
+    EXPECT_EQ(dialog.ShowModal(), 7);
+    EXPECT_TRUE(ownerRefused);
+    EXPECT_FALSE(dialog.Visible());
+    EXPECT_TRUE(dialog.Loaded());
+    EXPECT_EQ(ui::ModalWindow(), nullptr);
+    EXPECT_TRUE(ownerButton.UserClick());
+}
+
+TEST_F(WindowTest, ModalLoopAlsoEndsWhenTheDialogHidesOrUnloads)
+{
+    ui::Window dialog("Dialog");
+    loop_->After(100, [&] { dialog.Hide(); });
+    EXPECT_EQ(dialog.ShowModal(), 0);
+    loop_->After(100, [&] { dialog.Unload(); });
+    EXPECT_EQ(dialog.ShowModal(), 0);
+    EXPECT_FALSE(dialog.Loaded());
+    EXPECT_EQ(clock_.NowMs(), 1200u) << "each wait jumped straight to the scripted action";
+}
+
+TEST_F(WindowTest, ModalLoopWithNothingToWaitForFailsInsteadOfHanging)
+{
+    ui::Window dialog("Dialog");
+    loop_->SetStallGraceMs(0);
+    EXPECT_THROW(dialog.ShowModal(), ui::LoopStalled);
+    EXPECT_EQ(ui::ModalWindow(), nullptr);
+}
+
+TEST_F(WindowTest, MdiChildrenLiveInTheFrameAndUnloadWithIt)
+{
+    ui::Window frame("MDIMain", ui::WindowKind::MdiFrame);
+    ui::Window status("StatusForm", ui::WindowKind::MdiChild);
+    ui::Window scope("ScopeDisp", ui::WindowKind::MdiChild);
+    ui::Window settings("SetupForm");
+    EXPECT_THROW(status.Load(), std::logic_error);
+    Trace(frame);
+    Trace(status);
+    Trace(scope);
+    frame.Show();
+    status.Show();
+    scope.Show();
+    settings.Show();
+    EXPECT_EQ(status.MdiParent(), &frame);
+    EXPECT_EQ(settings.MdiParent(), nullptr);
+    EXPECT_EQ(frame.MdiChildren(), (std::vector<ui::Window*>{&scope, &status}));
+    EXPECT_EQ(ui::TopLevelWindows(), (std::vector<ui::Window*>{&settings, &frame}));
+    status.ZOrder(0);
+    EXPECT_EQ(status.ZIndex(), 0);
+    EXPECT_EQ(scope.ZIndex(), 1);
+    log.Clear();
+    EXPECT_TRUE(frame.Unload());
+    EXPECT_EQ(log.Joined(),
+              "MDIMain.QueryUnload1,StatusForm.QueryUnload4,ScopeDisp.QueryUnload4,"
+              "StatusForm.Unload,ScopeDisp.Unload,MDIMain.Unload");
+    EXPECT_FALSE(status.Loaded());
+    EXPECT_FALSE(scope.Loaded());
+    EXPECT_TRUE(settings.Loaded());
+}
+
+TEST_F(WindowTest, ChildCancellingStopsTheFrameUnload)
+{
+    ui::Window frame("MDIMain", ui::WindowKind::MdiFrame);
+    ui::Window child("Child", ui::WindowKind::MdiChild);
+    child.OnQueryUnload = [](int& cancel, int mode) { cancel = mode == ui::kUnloadMdiFrame; };
+    frame.Show();
+    child.Show();
+    EXPECT_FALSE(frame.Unload());
+    EXPECT_TRUE(frame.Loaded());
+    EXPECT_TRUE(child.Loaded());
+}
+
+TEST_F(WindowTest, AlwaysOnTopStaysInFront)
+{
+    ui::Window a("A"), b("B"), c("C");
+    a.Show();
+    b.Show();
+    b.SetAlwaysOnTop(true);
+    c.Show();
+    EXPECT_EQ(ui::TopLevelWindows(), (std::vector<ui::Window*>{&b, &c, &a}));
+    a.ZOrder(0);
+    EXPECT_EQ(ui::TopLevelWindows(), (std::vector<ui::Window*>{&b, &a, &c}));
+    b.ZOrder(1);  // to the back of the always-on-top group, still above the rest
+    EXPECT_EQ(b.ZIndex(), 0);
+    b.SetAlwaysOnTop(false);
+    b.ZOrder(1);
+    EXPECT_EQ(ui::TopLevelWindows(), (std::vector<ui::Window*>{&a, &c, &b}));
+    EXPECT_EQ(ui::FindWindowByCaption(""), &a);
+    c.SetCaption("QPX Control Console");
+    EXPECT_EQ(ui::FindWindowByCaption("QPX Control Console"), &c);
+}
+
+// ---- focus, KeyDown and Validate ----
+
+TEST_F(WindowTest, KeyDownReachesTheFocusedControlOfEveryFocusableKind)
+{
+    ui::Window form("SetupForm");
+    ui::TextBox text(form, "Text");
+    ui::CommandButton button(form, "Button");
+    ui::CheckBox check(form, "Check");
+    ui::OptionButton option(form, "Option");
+    ui::ComboBox combo(form, "Combo");
+    ui::ListBox list(form, "List");
+    ui::PictureBox picture(form, "Picture");
+    ui::Label label(form, "Label");
+    form.Show();
+    std::vector<ui::Control*> focusable = {&text, &button, &check, &option, &combo, &list, &picture};
+    EXPECT_EQ(form.ActiveControl(), &text) << "the first focusable control gets the focus on show";
+    for (ui::Control* c : focusable) {
+        int got = 0;
+        c->OnKeyDown = [&](int& key, int shift) { got = key * 10 + shift; };
+        ASSERT_TRUE(c->SetFocus()) << c->Name();
+        EXPECT_TRUE(form.UserKeyDown(ui::kKeyF1, ui::kShiftMask));
+        EXPECT_EQ(got, 1121) << c->Name();
+    }
+    EXPECT_FALSE(label.SetFocus());
+    EXPECT_EQ(form.ActiveControl(), &picture);
+}
+
+TEST_F(WindowTest, KeyPreviewLetsTheFormSeeAndSwallowKeys)
+{
+    ui::Window form("Form");
+    ui::TextBox text(form, "Text");
+    Log keys;
+    form.OnKeyDown = [&](int& key, int) {
+        keys("form" + std::to_string(key));
+        if (key == ui::kKeyF1)
+            key = 0;
+    };
+    text.OnKeyDown = [&](int& key, int) { keys("text" + std::to_string(key)); };
+    form.Show();
+    form.UserKeyDown(65, 0);
+    EXPECT_EQ(keys.Joined(), "text65") << "without KeyPreview the form sees nothing";
+    form.SetKeyPreview(true);
+    keys.Clear();
+    form.UserKeyDown(65, 0);
+    form.UserKeyDown(ui::kKeyF1, 0);
+    EXPECT_EQ(keys.Joined(), "form65,text65,form112");
+}
+
+TEST_F(WindowTest, ValidateOnFocusLossCanKeepTheFocus)
+{
+    ui::Window form("Form");
+    ui::TextBox name(form, "SensLogicalName");
+    ui::TextBox other(form, "Other");
+    ui::CommandButton help(form, "Help");
+    help.SetCausesValidation(false);
+    bool refuse = true;
+    name.OnValidate = [&](bool& cancel) {
+        log("validate");
+        cancel = refuse;
+    };
+    name.OnLostFocus = log.Rec("lost");
+    other.OnGotFocus = log.Rec("got");
+    form.Show();
+    ASSERT_EQ(form.ActiveControl(), &name);
+    EXPECT_FALSE(other.UserFocus());
+    EXPECT_EQ(form.ActiveControl(), &name);
+    EXPECT_TRUE(help.UserClick()) << "a control without CausesValidation skips Validate";
+    EXPECT_TRUE(name.SetFocus());
+    refuse = false;
+    EXPECT_TRUE(other.UserSetText("typed"));
+    EXPECT_EQ(form.ActiveControl(), &other);
+    EXPECT_EQ(log.Joined(), "validate,lost,validate,lost,got");
+}
+
+TEST_F(WindowTest, DisablingTheFocusedControlDropsTheFocus)
+{
+    ui::Window form("Form");
+    ui::Frame frame(form, "Frame");
+    ui::TextBox text(form, "Text", &frame);
+    form.Show();
+    ASSERT_EQ(form.ActiveControl(), &text);
+    frame.SetEnabled(false);
+    EXPECT_EQ(form.ActiveControl(), nullptr);
+    EXPECT_FALSE(text.SetFocus());
+}
+
+// ---- instances ----
+
+struct InfoForm : ui::Window {
+    static int alive;
+    ui::ListBox InfoHeader{*this, "InfoHeader"};
+    InfoForm() : Window("SensInfoForm") { ++alive; }
+    ~InfoForm() override { --alive; }
+};
+int InfoForm::alive = 0;
+
+TEST_F(WindowTest, DefaultInstanceIsCreatedAndLoadedOnFirstUse)
+{
+    ui::DefaultForm<InfoForm> info;
+    EXPECT_FALSE(info.Exists());
+    EXPECT_EQ(info.IfLoaded(), nullptr);
+    info->InfoHeader.AddItem("x");
+    EXPECT_TRUE(info.Exists());
+    EXPECT_TRUE(info->Loaded());
+    info->Unload();
+    EXPECT_EQ(info.IfLoaded(), nullptr);
+    EXPECT_EQ(info->InfoHeader.ListCount(), 1) << "the same object is loaded again";
+    info.Reset();
+    EXPECT_EQ(InfoForm::alive, 0);
+    EXPECT_EQ(info->InfoHeader.ListCount(), 0);
+}
+
+TEST_F(WindowTest, NewFormMakesANewInstanceEachTimeAndFreesItAfterUnload)
+{
+    InfoForm& first = ui::NewForm<InfoForm>();
+    InfoForm& second = ui::NewForm<InfoForm>();
+    EXPECT_NE(&first, &second);
+    EXPECT_TRUE(first.Loaded());
+    EXPECT_EQ(InfoForm::alive, 2);
+    // Unloading itself from its own handler: the object must survive until the handler ends.
+    first.InfoHeader.OnClick = [&] {
+        first.Unload();
+        ui::DoEvents();
+        EXPECT_EQ(first.InfoHeader.Name(), "InfoHeader");
+    };
+    first.Show();
+    first.InfoHeader.AddItem("a");
+    first.InfoHeader.SetListIndex(0);
+    EXPECT_EQ(InfoForm::alive, 2);
+    ui::DoEvents();
+    EXPECT_EQ(InfoForm::alive, 1);
+    ui::ResetForms();
+    EXPECT_EQ(InfoForm::alive, 0);
+}
+
+// ---- peers ----
+
+struct RecordingPeer : ui::ControlPeer, ui::WindowPeer {
+    std::string who;
+    std::vector<std::string>* out;
+    RecordingPeer(std::string w, std::vector<std::string>* o) : who(std::move(w)), out(o) {}
+    ~RecordingPeer() override { out->push_back(who + ":destroyed"); }
+    void PropertyChanged(ui::Prop what) override { out->push_back(who + ":" + std::to_string(static_cast<int>(what))); }
+};
+
+struct RecordingFactory : ui::PeerFactory {
+    std::vector<std::string> events;
+    std::unique_ptr<ui::WindowPeer> CreateWindowPeer(ui::Window& w) override
+    {
+        events.push_back("window " + w.Name());
+        return std::make_unique<RecordingPeer>(w.Name(), &events);
+    }
+    std::unique_ptr<ui::ControlPeer> CreateControlPeer(ui::Control& c) override
+    {
+        events.push_back("control " + c.Name() + std::to_string(c.Index()));
+        return std::make_unique<RecordingPeer>(c.Name() + std::to_string(c.Index()), &events);
+    }
+};
+
+TEST_F(WindowTest, PeersAreCreatedOnLoadToldOfChangesAndDroppedOnUnload)
+{
+    RecordingFactory factory;
+    ui::SetPeerFactory(&factory);
+    {
+        ui::Window form("F");
+        ui::Frame frame(form, "Frame");
+        ui::Label label(form, "Label", &frame);
+        ui::ControlArray<ui::CheckBox> checks(form, "Chk");
+        form.Load();
+        checks.Load(2);  // added while loaded: gets its peer with its index
+        factory.events.clear();
+        label.SetCaption("x");
+        frame.SetEnabled(false);  // the contents are told too
+        form.Unload();
+        EXPECT_EQ(factory.events,
+                  (std::vector<std::string>{"Label-1:0", "Frame-1:3", "Label-1:3", "Frame-1:destroyed",
+                                            "Label-1:destroyed", "Chk2:destroyed", "F:destroyed"}));
+        factory.events.clear();
+        label.SetCaption("y");
+        EXPECT_TRUE(factory.events.empty());
+    }
+    ui::SetPeerFactory(nullptr);
+}
+
+}  // namespace
