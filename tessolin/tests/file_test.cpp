@@ -194,6 +194,15 @@ TEST_F(Files, ADirectoryIsNotReplaced)
     EXPECT_EQ(EntryCount(), 1u);
 }
 
+// A device is written, never replaced by a plain file.
+TEST_F(Files, DevicesAreWrittenInPlace)
+{
+    tessolin::WriteFile("/dev/null", Bytes{1, 2, 3});
+    struct stat st;
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
 TEST_F(Files, SymbolicLinkTargetIsReplaced)
 {
     fs::create_directory(dir_ / "real");

@@ -147,6 +147,9 @@ TEST(Linearize, RefusesUnknownPolynomialTypes)
     }
     CTessolin d = Linearity(0x0101, {0.1}, {{0.1, 1, 0}});
     EXPECT_TESSOLIN_ERROR(tessolin::KVTLinPolynomial(d, 0.5, 1), ERR_INDEX_RANGE);
+    // An order beyond the three coefficients a point holds.
+    CTessolin tooHigh = Linearity(0x0301, {0.1}, {{0.1, 1, 0}});
+    EXPECT_TESSOLIN_ERROR(tessolin::KVTGetLinearized(tooHigh, 0.5, false), ERR_INDEX_RANGE);
 }
 
 TEST(Delinearize, InvertsTheLinearisation)

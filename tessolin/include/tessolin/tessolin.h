@@ -165,6 +165,7 @@ public:
     void ParseBuffer(const char* data, std::uint32_t length);
     void ParseBuffer(const std::vector<std::uint8_t>& data);
     std::uint32_t WriteBuffer(char* data, std::uint32_t size);
+    // Returns exactly the block.
     std::vector<std::uint8_t> WriteBuffer();
 
 protected:
