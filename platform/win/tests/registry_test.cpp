@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -337,6 +340,28 @@ TEST_F(Registry, FailedWriteOnlyReturnsAnError)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_NE(RegistryStoreProblem(), "");
     EXPECT_EQ(Query(HKEY_CURRENT_USER, "", "v").status, static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+}
+
+// The disk filling up while the store is rewritten: the old store stays whole.
+TEST_F(Registry, WriteThatFailsPartWayKeepsTheOldStore)
+{
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "Software\\Keep", "v", "kept"), 0);
+    const std::string before = ReadBytes(store_);
+
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = before.size() + 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const LONG status = SetString(HKEY_CURRENT_USER, "Software\\Keep", "big", std::string(500, 'b'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(ReadBytes(store_), before);
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Keep", "v").data, std::string("kept\0", 5));
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Keep", "big").status, static_cast<LONG>(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace
