@@ -46,6 +46,7 @@ struct Store {
     std::map<std::string, Key> keys;     // by folded path
     std::string problem;                 // "" when the file read cleanly
     bool damaged = false;                // the file holds bytes we could not read
+    int readError = 0;                   // errno when the file is there but cannot be read
     std::string rawText;                 // the file as read, kept to save a damaged one
 };
 
@@ -229,6 +230,7 @@ Store LoadLocked(const std::string& path)
     auto text = detail::ReadWholeFile(path);
     if (!text) {
         if (errno != ENOENT && errno != ENOTDIR) {
+            store.readError = errno;
             store.problem = "registry store " + path + " cannot be read: " + std::strerror(errno);
         }
         NoteProblemLocked(store.problem, true);
@@ -344,6 +346,8 @@ LONG ModifyLocked(Change&& change)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     StoreLock lock(path);
     Store store = LoadLocked(path);
+    if (store.readError != 0)
+        return static_cast<LONG>(ErrorFromErrno(store.readError));  // never write over what we cannot read
     if (!change(store))
         return static_cast<LONG>(ERROR_SUCCESS);
     if (store.damaged)

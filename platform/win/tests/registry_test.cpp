@@ -364,4 +364,19 @@ TEST_F(Registry, WriteThatFailsPartWayKeepsTheOldStore)
     EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Keep", "big").status, static_cast<LONG>(ERROR_FILE_NOT_FOUND));
 }
 
+TEST_F(Registry, StoreThatCannotBeReadIsNeverWrittenOver)
+{
+    // A folder where the store file should be: readable by nobody as a store.
+    std::filesystem::create_directory(store_);
+    WriteBytes(store_ + "/inside", "keep me");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software", "v").status, static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    EXPECT_NE(SetDword(HKEY_CURRENT_USER, "Software", "v", 1), 0);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find(store_), std::string::npos) << errors;
+    EXPECT_NE(RegistryStoreProblem(), "");
+    EXPECT_EQ(ReadBytes(store_ + "/inside"), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(store_ + ".damaged"));
+}
+
 }  // namespace
