@@ -1,0 +1,50 @@
+#pragma once
+// Typed access to single keys of INI files. The file is the only state: every call opens,
+// reads or writes and closes it through the profile functions (section and key names match
+// in any letter case; a missing file reads as a file without sections).
+//
+// Numbers are written in the invariant text form ("." separator, no zero before the point:
+// ".1", "-30") and read by the invariant rule of runtime::Val ("1,5" reads 1). Booleans are
+// written "1"/"0" and read as True for "1", "TRUE" or "WAHR" in any letter case, untrimmed.
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "runtime/basic.h"
+
+namespace sentavo {
+
+using runtime::Integer;
+using runtime::Long;
+
+// A tagged value; as a default it also tells the reader how to interpret the text.
+using IniValue = std::variant<std::string, bool, Integer, Long, float, double>;
+
+// Direction codes of IniExchange.
+enum IniDirection : Long { kIniReset = 0, kIniRead = 1, kIniWrite = 2 };
+
+// The value of a key as Boolean, Double (numeric hint) or String (text hint); the default
+// when the file, section or key is missing; False or 0 when the key is present but empty.
+// At most 749 characters of a value are read.
+IniValue IniReadValue(std::string_view fileName, std::string_view section, std::string_view key,
+                      const IniValue& defaultValue, const IniValue& typeHint);
+
+// Writes the value's text; a failed write is not reported.
+void IniWriteValue(std::string_view fileName, std::string_view section, std::string_view key,
+                   const IniValue& value);
+
+// Direction 0 sets the field to the default, 1 reads it from the file, 2 writes it to the
+// file (the field stays as it is); any other direction does nothing. A number that does not
+// fit the field (a hand edit of 100000 into an Integer, or no finite number at all) leaves the
+// field at its default, so one bad key never stops the others from being read.
+void IniExchange(std::string_view fileName, std::string_view section, std::string_view key,
+                 Integer& value, Long direction, const IniValue& defaultValue);
+void IniExchange(std::string_view fileName, std::string_view section, std::string_view key,
+                 Long& value, Long direction, const IniValue& defaultValue);
+void IniExchange(std::string_view fileName, std::string_view section, std::string_view key,
+                 double& value, Long direction, const IniValue& defaultValue);
+void IniExchange(std::string_view fileName, std::string_view section, std::string_view key,
+                 bool& value, Long direction, const IniValue& defaultValue);
+
+}  // namespace sentavo

@@ -1,0 +1,109 @@
+#pragma once
+// Everything the user can set for one sensor, and its five INI sections. A value-initialised
+// record is all zero (as a sensor entry added by growing the table starts); the defaults come
+// from a reset (ExchangeSensorSettings with direction 0). Times in seconds, frequencies in Hz.
+
+#include <string_view>
+
+#include "runtime/basic.h"
+
+namespace sentavo {
+
+using runtime::Integer;
+using runtime::Long;
+
+struct SensorModes {                 // section suffix "_MODE"
+    Long Mode = 0;                   // 0 ContAv, 1 Buffered Cont Avg, 2 Timeslot, 3 Burst, 4 Scope
+    double ContAVAper = 0;
+    bool ContAvSmooth = false;
+    Integer BuffAVBuffer = 0;
+    double BurstAVDropTol = 0;
+    Integer TSlotCount = 0;
+    double TSlotWidth = 0;
+    bool TSlotGraph = false;
+    bool TSlotTable = false;
+    double TSlotExclStart = 0;
+    double TSlotExclStop = 0;
+    Integer TSlotExclDispInSlot = 0;  // zero-based slot; -1 = none chosen
+    Integer ScopePoints = 0;
+    double ScopeTime = 0;
+    double ScopeOffset = 0;
+    bool ScopeRealtime = false;
+    bool ScopeAVGEnable = false;
+    Integer ScopeAvgMode = 0;         // 0 Resolution, 1 Fixed Noise: Content, 2 Normal: Length
+    double ScopeAVGNormVal = 0;
+    double ScopeAVGSNVal = 0;
+    Long ScopeAVGManCount = 0;
+    double ScopeAVGMaxSetTime = 0;
+    bool ScopeAVGMoving = false;
+
+    bool operator==(const SensorModes&) const = default;
+};
+
+struct SensorAveraging {             // "_AVER"
+    bool Enable = false;
+    Integer Mode = 0;                 // 0 Resolution, 1 Fixed Noise: Content, 2 Normal: Length
+    double NormVal = 0;
+    double SNVal = 0;
+    Long ManCount = 0;
+    double MaxSetTime = 0;
+    Integer SlotNum = 0;
+    bool Moving = false;
+
+    bool operator==(const SensorAveraging&) const = default;
+};
+
+struct SensorTrigger {               // "_TRIG"
+    Integer Mode = 0;                 // Single, External, Hold, Immediate, Internal
+    Integer Slope = 0;                // 0 Positiv, 1 Negativ
+    Long Count = 0;
+    double Delay = 0;
+    double level = 0;                 // dBm
+    double Hyster = 0;
+    double HoldOff = 0;
+
+    bool operator==(const SensorTrigger&) const = default;
+};
+
+struct SensorCorrection {            // "_CORR"
+    bool Freq = false;
+    double FreqVal = 0;
+    bool Offset = false;
+    double OffsetVal = 0;
+    bool Gamma = false;
+    double GammaAmp = 0;
+    double GammaPha = 0;
+    bool Duty = false;
+    double DutyVal = 0;
+    bool SParaCor = false;
+
+    bool operator==(const SensorCorrection&) const = default;
+};
+
+struct SensorAdvanced {              // "_ADVA"
+    bool RangeAuto = false;
+    double RangeCross = 0;
+    Integer RangePath = 0;            // path 1, path 2, path 3
+    bool FreqHigh = false;            // True = f1, False = f2
+    bool ContMeas = false;            // never kept in a file
+
+    bool operator==(const SensorAdvanced&) const = default;
+};
+
+struct SensorSettings {
+    SensorModes Modes;
+    SensorAveraging Averaging;
+    SensorTrigger Trigger;
+    SensorCorrection Correction;
+    SensorAdvanced Advanced;
+
+    bool operator==(const SensorSettings&) const = default;
+};
+
+// Resets (direction 0), reads (1) or writes (2) the 53 fields of one record under the sections
+// sectionPrefix + "_MODE", "_AVER", "_TRIG", "_CORR" and "_ADVA". ContMeas is never read or
+// written: every call sets it to False. A fresh file gets its keys in the order of the record.
+void ExchangeSensorSettings(SensorSettings& settings, std::string_view fileName,
+                            std::string_view sectionPrefix, Long direction);
+
+}  // namespace sentavo
