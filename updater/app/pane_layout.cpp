@@ -74,6 +74,19 @@ mfc::RECT ApplyPaneRule(PaneRule rule, const mfc::RECT& base, Size baseSize, Siz
     return r;
 }
 
+bool PaneState::Arrange(PaneRule rule, const mfc::RECT& current, Size size, mfc::RECT& result)
+{
+    if (firstUse) {
+        baseRect = current;
+        firstUse = false;
+    }
+    if (size == lastApplied || hidden)
+        return false;
+    lastApplied = size;
+    result = ApplyPaneRule(rule, baseRect, baseSize, size);
+    return true;
+}
+
 namespace {
 
 std::int32_t WidthFor(std::int32_t height, double ratio)

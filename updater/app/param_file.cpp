@@ -63,12 +63,18 @@ void CParamFile::ReportError(const mfc::CFileException& error, std::size_t maxCh
     mfc::MessageBox(text.data(), "Error", mfc::MB_OK | mfc::MB_ICONERROR);
 }
 
+std::string CParamFile::ResolvedPath() const
+{
+    const std::string absolute = MakeAbsolute(path);
+    return IsAbsolute(absolute) ? absolute : folder + absolute;
+}
+
 bool CParamFile::Open(bool binary, bool report)
 {
     Close();
     mfc::CFileException error;
     const unsigned mode = mfc::CFile::modeRead | (binary ? mfc::CFile::typeBinary : mfc::CFile::typeText);
-    if (!file.Open(path, mode, &error)) {
+    if (!file.Open(ResolvedPath(), mode, &error)) {
         if (report)
             ReportError(error, 255);
         return false;
@@ -83,7 +89,7 @@ bool CParamFile::OpenWrite(bool binary, bool report)
     mfc::CFileException error;
     const unsigned mode = mfc::CFile::modeWrite | mfc::CFile::modeCreate |
                           (binary ? mfc::CFile::typeBinary : mfc::CFile::typeText);
-    if (!file.Open(path, mode, &error)) {
+    if (!file.Open(ResolvedPath(), mode, &error)) {
         if (report)
             ReportError(error, 200);
         return false;
@@ -95,7 +101,7 @@ bool CParamFile::OpenWrite(bool binary, bool report)
 bool CParamFile::Exists()
 {
     Close();
-    const bool opened = file.Open(path, mfc::CFile::modeRead);
+    const bool opened = file.Open(ResolvedPath(), mfc::CFile::modeRead);
     file.Close();
     isOpen = 0;
     return opened;
@@ -154,7 +160,7 @@ bool CParamFile::Skip(std::int64_t count)
 void CParamFile::Delete()
 {
     if (!path.empty())
-        mfc::CFile::Remove(path);
+        mfc::CFile::Remove(ResolvedPath());
 }
 
 bool CParamFile::LoadArchive(mfc::CObject* newOwner, const char* newPath)
@@ -193,8 +199,8 @@ bool CParamFile::LoadArchive(mfc::CObject* newOwner, const char* newPath)
 bool CParamFile::SerializeFile(bool report)
 {
     Close();
-    const std::string target = path;
-    const std::string temporary = path + ".tmp";
+    const std::string target = ResolvedPath();
+    const std::string temporary = target + ".tmp";
     mfc::CFileException error;
     if (!file.Open(temporary, mfc::CFile::modeWrite | mfc::CFile::modeCreate | mfc::CFile::typeBinary, &error)) {
         if (report)
@@ -272,11 +278,8 @@ bool CParamFile::EditWithNotepad(std::int32_t width, std::int32_t height)
 {
     SplitPath();
     EditorRequest request;
-    request.path = MakeAbsolute(path);
     // The editor has its own working folder, so no relative path may reach it.
-    if (!IsAbsolute(request.path))
-        request.path = folder + request.path;
-    request.path = mfc::NativePath(request.path);
+    request.path = mfc::NativePath(ResolvedPath());
     request.width = width != 0 ? width : 400;
     request.height = height != 0 ? height : 400;
     const std::int32_t error = LaunchEditor(request);

@@ -56,6 +56,30 @@ TEST(PaneRules, EachRuleOnGrowAndShrink)
     }
 }
 
+TEST(PaneState, BaseFromFirstUseSkipsSameSizeAndHidden)
+{
+    updater::PaneState pane;
+    pane.controlId = 1001;
+    pane.baseSize = {400, 300};
+    mfc::RECT r{};
+    ASSERT_TRUE(pane.Arrange(PaneRule::MoveX, {10, 20, 110, 70}, {450, 300}, r));
+    EXPECT_EQ(r, (mfc::RECT{60, 20, 160, 70}));
+    // Later passes start from the first rectangle, not from where the control is now.
+    ASSERT_TRUE(pane.Arrange(PaneRule::MoveX, r, {420, 300}, r));
+    EXPECT_EQ(r, (mfc::RECT{30, 20, 130, 70}));
+    EXPECT_FALSE(pane.Arrange(PaneRule::MoveX, r, {420, 300}, r));  // same size again
+
+    updater::PaneState hidden;
+    hidden.baseSize = {400, 300};
+    hidden.hidden = true;
+    mfc::RECT untouched{1, 2, 3, 4};
+    EXPECT_FALSE(hidden.Arrange(PaneRule::StretchXY, {10, 20, 110, 70}, {500, 400}, untouched));
+    EXPECT_EQ(untouched, (mfc::RECT{1, 2, 3, 4}));
+    hidden.hidden = false;  // shown again: laid out from its first rectangle
+    ASSERT_TRUE(hidden.Arrange(PaneRule::StretchXY, {0, 0, 5, 5}, {500, 400}, untouched));
+    EXPECT_EQ(untouched, (mfc::RECT{10, 20, 210, 170}));
+}
+
 TEST(PaneConstrain, DesignFloorAspectAndScreen)
 {
     ConstrainInput plain;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -358,6 +360,32 @@ TEST_F(ParamFileTest, EditorGetsTheAbsolutePathAndFailuresAreReported)
     EXPECT_EQ(launched[2].path, "/abs/y.cmd");
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].text, "Process creation error (2)");
+}
+
+TEST_F(ParamFileTest, OpenedAndEditedDotPathAreTheSameFile)
+{
+    std::vector<updater::EditorRequest> launched;
+    updater::ScopedEditorLauncher launcher([&](const updater::EditorRequest& r) {
+        launched.push_back(r);
+        return 0;
+    });
+    // A file in the working folder, named the Windows way.
+    const std::string name = "param_file_dot_" + std::to_string(::getpid()) + ".cmd";
+    std::ofstream(fs::current_path() / name) << "*RST\r\n";
+    CParamFile file;
+    file.SetPath(".\\" + name);
+    EXPECT_EQ(file.ResolvedPath(), file.GetFolder() + name);
+    EXPECT_TRUE(file.Exists());
+    ASSERT_TRUE(file.Open(false, true));
+    std::string line;
+    EXPECT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, "*RST");
+    file.Close();
+    EXPECT_TRUE(file.EditWithNotepad(0, 0));
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].path, file.ResolvedPath());
+    file.Delete();
+    EXPECT_FALSE(fs::exists(fs::current_path() / name));
 }
 
 TEST_F(ParamFileTest, FileComboBrowseEditAndBinaryView)

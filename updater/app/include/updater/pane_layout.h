@@ -56,6 +56,21 @@ inline constexpr PaneRule kArrangeOrder[] = {
 // the design size baseSize.
 mfc::RECT ApplyPaneRule(PaneRule rule, const mfc::RECT& base, Size baseSize, Size size);
 
+// One registered control's part of a layout pass: its rectangle at the first pass is its
+// base; a pass at the size it was last laid out at, or while it is hidden, changes nothing.
+struct PaneState {
+    std::int32_t controlId = -1;
+    bool hidden = false;
+    bool firstUse = true;
+    Size lastApplied;
+    Size baseSize;      // the dialog's design client size
+    mfc::RECT baseRect;
+
+    // The control's new rectangle for the dialog size, or FALSE when it is to stay as it is.
+    // current is the control's rectangle now (taken as the base on first use).
+    bool Arrange(PaneRule rule, const mfc::RECT& current, Size size, mfc::RECT& result);
+};
+
 struct ConstrainInput {
     Size requested;        // new client size
     Size lastSize;         // client size last laid out
