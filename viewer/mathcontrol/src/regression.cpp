@@ -157,6 +157,8 @@ MathStatus MathControl::MatrixSolve(const Variant& a, const Variant& b, Variant&
 {
     const DoubleMatrix* pa = a.AsDoubleMatrix();
     if (!pa) return MathStatus::TypeMismatch;
+    if (pa->rows < 0 || pa->cols < 0 || static_cast<std::int64_t>(pa->data.size()) != pa->rows * pa->cols)
+        return MathStatus::InvalidCall;
     ArrayIn ab;
     MC_TRY(ArrayIn::Open(b, ab));
     DoubleMatrix m = *pa;  // the caller's arrays stay as they are

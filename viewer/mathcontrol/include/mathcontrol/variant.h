@@ -37,9 +37,10 @@ struct VariantArray {
     Long lower = 0;
     std::vector<Variant> values;
 
-    std::int64_t Count() const { return static_cast<std::int64_t>(values.size()); }
-    std::int64_t Upper() const { return lower + Count() - 1; }
-    bool Holds(std::int64_t index) const { return index >= lower && index <= Upper(); }
+    // Defined below, once Variant is complete.
+    std::int64_t Count() const;
+    std::int64_t Upper() const;
+    bool Holds(std::int64_t index) const;
     bool operator==(const VariantArray&) const;
 };
 
@@ -110,6 +111,10 @@ public:
 private:
     std::variant<std::monostate, Integer, Long, double, std::string, DoubleArray, VariantArray, DoubleMatrix> v_;
 };
+
+inline std::int64_t VariantArray::Count() const { return static_cast<std::int64_t>(values.size()); }
+inline std::int64_t VariantArray::Upper() const { return lower + Count() - 1; }
+inline bool VariantArray::Holds(std::int64_t index) const { return index >= lower && index <= Upper(); }
 
 // Reads a whole text as a number (see Variant::Number): optional sign, digits with at most one
 // ".", optional exponent; blanks around it allowed. Never depends on the process locale.
