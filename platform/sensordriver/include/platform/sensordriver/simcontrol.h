@@ -23,6 +23,11 @@
  * with the given status and message, for times calls (0 or less: until cleared). The failing
  * call changes nothing else.
  *
+ * qpxsim_Reset restores everything (sensors from QPX_SIM_SENSORS, signals, faults, call log,
+ * sessions, zero duration, random seed) except the clock source. qpxsim_SetSensors takes the
+ * same list syntax and returns how many items were malformed (their positions stay empty).
+ * Functions returning int32_t give 0 on success and -1 for bad arguments unless said otherwise.
+ *
  * Call log: every call of the driver and device-list functions as
  * "name(arg, arg, ...)" (strings quoted, numbers in shortest form, out-parameters left out)
  * with its returned status.
