@@ -1,0 +1,44 @@
+#include "session/string_op.h"
+
+namespace sentavo::StringOp {
+
+std::string StrPadAlign(std::string_view text, runtime::Integer width, runtime::Long mode,
+                        std::string_view fill)
+{
+    const long length = static_cast<long>(text.size());
+    if (length >= width) return std::string(text);
+    const long n = width - length;
+    const char padChar = fill.empty() ? ' ' : fill.front();
+    std::string out;
+    switch (mode) {
+    case 0:
+        out = std::string(text) + std::string(static_cast<std::size_t>(n), padChar);
+        break;
+    case 1:
+        out = std::string(static_cast<std::size_t>(n), padChar) + std::string(text);
+        break;
+    case 2: {
+        const long left = static_cast<long>(runtime::RoundHalfEven(n / 2.0));
+        out = std::string(static_cast<std::size_t>(left), padChar) + std::string(text) +
+              std::string(static_cast<std::size_t>(n - left), padChar);
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+std::string StrTrimCrLf(std::string_view text)
+{
+    std::string s = runtime::Trim(text);
+    if (s.empty()) return s;
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    std::size_t end = s.size();
+    while (end > 0 && isBreak(s[end - 1])) --end;
+    std::size_t begin = 0;
+    while (begin < end && isBreak(s[begin])) ++begin;
+    return s.substr(begin, end - begin);
+}
+
+}  // namespace sentavo::StringOp
