@@ -108,7 +108,8 @@ public:
     // longer; equal counts give b the bounds of a. result becomes Empty.
     MathStatus ArrayAdjustIndex(Variant& a, Variant& b, Variant& result);
     // target becomes a Double array with source's bounds, its values kept by position (a fresh
-    // zero array when it was Empty). result becomes Empty.
+    // zero array when it was Empty; anything but a Double array fails with TypeMismatch).
+    // result becomes Empty.
     MathStatus ArraySetDim(const Variant& source, Variant& target, Variant& result);
     // Rotations; output has the input's bounds. A shift of more than the length counts modulo
     // the length; an empty input with a non-zero shift fails with DivisionByZero.
@@ -128,8 +129,8 @@ public:
     MathStatus ArrayMoment(const Variant& input, const Variant& k, const Variant* weights, Variant& result);
     // output(0) = element count, output(k) = sum of x^k for k = 1 to kMax. result becomes Empty.
     MathStatus ArrayMoments(const Variant& input, Variant& output, Integer kMax, Variant& result);
-    // Sum of a^round(ka) * b^round(kb) (exponents below 1 count as 0) after matching the
-    // arrays' lengths in place.
+    // Sum of a^round(ka) * b^round(kb) (halves to even; a negative exponent counts as 0), after
+    // matching the arrays' lengths in place.
     MathStatus ArrayMixMoment(Variant& a, Variant& b, const Variant& ka, const Variant& kb, Variant& result);
     // output(i) = input(i) - input(i - 1) above LBound; output(LBound) keeps what it held.
     MathStatus NumDDT(const Variant& input, Variant& output);
