@@ -396,8 +396,8 @@ struct World {
 
 World& TheWorld()
 {
-    static World* world = new World();  // lives as long as the process; the libraries may outlive static destruction order
-    return *world;
+    static World world;
+    return world;
 }
 
 // Runs one logged entry point under the world's lock: injected faults first, then body.
@@ -480,13 +480,15 @@ std::int32_t AveragingCount(const Settings& s, const Signal& signal)
         n = std::pow(4.0, s[scope ? kScopeAutoResolution : kAvgAutoResolution][0]);
     } else {
         const double p = std::max(signal.Average(), signal.floorW);
-        const double single = std::hypot(signal.relativeNoise, signal.floorW / p);
+        const double single = p > 0 ? std::hypot(signal.relativeNoise, signal.floorW / p) : signal.relativeNoise;
         // The small allowance keeps an exact square (0.01 / 0.001 -> 100) from rounding up.
         n = std::ceil(std::pow(single / s[scope ? kScopeAutoRatio : kAvgAutoRatio][0], 2.0) - 1e-9);
     }
     const double maxTime = s[scope ? kScopeAutoMaxTime : kAvgAutoMaxTime][0];
     const double limit = std::max(1.0, std::floor(maxTime * 1000.0 / StepMs(s)));
-    return static_cast<std::int32_t>(std::clamp(n, 1.0, limit));
+    if (!(n >= 1.0))  // also NaN from a signal without power and noise
+        return 1;
+    return static_cast<std::int32_t>(std::min(n, limit));
 }
 
 std::uint64_t MeasuringMs(const Settings& s, std::int32_t count)

@@ -71,6 +71,7 @@ TEST_F(MeasurementTest, CompletesAfterTheMeasuringTimeOfItsSettings)
         {"auto resolution 2", [](const Functions& f, std::int32_t h) { f.tvqpxz_avg_setAutoResolution(h, 1, 2); }, 16, 16},
         {"auto resolution 4 within 0.1 s", [](const Functions& f, std::int32_t h) { f.tvqpxz_avg_setAutoResolution(h, 1, 4); f.tvqpxz_avg_setAutoMaxMeasuringTime(h, 1, 0.1); }, 100, 100},
         {"auto noise ratio 0.001 at 1 % noise", [](const Functions& f, std::int32_t h) { f.tvqpxz_avg_setAutoType(h, 1, 1); f.tvqpxz_avg_setAutoNoiseSignalRatio(h, 1, 0.001); }, 100, 100},
+        {"auto noise ratio, no signal and no noise", [this](const Functions& f, std::int32_t h) { sim().qpxsim_SetSignal("101", 0, 0, 0); sim().qpxsim_SetNoise("101", 0, 0); f.tvqpxz_avg_setAutoType(h, 1, 1); f.tvqpxz_avg_setAutoNoiseSignalRatio(h, 1, 0.001); }, 1, 1},
         {"averaging off", [](const Functions& f, std::int32_t h) { f.tvqpxz_avg_setEnabled(h, 1, 0); }, 1, 1},
         {"time slot, 2 x 4 slots of 1 ms", [](const Functions& f, std::int32_t h) { f.tvqpxz_avg_setAutoEnabled(h, 1, 0); f.tvqpxz_avg_setCount(h, 1, 2); f.tvqpxz_chan_mode(h, 1, 2); f.tvqpxz_tslot_configureTimeSlot(h, 1, 4, 0.001); }, 8, 2},
         {"scope, 3 x 20 ms", [](const Functions& f, std::int32_t h) { f.tvqpxz_chan_mode(h, 1, 4); f.tvqpxz_scope_setAutoEnabled(h, 1, 0); f.tvqpxz_scope_setAverageCount(h, 1, 3); f.tvqpxz_scope_setTime(h, 1, 0.02); }, 60, 3},
@@ -78,9 +79,10 @@ TEST_F(MeasurementTest, CompletesAfterTheMeasuringTimeOfItsSettings)
         {"buffered, 50 values", [](const Functions& f, std::int32_t h) { f.tvqpxz_chan_mode(h, 1, 1); f.tvqpxz_chan_setContAvBufferSize(h, 1, 50); }, 50, 64},
         {"count 10 after 5 ms delay", [](const Functions& f, std::int32_t h) { f.tvqpxz_avg_setAutoEnabled(h, 1, 0); f.tvqpxz_avg_setCount(h, 1, 10); f.tvqpxz_trigger_setDelay(h, 1, 0.005); }, 15, 10},
     };
-    ASSERT_EQ(sim().qpxsim_SetNoise("101", 0.01, 0), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_EQ(sim().qpxsim_SetSignal("101", 1e-3, 0, 0), 0);
+        ASSERT_EQ(sim().qpxsim_SetNoise("101", 0.01, 0), 0);
         ASSERT_EQ(d().tvqpxz_chan_reset(vi_, 1), TVQPXZ_SUCCESS);
         sim().qpxsim_ClearCalls();
         c.setup(d(), vi_);

@@ -6,6 +6,11 @@
  * TVQPXZ_MAX_CHANNEL for sensors added with tvqpxz_AddSensor. On/off values are 16-bit
  * integers 1 and 0. Settings apply from the next tvqpxz_chans_initiate.
  *
+ * tvqpxz_init creates a new session over the sensor its resource name
+ * ("USB::0xb7a::<product id>::<serial number>") names; on failure it sets the handle to 0.
+ * Fetches before a measurement completes fail; a buffer fetch never writes more than its
+ * capacity and reports the number of values written.
+ *
  * A failing call records its message for tvqpxz_error_message (per session, or process-wide
  * when there is no valid session) and queues it for tvqpxz_error_query.
  *
