@@ -294,6 +294,7 @@ struct LoggedCall {
 };
 
 constexpr std::size_t kQueueLimit = 32;
+constexpr std::size_t kCallLogLimit = 100000;  // a long run on the simulation must not grow without end
 constexpr std::uint32_t kDefaultZeroMs = 4000;
 constexpr std::uint64_t kDefaultSeed = 0x5eed;
 
@@ -305,7 +306,7 @@ struct World {
     bool unterminated = false;
     std::map<std::string, Signal> signals;
     std::vector<Fault> faults;
-    std::vector<LoggedCall> calls;
+    std::deque<LoggedCall> calls;
     QpxSimClockFn clock = nullptr;
     void* clockContext = nullptr;
     std::uint32_t zeroMs = kDefaultZeroMs;
@@ -412,6 +413,8 @@ std::int32_t Run(std::string_view function, std::int32_t vi, std::int32_t channe
     else
         status = body(w);
     w.calls.push_back({std::string(function) + "(" + args + ")", status});
+    if (w.calls.size() > kCallLogLimit)
+        w.calls.pop_front();
     return status;
 }
 

@@ -304,6 +304,18 @@ TEST_F(DriverTest, CallLogHoldsEveryCallWithItsArgumentsAndStatus)
     EXPECT_EQ(sim().qpxsim_CallText(5, text, sizeof text), -1);
 }
 
+TEST_F(DriverTest, CallLogKeepsOnlyTheLatestCalls)
+{
+    const std::int32_t vi = Open();
+    sim().qpxsim_ClearCalls();
+    const int limit = 100000;
+    for (int i = 0; i < limit + 5; ++i)
+        d().tvqpxz_avg_setCount(vi, 1, 1 + i % 1000);
+    ASSERT_EQ(sim().qpxsim_CallCount(), limit);
+    EXPECT_EQ(Sim().Call(0), "tvqpxz_avg_setCount(" + std::to_string(vi) + ", 1, 6)");
+    EXPECT_EQ(Sim().Call(limit - 1), "tvqpxz_avg_setCount(" + std::to_string(vi) + ", 1, 5)");
+}
+
 TEST_F(DriverTest, ZeroingCompletesAfterItsDuration)
 {
     const std::int32_t vi = Open();

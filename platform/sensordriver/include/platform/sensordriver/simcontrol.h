@@ -30,7 +30,7 @@
  *
  * Call log: every call of the driver and device-list functions as
  * "name(arg, arg, ...)" (strings quoted, numbers in shortest form, out-parameters left out)
- * with its returned status.
+ * with its returned status. It keeps the latest 100000 calls.
  */
 #ifndef PLATFORM_SENSORDRIVER_SIMCONTROL_H
 #define PLATFORM_SENSORDRIVER_SIMCONTROL_H
