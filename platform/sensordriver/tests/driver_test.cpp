@@ -117,6 +117,84 @@ TEST_F(DriverTest, SettingsAreStoredAndReadBack)
     EXPECT_EQ(Setting(vi, 1, "tvqpxz_chan_setCorrectionFrequency"), 50e6);
 }
 
+TEST_F(DriverTest, EverySettingOfTheViewerDefaultRecordIsAccepted)
+{
+    // The values a configuration push sends for a default settings record, in every branch.
+    const std::int32_t vi = Open();
+    ASSERT_EQ(d().tvqpxz_AddSensor(vi, 2, "USB::0xb7a::0x003::55", 1, 1), TVQPXZ_SUCCESS);
+    for (std::int32_t ch : {1, 2}) {
+        SCOPED_TRACE(ch);
+        sim().qpxsim_ClearCalls();
+        const auto& f = d();
+        f.tvqpxz_chan_reset(vi, ch);
+        f.tvqpxz_avg_setEnabled(vi, ch, 1);
+        f.tvqpxz_avg_setAutoEnabled(vi, ch, 1);
+        f.tvqpxz_avg_setAutoType(vi, ch, 0);
+        f.tvqpxz_avg_setAutoResolution(vi, ch, 3);
+        f.tvqpxz_avg_setAutoMaxMeasuringTime(vi, ch, 4);
+        f.tvqpxz_avg_setSlot(vi, ch, 4);
+        f.tvqpxz_avg_setAutoType(vi, ch, 1);
+        f.tvqpxz_avg_setAutoNoiseSignalRatio(vi, ch, 0.1);
+        f.tvqpxz_avg_setAutoEnabled(vi, ch, 0);
+        f.tvqpxz_avg_setCount(vi, ch, 4);
+        f.tvqpxz_avg_setTerminalControl(vi, ch, 0);
+        f.tvqpxz_chan_setCorrectionFrequency(vi, ch, 50000000.0);
+        f.tvqpxz_corr_setOffsetEnabled(vi, ch, 1);
+        f.tvqpxz_corr_setOffset(vi, ch, 0);
+        f.tvqpxz_corr_setOffsetEnabled(vi, ch, 0);
+        f.tvqpxz_corr_setSParamDeviceEnabled(vi, ch, 0);
+        f.tvqpxz_chan_setSourceGammaCorrEnabled(vi, ch, 1);
+        f.tvqpxz_chan_setSourceGammaMagnitude(vi, ch, 1);
+        f.tvqpxz_chan_setSourceGammaPhase(vi, ch, 0);
+        f.tvqpxz_chan_setSourceGammaCorrEnabled(vi, ch, 0);
+        f.tvqpxz_corr_setDutyCycleEnabled(vi, ch, 1);
+        f.tvqpxz_corr_setDutyCycle(vi, ch, 1);
+        f.tvqpxz_corr_setDutyCycleEnabled(vi, ch, 0);
+        f.tvqpxz_range_setAutoEnabled(vi, ch, 1);
+        f.tvqpxz_range_setCrossoverLevel(vi, ch, 0);
+        f.tvqpxz_range_setAutoEnabled(vi, ch, 0);
+        f.tvqpxz_range_setRange(vi, ch, 2);
+        f.tvqpxz_chan_setSamplingFrequency(vi, ch, 2);
+        f.tvqpxz_chan_setSamplingFrequency(vi, ch, 1);
+        f.tvqpxz_chan_setInitContinuousEnabled(vi, ch, 0);
+        f.tvqpxz_trigger_setSource(vi, ch, 3);
+        f.tvqpxz_trigger_setSlope(vi, ch, 0);
+        f.tvqpxz_trigger_setDelay(vi, ch, 0);
+        f.tvqpxz_trigger_setCount(vi, ch, 1);
+        f.tvqpxz_trigger_setLevel(vi, ch, 1e-6);  // -30 dBm
+        f.tvqpxz_trigger_setHysteresis(vi, ch, 0);
+        f.tvqpxz_trigger_setHoldoff(vi, ch, 0);
+        for (std::int32_t mode = 1; mode <= 4; ++mode)
+            f.tvqpxz_chan_mode(vi, ch, mode);
+        f.tvqpxz_chan_setContAvBufferedEnabled(vi, ch, 1);
+        f.tvqpxz_chan_setContAvBufferSize(vi, ch, 100);
+        f.tvqpxz_chan_setContAvBufferedEnabled(vi, ch, 0);
+        f.tvqpxz_tslot_configureTimeSlot(vi, ch, 8, 0.001);
+        f.tvqpxz_timing_configureExclude(vi, ch, 0, 0);
+        f.tvqpxz_chan_setBurstDropoutTolerance(vi, ch, 0.0001);
+        f.tvqpxz_scope_setAverageEnabled(vi, ch, 1);
+        f.tvqpxz_scope_setAutoEnabled(vi, ch, 1);
+        f.tvqpxz_scope_setAutoType(vi, ch, 0);
+        f.tvqpxz_scope_setAutoResolution(vi, ch, 3);
+        f.tvqpxz_scope_setAutoMaxMeasuringTime(vi, ch, 4);
+        f.tvqpxz_scope_setAutoType(vi, ch, 1);
+        f.tvqpxz_scope_setAutoNoiseSignalRatio(vi, ch, 0.1);
+        f.tvqpxz_scope_setAutoEnabled(vi, ch, 0);
+        f.tvqpxz_scope_setAverageCount(vi, ch, 4);
+        f.tvqpxz_scope_setAverageTerminalControl(vi, ch, 0);
+        f.tvqpxz_scope_setPoints(vi, ch, 312);
+        f.tvqpxz_scope_setTime(vi, ch, 0.01);
+        f.tvqpxz_scope_setOffsetTime(vi, ch, 0);
+        f.tvqpxz_scope_setRealtimeEnabled(vi, ch, 0);
+        f.tvqpxz_chan_mode(vi, ch, 0);
+        f.tvqpxz_chan_setContAvAperture(vi, ch, 0.1);
+        f.tvqpxz_chan_setContAvSmoothingEnabled(vi, ch, 1);
+        ASSERT_EQ(sim().qpxsim_CallCount(), 65);
+        for (std::int32_t i = 0; i < sim().qpxsim_CallCount(); ++i)
+            EXPECT_EQ(sim().qpxsim_CallStatus(i), TVQPXZ_SUCCESS) << Sim().Call(i) << ": " << Message(vi, sim().qpxsim_CallStatus(i));
+    }
+}
+
 TEST_F(DriverTest, OutOfRangeSettingsFailNamingTheParameterAndKeepTheOldValue)
 {
     const std::int32_t vi = Open();  // a QPX-W83: 9 kHz to 6 GHz
