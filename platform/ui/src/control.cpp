@@ -584,7 +584,7 @@ void Timer::SetInterval(std::uint32_t ms)
 
 void Timer::Stop()
 {
-    if (timerId_ != 0 && loop_)
+    if (timerId_ != 0 && EventLoop::Alive(loop_))
         loop_->StopTimer(timerId_);
     timerId_ = 0;
     loop_ = nullptr;
@@ -597,7 +597,7 @@ void Timer::StateChanged()
         Stop();
         return;
     }
-    if (timerId_ != 0)
+    if (timerId_ != 0 && EventLoop::Alive(loop_) && loop_->TimerActive(timerId_))
         return;
     loop_ = &Loop();
     timerId_ = loop_->StartTimer(interval_, [this] { Raise(OnTimer); });

@@ -203,8 +203,8 @@ namespace {
 DialogService* g_dialogs = nullptr;
 ScriptedDialogs& BuiltIn()
 {
-    static ScriptedDialogs d;
-    return d;
+    static auto* d = new ScriptedDialogs;
+    return *d;
 }
 }  // namespace
 

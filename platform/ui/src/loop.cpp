@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <set>
 
 #include "platform/clock.h"
 #include "ui/forms.h"
@@ -11,6 +12,14 @@
 namespace ui {
 
 namespace {
+std::mutex g_liveMutex;
+std::set<const EventLoop*>& LiveLoops()
+{
+    static auto* live = new std::set<const EventLoop*>;  // outlives every static object
+    return *live;
+}
+std::atomic<TimerId> g_nextTimerId{1};
+
 std::uint64_t NowMs() { return platform::CurrentClock().NowMs(); }
 platform::VirtualClock* CurrentVirtualClock() { return dynamic_cast<platform::VirtualClock*>(&platform::CurrentClock()); }
 }  // namespace
@@ -25,10 +34,24 @@ void EventLoop::SendSlot::Complete(std::intptr_t r)
     cv.notify_all();
 }
 
-EventLoop::EventLoop() : uiThread_(std::this_thread::get_id()) {}
+EventLoop::EventLoop() : uiThread_(std::this_thread::get_id())
+{
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    LiveLoops().insert(this);
+}
+
+bool EventLoop::Alive(const EventLoop* loop)
+{
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    return LiveLoops().count(loop) != 0;
+}
 
 EventLoop::~EventLoop()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_liveMutex);
+        LiveLoops().erase(this);
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& p : posted_)
         if (p.reply)
@@ -100,11 +123,34 @@ void EventLoop::DoEvents()
     ThrowIfQuit();
 }
 
+void EventLoop::RunInput(const std::function<void()>& input)
+{
+    try {
+        input();
+    } catch (const QuitLoop&) {
+        // The request is sticky; the loop rethrows it.
+    } catch (...) {
+        if (!inputError_)
+            inputError_ = std::current_exception();
+    }
+}
+
+void EventLoop::RethrowInputError()
+{
+    if (inputError_) {
+        std::exception_ptr e = inputError_;
+        inputError_ = nullptr;
+        std::rethrow_exception(e);
+    }
+}
+
 bool EventLoop::ProcessDue()
 {
+    RethrowInputError();
     bool any = DeliverPosted();
     ThrowIfQuit();
     any = PumpInput() || any;
+    RethrowInputError();
     ThrowIfQuit();
     any = FireDueTimers() || any;
     ThrowIfQuit();
@@ -241,7 +287,7 @@ bool EventLoop::DeliverPosted()
 TimerId EventLoop::StartTimer(std::uint32_t intervalMs, std::function<void()> callback)
 {
     std::uint32_t interval = std::max<std::uint32_t>(intervalMs, 1);
-    TimerId id = nextTimerId_++;
+    TimerId id = g_nextTimerId++;
     timers_[id] = TimerEntry{interval, NowMs() + interval, ++timerSeq_,
                              std::make_shared<std::function<void()>>(std::move(callback)), false};
     return id;
@@ -444,7 +490,7 @@ void HeadlessLoop::JumpTo(std::uint64_t ms)
 
 IntervalTimer::~IntervalTimer()
 {
-    if (id_ && loop_)
+    if (id_ && EventLoop::Alive(loop_))
         loop_->StopTimer(id_);
 }
 
@@ -465,13 +511,13 @@ void IntervalTimer::Update(bool restart)
 {
     bool run = enabled_ && interval_ > 0 && static_cast<bool>(OnTick);
     if (!run) {
-        if (id_ && loop_)
+        if (id_ && EventLoop::Alive(loop_))
             loop_->StopTimer(id_);
         id_ = 0;
         loop_ = nullptr;
         return;
     }
-    if (id_ && loop_ && loop_->TimerActive(id_)) {
+    if (id_ && EventLoop::Alive(loop_) && loop_->TimerActive(id_) && loop_ == &Loop()) {
         if (restart)
             loop_->RestartTimer(id_, interval_);
         return;
@@ -491,8 +537,8 @@ namespace {
 std::atomic<EventLoop*> g_loop{nullptr};
 HeadlessLoop& BuiltIn()
 {
-    static HeadlessLoop loop;
-    return loop;
+    static auto* loop = new HeadlessLoop;  // never destroyed: windows may unload during exit
+    return *loop;
 }
 }  // namespace
 

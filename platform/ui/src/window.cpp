@@ -24,8 +24,8 @@ struct Registry {
 
 Registry& Reg()
 {
-    static Registry r;
-    return r;
+    static auto* r = new Registry;  // outlives every static window
+    return *r;
 }
 
 std::vector<Window*>& SiblingsOf(const Window& w)
@@ -450,17 +450,18 @@ void Window::Activate()
         auto h = old->OnDeactivate;
         h();
     }
-    if (!focus_) {
+    if (OnActivate) {
+        EventScope busy(*this);
+        auto h = OnActivate;
+        h();
+    }
+    // The first time in, the focus goes to the first control that can take it.
+    if (r.active == this && !focus_) {
         for (Control* c : controls_)
             if (c->CanFocus() && c->EffectiveEnabled() && c->EffectiveVisible()) {
                 MoveFocus(c);
                 break;
             }
-    }
-    if (r.active == this && OnActivate) {
-        EventScope busy(*this);
-        auto h = OnActivate;
-        h();
     }
 }
 
@@ -648,8 +649,8 @@ struct FormStore {
 };
 FormStore& Forms()
 {
-    static FormStore s;
-    return s;
+    static auto* s = new FormStore;  // outlives every static DefaultForm
+    return *s;
 }
 }  // namespace
 

@@ -216,6 +216,23 @@ TEST_F(LoopTest, TimerControlRunsOnlyWithHandlerWhileEnabledAndLoaded)
     EXPECT_EQ(log.Joined(), "tick");
 }
 
+TEST_F(LoopTest, ATimerObjectMayOutliveTheLoopItRanOn)
+{
+    ui::IntervalTimer t;
+    t.OnTick = log.Rec("tick");
+    {
+        ui::ScopedHeadlessLoop inner;
+        t.SetInterval(100);
+        t.SetEnabled(true);
+        EXPECT_TRUE(inner->NextTimerDue().has_value());
+    }
+    EXPECT_FALSE(ui::Loop().NextTimerDue().has_value());
+    t.SetInterval(50);  // starts again, now on the installed loop
+    clock_.Advance(50);
+    ui::DoEvents();
+    EXPECT_EQ(log.Joined(), "tick");
+}
+
 // ---- re-entrancy, scripted input, step cap, quit ----
 
 TEST_F(LoopTest, ReentrantDoEventsDoesNotReenterARunningTimer)
@@ -315,6 +332,29 @@ TEST_F(LoopTest, QuitUnwindsNestedLoopsAndModalDialogs)
     EXPECT_THROW(ui::DoEvents(), ui::QuitLoop) << "every later DoEvents unwinds too";
     EXPECT_FALSE(ui::PostMessage(win.Handle(), kWmData));
     EXPECT_EQ(ui::Loop().Run(), 3);
+}
+
+TEST_F(LoopTest, ShellInputKeepsExceptionsAtItsBoundaryAndHandsThemToTheLoop)
+{
+    ui::CommandButton fails(win, "Fails");
+    ui::CommandButton quits(win, "Quits");
+    fails.OnClick = [] { throw std::runtime_error("handler failed"); };
+    quits.OnClick = [] { ui::Quit(4); };
+    // As a shell's peer would: the toolkit's dispatch never sees the exception.
+    loop_->After(10, [&] { EXPECT_NO_THROW(ui::Loop().RunInput([&] { fails.UserClick(); })); });
+    EXPECT_THROW(ui::DoEvents(), std::runtime_error);
+    ui::DoEvents();  // reported once
+    loop_->After(10, [&] {
+        EXPECT_NO_THROW(ui::Loop().RunInput([&] { quits.UserClick(); }));
+        log("after quit, still in the shell");
+    });
+    try {
+        ui::Loop().RunUntil([] { return false; });
+        ADD_FAILURE() << "the loop should have unwound";
+    } catch (const ui::QuitLoop& q) {
+        EXPECT_EQ(q.exitCode, 4);
+    }
+    EXPECT_EQ(log.Joined(), "after quit, still in the shell");
 }
 
 TEST_F(LoopTest, QuitFromAnotherThreadStopsTheMainLoop)

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,7 +53,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-using TimerId = std::uint64_t;  // 0 = none
+using TimerId = std::uint64_t;  // 0 = none; unique across loops
 
 class EventLoop {
 public:
@@ -110,7 +111,16 @@ public:
     void SetModalHook(std::function<void(Window&)> hook) { modalHook_ = std::move(hook); }
     void RunModal(Window& window, const std::function<bool()>& done);
 
+    // For shells: runs one piece of the user's input (a peer calling a User... entry point)
+    // at the shell's own boundary, where no exception may pass. QuitLoop is absorbed: the
+    // quit stays requested, so the layer's loop unwinds as soon as control is back in it.
+    // Any other exception is kept and rethrown by the loop on the UI thread (from the
+    // PumpInput that ran the input, or the next DoEvents or nested-loop round).
+    void RunInput(const std::function<void()>& input);
+
     bool OnUiThread() const { return std::this_thread::get_id() == uiThread_; }
+    // Whether loop still exists (timer objects may outlive the loop they were started on).
+    static bool Alive(const EventLoop* loop);
     // Makes the calling thread the UI thread (the loop's creator is, by default).
     void BindToCurrentThread() { uiThread_ = std::this_thread::get_id(); }
 
@@ -136,6 +146,7 @@ protected:
     std::optional<std::uint64_t> NextDue() const;
     bool HasPostedMessages() const;
     void ThrowIfQuit() const;
+    void RethrowInputError();
 
 private:
     struct SendSlot {
@@ -170,9 +181,9 @@ private:
 
     std::map<TimerId, TimerEntry> timers_;
     std::map<std::pair<WindowHandle, std::uint32_t>, TimerId> windowTimers_;
-    TimerId nextTimerId_ = 1;
     std::uint64_t timerSeq_ = 0;
     std::function<void(Window&)> modalHook_;
+    std::exception_ptr inputError_;
 };
 
 // The loop for tests and headless runs. On a platform::VirtualClock an idle DoEvents and an
