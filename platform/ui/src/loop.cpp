@@ -415,8 +415,9 @@ bool HeadlessLoop::PumpInput()
         if (a.at <= now)
             due.push_back({a.at, a.seq});
     std::sort(due.begin(), due.end());
-    for (const auto& [at, seq] : due) {
-        auto it = std::find_if(actions_.begin(), actions_.end(), [&](const Action& a) { return a.seq == seq; });
+    for (const auto& entry : due) {
+        const std::uint64_t seq = entry.second;
+        auto it = std::find_if(actions_.begin(), actions_.end(), [seq](const Action& a) { return a.seq == seq; });
         if (it == actions_.end())
             continue;
         std::function<void()> run = std::move(it->run);
