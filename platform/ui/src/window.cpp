@@ -18,7 +18,8 @@ struct Registry {
     WindowHandle next = 0x100;
     std::vector<Window*> topOrder;    // top-level windows and the MDI frame, front first
     std::vector<Window*> childOrder;  // MDI children, front first
-    Window* active = nullptr;
+    Window* active = nullptr;         // among top-level windows and the frame
+    Window* activeChild = nullptr;    // among MDI children
     std::vector<Window*> modal;       // innermost last
 };
 
@@ -31,6 +32,11 @@ Registry& Reg()
 std::vector<Window*>& SiblingsOf(const Window& w)
 {
     return w.Kind() == WindowKind::MdiChild ? Reg().childOrder : Reg().topOrder;
+}
+
+Window*& ActiveSlot(const Window& w)
+{
+    return w.Kind() == WindowKind::MdiChild ? Reg().activeChild : Reg().active;
 }
 
 void Erase(std::vector<Window*>& v, const Window* w) { v.erase(std::remove(v.begin(), v.end(), w), v.end()); }
@@ -64,8 +70,8 @@ Window::~Window()
         FinishUnload();
     }
     Erase(Reg().modal, this);
-    if (Reg().active == this)
-        Reg().active = nullptr;
+    if (ActiveSlot(*this) == this)
+        ActiveSlot(*this) = nullptr;
 }
 
 Window* Window::FromHandle(WindowHandle handle)
@@ -163,8 +169,8 @@ void Window::Hide()
         return;
     visible_ = false;
     Notify(Prop::Visible);
-    if (Reg().active == this) {
-        Reg().active = nullptr;
+    if (ActiveSlot(*this) == this) {
+        ActiveSlot(*this) = nullptr;
         {
             EventScope busy(*this);
             if (OnDeactivate) {
@@ -172,11 +178,7 @@ void Window::Hide()
                 h();
             }
         }
-        for (Window* w : TopLevelWindows())
-            if (w != this && w->Visible()) {
-                w->Activate();
-                break;
-            }
+        ActivateNext();
     }
 }
 
@@ -226,14 +228,10 @@ bool Window::Unload(int unloadMode)
     }
     if (!Loaded())
         return true;
-    bool wasActive = Reg().active == this;
+    bool wasActive = ActiveSlot(*this) == this;
     FinishUnload();
     if (wasActive && unloadMode != kUnloadAppQuit)
-        for (Window* w : TopLevelWindows())
-            if (w->Visible()) {
-                w->Activate();
-                break;
-            }
+        ActivateNext();
     return true;
 }
 
@@ -252,8 +250,8 @@ void Window::FinishUnload()
     shownOnce_ = false;
     Erase(Reg().topOrder, this);
     Erase(Reg().childOrder, this);
-    if (Reg().active == this)
-        Reg().active = nullptr;
+    if (ActiveSlot(*this) == this)
+        ActiveSlot(*this) = nullptr;
     focus_ = nullptr;
     for (Control* c : controls_)
         c->StateChanged();
@@ -365,6 +363,9 @@ void Window::SetFont(runtime::FontSpec font)
 {
     font_ = std::move(font);
     Notify(Prop::Font);
+    for (Control* c : controls_)
+        if (!c->font_)
+            c->Notify(Prop::Font);  // they show the window's font
 }
 
 void Window::SetMousePointer(std::int16_t pointer)
@@ -438,13 +439,31 @@ std::vector<Window*> Window::MdiChildren() const
 
 // ---------------------------------------------------------------- focus, keys, input
 
+void Window::ActivateNext()
+{
+    std::vector<Window*> siblings = SiblingsOf(*this);
+    for (Window* w : siblings)
+        if (w != this && w->Visible()) {
+            // Another MDI child takes over quietly while some other top-level window is active.
+            if (kind_ == WindowKind::MdiChild && ActiveWindow() != MdiFrameWindow())
+                Reg().activeChild = w;
+            else
+                w->Activate();
+            return;
+        }
+}
+
 void Window::Activate()
 {
-    Registry& r = Reg();
-    if (r.active == this)
+    // An active MDI child keeps its frame active.
+    if (kind_ == WindowKind::MdiChild)
+        if (Window* frame = MdiFrameWindow(); frame && frame->Visible())
+            frame->Activate();
+    Window*& slot = ActiveSlot(*this);
+    if (slot == this)
         return;
-    Window* old = r.active;
-    r.active = this;
+    Window* old = slot;
+    slot = this;
     if (old && old->Loaded() && old->OnDeactivate) {
         EventScope busy(*old);
         auto h = old->OnDeactivate;
@@ -456,7 +475,7 @@ void Window::Activate()
         h();
     }
     // The first time in, the focus goes to the first control that can take it.
-    if (r.active == this && !focus_) {
+    if (ActiveSlot(*this) == this && !focus_) {
         for (Control* c : controls_)
             if (c->CanFocus() && c->EffectiveEnabled() && c->EffectiveVisible()) {
                 MoveFocus(c);
@@ -619,6 +638,12 @@ std::vector<Window*> LoadedWindows()
 Window* ActiveWindow()
 {
     Window* w = Reg().active;
+    return w && w->Loaded() && w->Visible() ? w : nullptr;
+}
+
+Window* ActiveMdiChild()
+{
+    Window* w = Reg().activeChild;
     return w && w->Loaded() && w->Visible() ? w : nullptr;
 }
 

@@ -174,6 +174,34 @@ TEST_F(WindowTest, MdiChildrenLiveInTheFrameAndUnloadWithIt)
     EXPECT_TRUE(settings.Loaded());
 }
 
+TEST_F(WindowTest, MdiChildrenActivateAmongThemselvesAndKeepTheFrameActive)
+{
+    ui::Window frame("F", ui::WindowKind::MdiFrame);
+    ui::Window one("C1", ui::WindowKind::MdiChild);
+    ui::Window two("C2", ui::WindowKind::MdiChild);
+    ui::Window tool("T");
+    for (ui::Window* w : {&frame, &one, &two, &tool}) {
+        w->OnActivate = log.Rec(w->Name() + "+");
+        w->OnDeactivate = log.Rec(w->Name() + "-");
+    }
+    frame.Show();
+    one.Show();
+    two.Show();
+    EXPECT_EQ(log.Joined(), "F+,C1+,C1-,C2+");
+    EXPECT_EQ(ui::ActiveWindow(), &frame);
+    EXPECT_EQ(ui::ActiveMdiChild(), &two);
+    log.Clear();
+    tool.Show();
+    EXPECT_EQ(ui::ActiveMdiChild(), &two) << "the frame's active child is kept";
+    two.Hide();
+    EXPECT_EQ(log.Joined(), "F-,T+,C2-");
+    EXPECT_EQ(ui::ActiveMdiChild(), &one);
+    log.Clear();
+    one.UserActivate();  // clicking into a child brings its frame back
+    EXPECT_EQ(log.Joined(), "T-,F+");
+    EXPECT_EQ(ui::ActiveWindow(), &frame);
+}
+
 TEST_F(WindowTest, ChildCancellingStopsTheFrameUnload)
 {
     ui::Window frame("MDIMain", ui::WindowKind::MdiFrame);

@@ -219,6 +219,7 @@ private:
     void Register(Control* c);
     void Unregister(Control* c);
     void Activate();
+    void ActivateNext();
     void RaiseResize();
     void ClearFocusIfGone();
     bool MoveFocus(Control* to);
@@ -259,8 +260,12 @@ private:
 std::vector<Window*> TopLevelWindows();
 // Every loaded window.
 std::vector<Window*> LoadedWindows();
-// The window that last became active and is still loaded and visible; nullptr if none.
+// The top-level window (or MDI frame) that last became active and is still loaded and
+// visible; nullptr if none. MDI children are activated among themselves: activating one
+// activates the frame, and the frame stays active while the user moves between children.
 Window* ActiveWindow();
+// The MDI child that last became active and is still loaded and visible; nullptr if none.
+Window* ActiveMdiChild();
 // The innermost window shown modally, nullptr if none.
 Window* ModalWindow();
 // The loaded MDI frame, nullptr if none.
