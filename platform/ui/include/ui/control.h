@@ -123,7 +123,8 @@ public:
     bool UserFocus();
 
     ControlPeer* Peer() const { return peer_.get(); }
-    // Tells the peer and, for a container, the peers of all its contents.
+    // Tells the peer; Enabled and Visible of a container are also told to everything inside.
+    // Extending layers call it from their own setters.
     void Notify(Prop what) const;
 
 protected:
@@ -138,7 +139,12 @@ protected:
     void SetForeColorSilently(Color c) { foreColor_ = c; }
     void SetVisibleSilently(bool v) { visible_ = v; }
 
+public:
+    // Whether the user can reach this control now (window accepts input, control and all its
+    // containers enabled and visible).
     bool AcceptsInput() const;
+
+protected:
     // Focus for a click or keystroke; false when Validate kept it elsewhere.
     bool FocusForInput();
     void RaiseClick();
