@@ -2,7 +2,7 @@
 // Vocabulary and numerics of the formula language: operation codes, the small text helpers
 // of the parser, the reader of numbers with SI prefix and unit, and every built-in function.
 // A domain or range fault of a function throws FormulaFault; the evaluator turns it into its
-// "Evaluation error <" message, so no fault ever leaves the formula class.
+// "Evaluation error <" message, so no fault ever leaves Eval or Eval1.
 
 #include <string>
 #include <string_view>
