@@ -24,7 +24,9 @@
 // points of controls and windows (UserClick, UserSetText, UserSelect, UserKeyDown, UserFocus,
 // UserClickCell, UserDragTo, UserZoom, UserClose, UserActivate...). They raise exactly the
 // events the program's own setters raise, and they ignore (return false for) input to disabled
-// or hidden controls and to windows behind a modal one. A peer must not echo back what it is
+// or hidden controls and to windows behind a modal one. The user's moves and resizes of a
+// window are reported with Window::Move (pixels) and Window::SetState, which raise Resize like
+// the program's own changes. A peer must not echo back what it is
 // showing because the model told it to (for example a text widget's change signal fired while
 // PropertyChanged(Prop::Text) updates the widget).
 //
