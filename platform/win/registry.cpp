@@ -294,7 +294,11 @@ std::string Serialize(const Store& store)
 void SaveDamagedCopy(const std::string& path, const std::string& bytes)
 {
     for (int n = 0; n < 1000; ++n) {
-        const std::string copy = path + ".damaged" + (n == 0 ? std::string() : "." + std::to_string(n));
+        std::string copy = path + ".damaged";
+        if (n > 0) {
+            copy += '.';
+            copy += std::to_string(n);
+        }
         const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
