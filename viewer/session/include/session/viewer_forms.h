@@ -28,8 +28,22 @@ public:
     ui::PictureBox MainTools{*this, "MainTools"};
     ui::Frame ConnectedFrame{*this, "ConnectedFrame"};
     ui::Label ConSensors{*this, "ConSensors", &ConnectedFrame};
+    ui::Label lblMeasAwait{*this, "lblMeasAwait", &ConnectedFrame};
     ui::Frame CalcFrame{*this, "CalcFrame"};
     ui::Grid CalcGrid{*this, "CalcGrid", &CalcFrame};
+
+    // One reading of sensor s (ContAv, Burst) into its entry, Readings and the result grid,
+    // with the spread of its last 30 readings.
+    void GetSingleReading(runtime::Integer s);
+    // Up to 1024 values of sensor s (time slots, scope points) into its Trace.
+    void GetMultiReading(runtime::Integer s);
+    // 10 ^ (dBm / 10 - 3).
+    double dBmToW(double dBm) const;
+    void loadSimLevel(double& level);
+    double randomizeValue(double& base, double& spread) const;
+
+private:
+    runtime::Long SimLevel = 0;
 };
 
 class StatusFormWindow : public ui::Window {

@@ -1,0 +1,110 @@
+#include "session/driver_session.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "platform/clock.h"
+#include "session/debug_if.h"
+#include "session/sensor_driver.h"
+#include "session/sentavo_global.h"
+#include "session/status_check.h"
+#include "session/string_op.h"
+#include "ui/dialogs.h"
+
+namespace sentavo {
+
+namespace {
+
+constexpr std::uint32_t kOpeningPauseMs = 100;
+constexpr std::int16_t kIdQuery = 1;
+constexpr std::int16_t kReset = 1;
+
+bool MentionsDescriptor(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text.find("DESCRIPTOR") != std::string::npos;
+}
+
+}  // namespace
+
+void OpenSensorSession(Integer position)
+{
+    if (!SimulationMode) {
+        const auto index = static_cast<std::size_t>(position);
+        Sensors.at(index).Opened = false;
+        const auto& driver = Tvqpxz();
+        DebugIf& trace = DebugTrace();
+        std::int32_t status = 0;
+        // The entry is re-read after each call: a status check lets window events through.
+        const std::string resource = Sensors[index].ResourceString;
+        if (position == 0) {
+            if (runtime::Trim(resource).empty())
+                return;
+            trace.OutputDebug("tvqpxz_init(" + resource + ", 1, 1," + runtime::Str(InstrumentHandle) + ")" +
+                              " STARTING");
+            status = driver.tvqpxz_init(resource.c_str(), kIdQuery, kReset, &InstrumentHandle);
+            platform::Sleep(kOpeningPauseMs);
+            CheckDriverStatus(status, 0, "tvqpxz_init");
+            trace.OutputDebug("tvqpxz_init FINISHED -> instrumentHandle: " + runtime::StrTrim(InstrumentHandle));
+        } else if (InstrumentHandle != 0) {
+            if (runtime::Trim(resource).empty())
+                return;
+            const std::int32_t channel = position + 1;
+            trace.OutputDebug("tvqpxz_AddSensor(" + runtime::StrTrim(InstrumentHandle) + ", " +
+                              runtime::StrTrim(channel) + ", " + resource + ", 1, 1" + ")" + " STARTING");
+            status = driver.tvqpxz_AddSensor(InstrumentHandle, channel, resource.c_str(), kIdQuery, kReset);
+            platform::Sleep(kOpeningPauseMs);
+            CheckDriverStatus(status, position, "tvqpxz_AddSensor");
+            trace.OutputDebug("tvqpxz_AddSensor FINISHED");
+            if (status != 0)
+                Sensors.at(index).Selected = false;
+        }
+        if (ReportInitError(InstrumentHandle, status, true))
+            return;
+    }
+    SensorEntry& entry = Sensors.at(static_cast<std::size_t>(position));
+    entry.Opened = true;
+    entry.ActivityCount = 0;
+}
+
+bool ReportInitError(std::int32_t sessionHandle, std::int32_t status, bool closeOnError)
+{
+    std::string message;
+    const bool failed = status != 0;
+    if (failed) {
+        const auto& driver = Tvqpxz();
+        DebugIf& trace = DebugTrace();
+        std::array<char, TVQPXZ_TEXT_BUFFER> buffer;
+
+        trace.OutputDebug("tvqpxz_error_message( " + runtime::StrTrim(InstrumentHandle) + ", " +
+                          runtime::StrTrim(status) + " ) STARTING");
+        buffer.fill(' ');
+        driver.tvqpxz_error_message(sessionHandle, status, buffer.data());
+        message = StringOp::StrTrimCrLf(DriverBufferText(buffer.data(), buffer.size()));
+        trace.OutputDebug("tvqpxz_error_message -> FINISHED");
+
+        std::int32_t code = 0;
+        trace.OutputDebug("tvqpxz_error_query( " + runtime::StrTrim(InstrumentHandle) + ", " +
+                          runtime::StrTrim(code) + " ) STARTING");
+        buffer.fill(' ');
+        driver.tvqpxz_error_query(sessionHandle, &code, buffer.data());
+        const std::string queue = DriverBufferText(buffer.data(), buffer.size());
+        trace.OutputDebug("tvqpxz_error_query -> FINISHED");
+
+        ui::MsgBox(message + "\r\n(" + queue + ")", ui::kMbOk);
+        if (closeOnError) {
+            driver.tvqpxz_close(sessionHandle);
+            // The whole session is gone: the next cycle opens every sensor anew, and nothing
+            // closes it a second time.
+            SessionClosed = true;
+            for (SensorEntry& entry : Sensors)
+                entry.Opened = false;
+        }
+    }
+    InitFailed = !MentionsDescriptor(message);
+    return failed;
+}
+
+}  // namespace sentavo

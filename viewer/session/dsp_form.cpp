@@ -1,0 +1,23 @@
+#include "session/dsp_form.h"
+
+#include "analysis/statistics.h"
+
+namespace sentavo {
+
+void StatControl::MeanStdDev(std::span<const double> values, double& mean, double& stdDev) const
+{
+    double m = 0;
+    double s = 0;
+    if (analysis::MeanAndStdDev(values, m, s) != analysis::Status::Ok) {
+        m = 0;
+        s = 0;
+    }
+    mean = m;
+    stdDev = s;
+}
+
+DSPWindow::DSPWindow() : ui::Window("DSP") {}
+
+ui::DefaultForm<DSPWindow> DSP;
+
+}  // namespace sentavo

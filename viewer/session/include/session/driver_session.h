@@ -1,0 +1,24 @@
+#pragma once
+// Opening the sensors into the one driver session: position 0 creates it, every other
+// position is added to it as driver channel position + 1.
+
+#include <cstdint>
+
+#include "runtime/basic.h"
+
+namespace sentavo {
+
+using runtime::Integer;
+
+// Brings entry position into the session; the outcome is the entry's Opened flag. In
+// simulation mode the entry is opened at once without any driver call. Each opening call is
+// followed by a 100 ms pause on the program clock and the status check.
+void OpenSensorSession(Integer position);
+
+// The failure report of an opening call: for a non-zero status shows the driver's message and
+// error queue in a message box and, with closeOnError, closes the whole session (SessionClosed
+// set, every entry's Opened cleared). Sets InitFailed unless the message mentions a
+// descriptor. True when the status was not 0.
+bool ReportInitError(std::int32_t sessionHandle, std::int32_t status, bool closeOnError);
+
+}  // namespace sentavo

@@ -1,0 +1,26 @@
+#pragma once
+// The hidden form that hosts the analysis controls; created at its first use.
+
+#include <span>
+
+#include "ui/forms.h"
+#include "ui/window.h"
+
+namespace sentavo {
+
+// The statistics control.
+class StatControl {
+public:
+    // Mean and standard deviation of the values (both 0 for no values or a non-finite result).
+    void MeanStdDev(std::span<const double> values, double& mean, double& stdDev) const;
+};
+
+class DSPWindow : public ui::Window {
+public:
+    DSPWindow();
+    StatControl STAT;
+};
+
+extern ui::DefaultForm<DSPWindow> DSP;
+
+}  // namespace sentavo

@@ -1,0 +1,124 @@
+#include "session/status_check.h"
+
+#include <array>
+
+#include "platform/clock.h"
+#include "session/debug_if.h"
+#include "session/sensor_driver.h"
+#include "session/sentavo_global.h"
+#include "session/setup_form.h"
+#include "session/string_op.h"
+#include "session/viewer_forms.h"
+#include "ui/loop.h"
+
+namespace sentavo {
+
+namespace {
+
+constexpr std::size_t kPadding = 4;
+constexpr int kSlideSteps = 101;
+constexpr double kSlideStep = 10;
+// A page lying further down than this was moved by a slide.
+constexpr double kPageRestLimit = kMessageFrameHidden + 11;
+
+std::string SensorName(Integer position)
+{
+    if (position < 0 || static_cast<std::size_t>(position) >= Sensors.size())
+        return {};
+    return Sensors[static_cast<std::size_t>(position)].LogicalName;
+}
+
+}  // namespace
+
+void CheckDriverStatus(std::int32_t status, Integer position, const std::string& label)
+{
+    if (status == 0)
+        return;
+    DebugIf& trace = DebugTrace();
+    trace.OutputDebug("   ERROR: Session " + runtime::StrTrim(InstrumentHandle) + ", Code " +
+                      runtime::StrTrim(status) + "=0x" + runtime::Hex(status));
+
+    std::array<char, TVQPXZ_TEXT_BUFFER> buffer;
+    buffer.fill(' ');
+    const std::int32_t messageStatus = Tvqpxz().tvqpxz_error_message(InstrumentHandle, status, buffer.data());
+    const std::string message = StringOp::StrTrimCrLf(DriverBufferText(buffer.data(), buffer.size()));
+    trace.OutputDebug("   error_message: " + message);
+
+    // The queue is read to keep the driver's queue short; its text is not carried on.
+    std::int32_t code = status;
+    buffer.fill(' ');
+    const std::int32_t queryStatus = Tvqpxz().tvqpxz_error_query(InstrumentHandle, &code, buffer.data());
+    trace.OutputDebug("   error_query: ''");
+    if (queryStatus < 0 || messageStatus < 0)
+        trace.OutputDebug("   THIS ERROR PROCESSING CAUSED ERRORS ITSELF");
+
+    SensorEntry& entry = Sensors.at(static_cast<std::size_t>(position));
+    entry.StatusText += label + "\r\n  " + message + "\r\n  \r\n";
+    ShowStatusMessage(true, position, entry.StatusText, false);
+}
+
+void ShowStatusMessage(bool show, Integer position, std::string& text, bool plain)
+{
+    if (SimulationMode)
+        return;
+    SetupFormWindow& setup = *SetupForm;
+    ui::Frame& page = GetVisibleSetupFrame();
+    // The text as it is after the panel's own shortening; kept apart from the caller's variable,
+    // which may move while window events run during a slide.
+    std::string shown;
+    if (show) {
+        text.erase(text.size() > kPadding ? text.size() - kPadding : 0);
+        shown = text;
+        const std::string named = shown + ": " + SensorName(position);
+        StatusMessageShown = true;
+        SetStatusCaptions(true, plain ? shown : named);
+        setup.lblInputError.SetCaption(named);
+        if (setup.Frame1.HeightTw() < kMessageFrameShown)
+            SlidePanel(page, "down");
+        SetupForm->Frame1.SetHeightTw(kMessageFrameShown);
+    } else {
+        shown = text;
+        if (!ScopePointsOverLimit) {
+            StatusMessageShown = false;
+            SetStatusCaptions(false, "");
+            setup.Frame1.SetHeightTw(kMessageFrameHidden);
+            setup.lblInputError.SetCaption("");
+            if (kPageRestLimit < page.TopTw())
+                SlidePanel(page, "up");
+        }
+    }
+    if (shown.find("arameter 1 out of") != std::string::npos && ZeroRecoveryArmed)
+        RecoverAfterZeroing(position);
+}
+
+void SetStatusCaptions(bool show, const std::string& text)
+{
+    MDIMainWindow& main = *MDIMain;
+    main.ConnectedFrame.SetVisible(show);
+    main.lblMeasAwait.SetVisible(show);
+    main.lblMeasAwait.SetCaption(show ? text : std::string());
+}
+
+ui::Frame& GetVisibleSetupFrame()
+{
+    SetupFormWindow& setup = *SetupForm;
+    for (ui::Frame* page : {&setup.TriggerFrame, &setup.CorrectionFrame, &setup.AdvancedFrame, &setup.GeneralFrame,
+                            &setup.ModeFrame}) {
+        if (page->Visible())
+            return *page;
+    }
+    return setup.GeneralFrame;
+}
+
+void SlidePanel(ui::Frame& frame, const std::string& direction)
+{
+    const double step = direction == "down" ? kSlideStep : direction == "up" ? -kSlideStep : 0;
+    for (int round = 1; round <= kSlideSteps; ++round) {
+        platform::Sleep(1);
+        ui::DoEvents();
+        if (step != 0)
+            frame.SetTopTw(frame.TopTw() + step);
+    }
+}
+
+}  // namespace sentavo
