@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -7,6 +10,8 @@
 #include "mfc/dialogs.h"
 #include "mfc/menu.h"
 #include "mfc/object.h"
+#include "runtime/metrics.h"
+#include "ui/dialogs.h"
 
 namespace mfc {
 
@@ -16,24 +21,121 @@ void CObject::Serialize(CArchive&) {}
 
 namespace {
 
-class HeadlessDialogService final : public DialogService {
-public:
-    int MessageBox(const std::string& text, const std::string& caption, unsigned) override
-    {
-        std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-        return IDOK;
+std::vector<std::string> SplitBars(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t bar = text.find('|', start);
+        if (bar == std::string::npos) {
+            parts.push_back(text.substr(start));
+            break;
+        }
+        parts.push_back(text.substr(start, bar - start));
+        start = bar + 1;
     }
-    std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return std::nullopt; }
+    return parts;
+}
+
+// Every call goes on to the window layer's service.
+class UiDialogService final : public DialogService {
+public:
+    int MessageBox(const std::string& text, const std::string& caption, unsigned type) override
+    {
+        return ui::MsgBox(text, static_cast<int>(type), caption);
+    }
+
+    std::optional<std::string> ChooseFile(const FileDialogRequest& request) override
+    {
+        ui::FileDialogRequest r;
+        r.save = !request.open;
+        r.filter = NormaliseFilter(request.filter);
+        r.initialName = request.fileName;
+        r.initialDir = request.initialFolder;
+        std::string ext = request.defaultExtension;
+        if (ext.rfind("*.", 0) == 0)
+            ext.erase(0, 2);
+        if (!ext.empty() && ext[0] == '.')
+            ext.erase(0, 1);
+        // A wildcard is no extension to add.
+        if (ext.find_first_of("*?") == std::string::npos)
+            r.defaultExt = ext;
+        r.overwritePrompt = (request.flags & OFN_OVERWRITEPROMPT) != 0;
+        r.createPrompt = (request.flags & OFN_CREATEPROMPT) != 0;
+        const std::optional<ui::FileDialogResult> chosen = ui::Dialogs().ChooseFile(r);
+        if (!chosen || chosen->path.empty())
+            return std::nullopt;
+        return chosen->path;
+    }
 };
 
-HeadlessDialogService g_headless;
+UiDialogService g_uiService;
 DialogService* g_service = nullptr;
+
+runtime::FontSpec ToSpec(const LOGFONT& font)
+{
+    runtime::FontSpec spec;
+    spec.name.assign(font.faceName, strnlen(font.faceName, sizeof font.faceName));
+    if (font.height != 0)
+        spec.size = std::abs(static_cast<double>(font.height)) * 72.0 / 96.0;
+    spec.bold = font.weight >= 600;
+    spec.italic = font.italic != 0;
+    spec.underline = font.underline != 0;
+    return spec;
+}
 
 }  // namespace
 
+std::string NormaliseFilter(const std::string& filter)
+{
+    const std::vector<std::string> parts = SplitBars(filter);
+    std::string out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty() && parts[i + 1].empty())
+            continue;
+        if (parts[i + 1].empty())
+            continue;
+        if (!out.empty())
+            out += '|';
+        out += (parts[i].empty() ? parts[i + 1] : parts[i]) + '|' + parts[i + 1];
+    }
+    return out;
+}
+
+bool DialogService::ChooseFont(LOGFONT& font, std::uint32_t& colour)
+{
+    ui::FontChoice initial;
+    initial.font = ToSpec(font);
+    initial.color = colour;
+    const std::optional<ui::FontChoice> chosen = ui::Dialogs().ChooseFont(initial);
+    if (!chosen)
+        return false;
+    LOGFONT result = font;
+    std::memset(result.faceName, 0, sizeof result.faceName);
+    std::memcpy(result.faceName, chosen->font.name.data(),
+                std::min(chosen->font.name.size(), sizeof result.faceName - 1));
+    result.height = -static_cast<std::int32_t>(std::lround(chosen->font.size * 96.0 / 72.0));
+    if (chosen->font.bold != (font.weight >= 600))
+        result.weight = chosen->font.bold ? 700 : 400;
+    result.italic = chosen->font.italic ? 1 : 0;
+    result.underline = chosen->font.underline ? 1 : 0;
+    font = result;
+    colour = chosen->color & 0xFFFFFFu;
+    return true;
+}
+
+bool DialogService::ChooseColor(std::uint32_t& colour)
+{
+    const std::optional<ui::Color> chosen = ui::Dialogs().ChooseColor(colour);
+    if (!chosen)
+        return false;
+    colour = ui::ResolveColor(*chosen) & 0xFFFFFFu;
+    return true;
+}
+
 DialogService& CurrentDialogService()
 {
-    return g_service != nullptr ? *g_service : g_headless;
+    return g_service != nullptr ? *g_service : g_uiService;
 }
 
 void SetDialogService(DialogService* service)
@@ -49,6 +151,16 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
 std::optional<std::string> ChooseFile(const FileDialogRequest& request)
 {
     return CurrentDialogService().ChooseFile(request);
+}
+
+bool ChooseFont(LOGFONT& font, std::uint32_t& colour)
+{
+    return CurrentDialogService().ChooseFont(font, colour);
+}
+
+bool ChooseColor(std::uint32_t& colour)
+{
+    return CurrentDialogService().ChooseColor(colour);
 }
 
 ScopedDialogService::ScopedDialogService(DialogService& service) : previous_(g_service)

@@ -1,12 +1,16 @@
 #pragma once
-// Message boxes and file choice go through one replaceable service: the program installs
-// the one of its window layer, tests install a ScriptedDialogService that answers from a
-// script and records what was asked. Nothing here ever blocks.
+// Message boxes and file, font and colour choice go through one replaceable service. Unless
+// one is installed here, every call goes on to the window layer's dialog service
+// (ui::Dialogs()), so the program has one service: the shell's real dialogs, or a test's
+// scripted ui::ScriptedDialogs. Tests of this layer alone may install a
+// ScriptedDialogService instead. Nothing here ever blocks.
 
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "mfc/types.h"
 
 namespace mfc {
 
@@ -45,15 +49,25 @@ public:
     virtual int MessageBox(const std::string& text, const std::string& caption, unsigned type) = 0;
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<std::string> ChooseFile(const FileDialogRequest& request) = 0;
+    // Screen fonts with effects, started from font and colour; OK changes both. The
+    // defaults ask the window layer's service.
+    virtual bool ChooseFont(LOGFONT& font, std::uint32_t& colour);
+    virtual bool ChooseColor(std::uint32_t& colour);
 };
 
-// The installed service; without one, messages go to stderr and every choice is cancelled.
+// The installed service; without one, the window layer's.
 DialogService& CurrentDialogService();
 // Installs service (nullptr restores the default). The caller keeps ownership.
 void SetDialogService(DialogService* service);
 
 int MessageBox(const std::string& text, const std::string& caption, unsigned type);
 std::optional<std::string> ChooseFile(const FileDialogRequest& request);
+bool ChooseFont(LOGFONT& font, std::uint32_t& colour);
+bool ChooseColor(std::uint32_t& colour);
+
+// The window layer's filter list from the framework's ("Text (*.txt)|*.txt|All|*.*|"): the
+// closing "|" and empty pairs dropped, a description without patterns left out.
+std::string NormaliseFilter(const std::string& filter);
 
 class ScopedDialogService {
 public:

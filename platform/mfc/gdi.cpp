@@ -1,0 +1,214 @@
+#include "mfc/gdi.h"
+
+#include <map>
+#include <mutex>
+
+namespace mfc {
+
+namespace {
+
+struct BitmapSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+std::mutex g_bitmapMutex;
+std::map<std::string, BitmapSize> g_bitmaps;
+
+std::vector<DrawCommand> g_empty;
+
+}  // namespace
+
+std::string BitmapResourceName(std::uint32_t id)
+{
+    return "#" + std::to_string(id);
+}
+
+void RegisterBitmapResource(const std::string& name, std::int32_t width, std::int32_t height)
+{
+    std::lock_guard lock(g_bitmapMutex);
+    g_bitmaps[name] = {width, height};
+}
+
+void RegisterBitmapResource(std::uint32_t id, std::int32_t width, std::int32_t height)
+{
+    RegisterBitmapResource(BitmapResourceName(id), width, height);
+}
+
+void ClearBitmapResources()
+{
+    std::lock_guard lock(g_bitmapMutex);
+    g_bitmaps.clear();
+}
+
+bool CBitmap::LoadBitmap(const std::string& name)
+{
+    std::lock_guard lock(g_bitmapMutex);
+    const auto it = g_bitmaps.find(name);
+    if (it == g_bitmaps.end())
+        return false;
+    loaded_ = true;
+    name_ = name;
+    width_ = it->second.width;
+    height_ = it->second.height;
+    contents.clear();
+    return true;
+}
+
+bool CBitmap::LoadBitmap(std::uint32_t id)
+{
+    return LoadBitmap(BitmapResourceName(id));
+}
+
+bool CBitmap::CreateCompatibleBitmap(std::int32_t width, std::int32_t height)
+{
+    if (width < 0 || height < 0)
+        return false;
+    loaded_ = true;
+    name_.clear();
+    width_ = width;
+    height_ = height;
+    contents.clear();
+    return true;
+}
+
+void CBitmap::DeleteObject()
+{
+    loaded_ = false;
+    name_.clear();
+    width_ = height_ = 0;
+    contents.clear();
+}
+
+bool CDC::CreateCompatibleDC(CDC*)
+{
+    memory_ = true;
+    bitmap_ = nullptr;
+    own_.clear();
+    return true;
+}
+
+void CDC::DeleteDC()
+{
+    memory_ = false;
+    bitmap_ = nullptr;
+}
+
+COLORREF CDC::SetTextColor(COLORREF colour)
+{
+    const COLORREF previous = textColour_;
+    textColour_ = colour;
+    textSet_ = true;
+    return previous;
+}
+
+COLORREF CDC::SetBkColor(COLORREF colour)
+{
+    const COLORREF previous = backColour_;
+    backColour_ = colour;
+    backSet_ = true;
+    return previous;
+}
+
+int CDC::SetBkMode(int mode)
+{
+    const int previous = backMode_;
+    backMode_ = mode;
+    return previous;
+}
+
+LOGFONT CDC::SelectFont(const LOGFONT& font)
+{
+    const LOGFONT previous = font_;
+    font_ = font;
+    return previous;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap)
+{
+    CBitmap* previous = bitmap_;
+    bitmap_ = bitmap;
+    return previous;
+}
+
+void CDC::Record(DrawCommand command)
+{
+    std::vector<DrawCommand>* target = &own_;
+    if (memory_) {
+        // A memory context without a bitmap has nowhere to draw.
+        if (bitmap_ == nullptr)
+            return;
+        target = &bitmap_->contents;
+    }
+    if (target->size() >= kMaxCommands)
+        target->erase(target->begin(), target->begin() + static_cast<std::ptrdiff_t>(target->size() - kMaxCommands + 1));
+    target->push_back(std::move(command));
+}
+
+void CDC::FillSolidRect(const RECT& rect, COLORREF colour)
+{
+    DrawCommand c;
+    c.kind = DrawCommand::Fill;
+    c.rect = rect;
+    c.backColour = colour;
+    Record(std::move(c));
+}
+
+int CDC::DrawText(const std::string& text, const RECT& rect, std::uint32_t flags)
+{
+    DrawCommand c;
+    c.kind = DrawCommand::Text;
+    c.rect = rect;
+    c.text = text;
+    c.flags = flags;
+    c.textColour = textColour_;
+    c.backColour = backColour_;
+    c.backMode = backMode_;
+    c.font = font_;
+    Record(std::move(c));
+    return rect.bottom - rect.top;
+}
+
+bool CDC::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, CDC* source,
+                 std::int32_t sx, std::int32_t sy)
+{
+    if (source == nullptr)
+        return false;
+    DrawCommand c;
+    c.kind = DrawCommand::Blit;
+    c.rect = {x, y, x + width, y + height};
+    const CBitmap* bitmap = source->memory_ ? source->bitmap_ : nullptr;
+    if (bitmap != nullptr)
+        c.bitmap = bitmap->Name();
+    Record(std::move(c));
+    if (bitmap == nullptr)
+        return true;
+    const std::vector<DrawCommand> moved = bitmap->contents;  // source and target may be one
+    for (DrawCommand m : moved) {
+        m.rect.left += x - sx;
+        m.rect.right += x - sx;
+        m.rect.top += y - sy;
+        m.rect.bottom += y - sy;
+        Record(std::move(m));
+    }
+    return true;
+}
+
+const std::vector<DrawCommand>& CDC::Commands() const
+{
+    if (memory_)
+        return bitmap_ != nullptr ? bitmap_->contents : g_empty;
+    return own_;
+}
+
+void CDC::ClearCommands()
+{
+    if (memory_) {
+        if (bitmap_ != nullptr)
+            bitmap_->contents.clear();
+        return;
+    }
+    own_.clear();
+}
+
+}  // namespace mfc
