@@ -223,10 +223,13 @@ MathStatus MathControl::ArrayDivide(Variant& array, double divisor)
 {
     ArrayIn in;
     MC_TRY(ArrayIn::Open(array, in));
-    if (divisor == 0) return MathStatus::DivisionByZero;
-    std::vector<double> x;
-    MC_TRY(in.Values(x));
-    for (double& v : x) MC_TRY(Div(v, divisor, v));
+    // Element by element, so the first element that cannot be divided names the failure.
+    std::vector<double> x(static_cast<std::size_t>(in.Count()));
+    for (std::int64_t k = 0; k < in.Count(); ++k) {
+        double& v = x[static_cast<std::size_t>(k)];
+        MC_TRY(in.Get(in.Lower() + k, v));
+        MC_TRY(Div(v, divisor, v));
+    }
     WriteBack(array, x);
     return MathStatus::Ok;
 }

@@ -325,6 +325,14 @@ TEST(ArrayScaling, DivideNormalizeAndNegate)
     Variant bad = Untyped({Variant(1.0), Variant("x")});
     EXPECT_EQ(mc.ArrayDivide(bad, 2), MathStatus::TypeMismatch);
     EXPECT_EQ(bad, Untyped({Variant(1.0), Variant("x")}));
+    // Elements are divided in order: a zero divisor fails on the first element, before a later
+    // text is reached, and an empty array has no element to fail on.
+    EXPECT_EQ(mc.ArrayDivide(bad, 0), MathStatus::DivisionByZero);
+    Variant textFirst = Untyped({Variant("x"), Variant(1.0)});
+    EXPECT_EQ(mc.ArrayDivide(textFirst, 0), MathStatus::TypeMismatch);
+    Variant none = Arr({}, 4);
+    ASSERT_EQ(mc.ArrayDivide(none, 0), kOk);
+    EXPECT_TRUE(IsArray(none, {}, 4));
 
     Variant out;
     ASSERT_EQ(mc.ArrayNormalize(Arr({1, -4, 2}, 1), out, 2), kOk);
