@@ -60,10 +60,61 @@ CTessolin::CTessolin()
 }
 
 CTessolin::CTessolin(const CTessolin&) = default;
-CTessolin::CTessolin(CTessolin&&) noexcept = default;
 CTessolin& CTessolin::operator=(const CTessolin&) = default;
-CTessolin& CTessolin::operator=(CTessolin&&) noexcept = default;
+
+// A member-wise move would leave the counts behind with the tables gone; the source becomes an
+// empty set instead.
+CTessolin::CTessolin(CTessolin&& other) noexcept : CTessolin()
+{
+    Swap(other);
+}
+
+CTessolin& CTessolin::operator=(CTessolin&& other) noexcept
+{
+    if (this != &other) {
+        CTessolin taken(std::move(other));
+        Swap(taken);
+    }
+    return *this;
+}
+
 CTessolin::~CTessolin() = default;
+
+void CTessolin::Swap(CTessolin& other) noexcept
+{
+    using std::swap;
+    swap(header_, other.header_);
+    swap(sensorName_, other.sensorName_);
+    swap(stockNumber_, other.stockNumber_);
+    swap(serialNumber_, other.serialNumber_);
+    swap(calDate_, other.calDate_);
+    swap(calLab_, other.calLab_);
+    swap(calEng_, other.calEng_);
+    swap(mnemonic_, other.mnemonic_);
+    swap(zeroDefault_, other.zeroDefault_);
+    swap(dither_, other.dither_);
+    swap(refTemperature_, other.refTemperature_);
+    swap(refFrequency_, other.refFrequency_);
+    swap(minPower_, other.minPower_);
+    swap(maxPower_, other.maxPower_);
+    swap(minPowerPadded_, other.minPowerPadded_);
+    swap(maxPowerPadded_, other.maxPowerPadded_);
+    swap(rNull_, other.rNull_);
+    swap(rSer_, other.rSer_);
+    swap(nRef_, other.nRef_);
+    swap(aTherm_, other.aTherm_);
+    swap(bTherm_, other.bTherm_);
+    swap(intPolyDescr_, other.intPolyDescr_);
+    swap(sParaCorrDef_, other.sParaCorrDef_);
+    swap(cTherm_, other.cTherm_);
+    swap(dTherm_, other.dTherm_);
+    swap(cJ_, other.cJ_);
+    swap(frequencies_, other.frequencies_);
+    swap(levels_, other.levels_);
+    swap(records_, other.records_);
+    swap(linPoints_, other.linPoints_);
+    swap(sParaPoints_, other.sParaPoints_);
+}
 
 // ---- range checks ------------------------------------------------------------------------
 

@@ -312,6 +312,40 @@ TEST(DataSet, CopiesAreIndependent)
     EXPECT_EQ(a.GetAbsoReflFreq(0), 1e9f);
 }
 
+// A set whose content was moved away is an empty set: its counts agree with its tables, so
+// accessors refuse instead of reading tables that are gone.
+TEST(DataSet, MovedFromSetIsEmpty)
+{
+    CTessolin full;
+    FillFull(full);
+    const std::string dump = full.Visualize();
+
+    CTessolin a;
+    FillFull(a);
+    CTessolin b(std::move(a));
+    EXPECT_EQ(b.Visualize(), dump);
+
+    CTessolin c;
+    FillSmall(c);
+    c = std::move(b);
+    EXPECT_EQ(c.Visualize(), dump);
+
+    for (CTessolin* moved : {&a, &b}) {
+        EXPECT_EQ(moved->GetAbsoReflFreqNumber(), 0u);
+        EXPECT_EQ(moved->GetAbsoReflLevelNumber(), 0u);
+        EXPECT_EQ(moved->GetLinCalPointNumber(), 0u);
+        EXPECT_EQ(moved->GetSParaCalPointNumber(), 0u);
+        EXPECT_EQ(moved->GetChannelNumber(), 0u);
+        EXPECT_TESSOLIN_ERROR(moved->GetAbsoReflFreq(0), ERR_INDEX_RANGE);
+        EXPECT_TESSOLIN_ERROR(moved->GetLinLevel(0), ERR_INDEX_RANGE);
+        EXPECT_TESSOLIN_ERROR(moved->GetSParaFreq(0), ERR_INDEX_RANGE);
+        EXPECT_EQ(moved->Visualize(), kEmptyDump);
+        // Still usable as a set of its own.
+        FillSmall(*moved);
+        EXPECT_EQ(moved->GetAbsoReflFreq(0), 1e9f);
+    }
+}
+
 TEST(Visualize, SmallSet)
 {
     CTessolin d;

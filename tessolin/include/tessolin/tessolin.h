@@ -219,6 +219,7 @@ private:
 
     friend class TessolinCodec;
 
+    void Swap(CTessolin& other) noexcept;
     std::uint32_t RecordsPerFrequency() const;
     const AbsoReflRecord& Record(std::uint32_t frequency, std::uint32_t level) const;
     AbsoReflRecord& Record(std::uint32_t frequency, std::uint32_t level);
