@@ -286,9 +286,12 @@ void TessolinCodec::Parse(CTessolin& target, const char* data, std::uint32_t len
     RequireSection(h[kSParaOffset], sParaPoints, 52, length);
 
     set.SetAbsoReflCalPointNumber(frequencies, levels);
-    Reader freq(data + h[kFrequencyOffset]);
-    for (float& f : set.frequencies_)
-        f = freq.F32();
+    // An empty section's offset is never checked, so no pointer is formed from it.
+    if (frequencies != 0) {
+        Reader freq(data + h[kFrequencyOffset]);
+        for (float& f : set.frequencies_)
+            f = freq.F32();
+    }
     if (levels != 0) {
         Reader level(data + h[kLevelOffset]);
         for (std::int32_t& l : set.levels_)

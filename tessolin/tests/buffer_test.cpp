@@ -311,6 +311,26 @@ TEST(ParseBuffer, RefusedBlocksLeaveTheSetUnchanged)
     }
 }
 
+// A section with no entries is never looked for, wherever its offset points.
+TEST(ParseBuffer, EmptySectionsIgnoreTheirOffsets)
+{
+    Bytes block = ReadData("small_rev2.bin");
+    StoreU32(block, 144, 0);            // no frequencies, so no records either
+    StoreU32(block, 108, 0xFFFFFFF0u);  // frequency list
+    StoreU32(block, 116, 0xFFFFFFF0u);  // records
+    StoreU32(block, 112, 0xFFFFFFF0u);  // level list, count 0
+    StoreU32(block, 132, 0xFFFFFFF0u);  // linearity points, count 0
+    Reseal(block);
+    CTessolin d;
+    FillFull(d);
+    d.ParseBuffer(block);
+    EXPECT_EQ(d.GetAbsoReflFreqNumber(), 0u);
+    EXPECT_EQ(d.GetAbsoReflLevelNumber(), 0u);
+    EXPECT_EQ(d.GetLinCalPointNumber(), 0u);
+    EXPECT_EQ(d.GetSParaFreq(0), 2e9f);
+    EXPECT_TESSOLIN_ERROR(d.WriteBuffer(), ERR_INCOMPLETE_DATA);
+}
+
 // Slots a block does not carry keep what the set held.
 TEST(ParseBuffer, ChannelSlotsBeyondTheBlockKeepTheirValues)
 {
