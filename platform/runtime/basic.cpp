@@ -509,7 +509,9 @@ std::string FormatNumber(double value, std::string_view pattern, int precision) 
 std::string Format(double value, std::string_view pattern) { return FormatNumber(value, pattern, 15); }
 
 std::string FormatSingle(float value, std::string_view pattern) {
-    return FormatNumber(static_cast<double>(value), pattern, 7);
+    // A pattern shows the Single's own value (45678.125 keeps its three decimals); only the
+    // general form is limited to the seven digits a Single is good for.
+    return FormatNumber(static_cast<double>(value), pattern, pattern.empty() ? 7 : 15);
 }
 
 // ---- Hex -----------------------------------------------------------------------------------

@@ -132,14 +132,19 @@ TEST(Format, EmptyPatternGivesTheGeneralForm)
     });
 }
 
-TEST(Format, SingleUsesSevenDigits)
+TEST(Format, SinglePatternShowsItsExactValueGeneralFormSevenDigits)
 {
     ScopedNumberLocale use(kPoint);
-    // 45678.1f is 45678.1015625: as a Single it shows 45678.10.
-    EXPECT_EQ(FormatSingle(45678.1f, "00,000,000.000"), "00,045,678.100");
+    // The trace time stamp: the Single 45678.125 shows all three decimals.
+    EXPECT_EQ(FormatSingle(45678.125f, "00,000,000.000"), "00,045,678.125");
+    // 45678.1f is 45678.1015625.
+    EXPECT_EQ(FormatSingle(45678.1f, "00,000,000.000"), "00,045,678.102");
     EXPECT_EQ(Format(45678.1f, "00,000,000.000"), "00,045,678.102");
     EXPECT_EQ(FormatSingle(0.1234f, ".000"), ".123");
+    // Without a pattern a Single shows at most seven digits, not its binary tail.
     EXPECT_EQ(FormatSingle(0.5f, ""), "0.5");
+    EXPECT_EQ(FormatSingle(0.1f, ""), "0.1");
+    EXPECT_EQ(FormatSingle(1.0f / 3, ""), "0.3333333");
 }
 
 TEST(NumberLocale, SetAndRestore)

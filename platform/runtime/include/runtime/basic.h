@@ -97,7 +97,9 @@ private:
 // rounds to zero keeps its sign ("-0.00"), as BASIC does. Literal characters are kept before
 // and after the number. The value is taken with 15 significant digits.
 std::string Format(double value, std::string_view pattern);
-// The same for a Single, taken with 7 significant digits (as BASIC formats a Single).
+// The same for a Single: a pattern formats its exact value (as Format of the Single widened
+// to a Double: 45678.125 with "00,000,000.000" gives "00,045,678.125"); the empty pattern gives
+// the general form with at most 7 significant digits (0.1 gives "0.1").
 std::string FormatSingle(float value, std::string_view pattern);
 
 // ---- Hex -----------------------------------------------------------------------------------
