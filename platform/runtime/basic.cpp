@@ -124,7 +124,7 @@ std::string GeneralForm(double x, int precision, bool leadingZero, char decimal)
 
 std::string StrWithPrecision(double x, int precision) {
     std::string s = GeneralForm(x, precision, false, '.');
-    if (s.front() != '-') s.insert(0, 1, ' ');
+    if (s.front() != '-' && !std::isnan(x)) s.insert(0, 1, ' ');
     return s;
 }
 

@@ -85,6 +85,10 @@ TEST(Str, InvariantShortestFormWithSignBlank)
         {-1e-300, "-1E-300"},
     };
     for (const auto& c : cases) EXPECT_EQ(Str(c.in), c.out) << c.in;
+    // Not BASIC values, but never a sign blank before a text that is no number.
+    EXPECT_EQ(Str(kNaN), "NaN");
+    EXPECT_EQ(Str(kInf), " Inf");
+    EXPECT_EQ(Str(-kInf), "-Inf");
 }
 
 TEST(Str, SingleUsesSevenDigitsAndTrimRemovesTheSignBlank)
