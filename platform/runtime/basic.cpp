@@ -341,6 +341,16 @@ void SetNumberLocale(const NumberLocale& locale) {
     LocaleStorage() = locale;
 }
 
+namespace {
+
+// A copy taken under the lock, so a Format never sees half of a locale change.
+NumberLocale NumberLocaleSnapshot() {
+    std::lock_guard lock(LocaleMutex());
+    return LocaleStorage();
+}
+
+}  // namespace
+
 // ---- Format --------------------------------------------------------------------------------
 
 namespace {
@@ -446,7 +456,7 @@ std::string GroupDigits(const std::string& digits, char separator) {
 }
 
 std::string FormatNumber(double value, std::string_view pattern, int precision) {
-    const NumberLocale loc = CurrentNumberLocale();
+    const NumberLocale loc = NumberLocaleSnapshot();
     if (pattern.empty()) {
         std::string s = GeneralForm(value, precision, true, loc.decimal);
         return s;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace runtime;
@@ -157,6 +159,24 @@ TEST(NumberLocale, SetAndRestore)
     }
     EXPECT_EQ(CurrentNumberLocale().decimal, before.decimal);
     EXPECT_EQ(CurrentNumberLocale().thousands, before.thousands);
+}
+
+TEST(NumberLocale, FormatWhileAnotherThreadSwitchesTheLocale)
+{
+    ScopedNumberLocale restore(kPoint);
+    std::atomic<bool> done{false};
+    std::thread switcher([&] {
+        for (int i = 0; i < 2000; ++i) SetNumberLocale(i % 2 ? kPoint : kComma);
+        done = true;
+    });
+    int formatted = 0;
+    while (!done || formatted < 100) {
+        const std::string s = Format(1234.5, "#,##0.0");
+        // One locale or the other, never a mixture of both.
+        ASSERT_TRUE(s == "1,234.5" || s == "1.234,5") << s;
+        ++formatted;
+    }
+    switcher.join();
 }
 
 namespace {
