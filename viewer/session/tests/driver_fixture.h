@@ -13,6 +13,7 @@
 #include "session/debug_if.h"
 #include "session/sensor_driver.h"
 #include "session/sentavo_global.h"
+#include "session/viewer_forms.h"
 #include "temp_dir.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"
@@ -65,6 +66,8 @@ protected:
             sentavo::Sensors[i].Selected = true;
             sentavo::Sensors[i].Present = true;
         }
+        // The main window is there first, as in the program: the status window is its child.
+        sentavo::MDIMain.Get();
         // Time passes only by the code's own sleeps.
         loop_->SetIdleJump(false);
         sentavo::DebugIf& trace = sentavo::DebugTrace();
