@@ -245,6 +245,9 @@ void WriteFile(const char* path, std::uint32_t count, const char* data)
         // Devices and pipes are written, never replaced.
         if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             return WriteInPlace(target, count, data);
+        // A rename would get round the file's write protection; writing it could not.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+            return false;
         bool inPlace = false;
         if (WriteReplacing(target, count, data, inPlace))
             return true;

@@ -238,6 +238,26 @@ TEST_F(Files, PermissionBitsAreKept)
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
+// Replacing through a rename must not get round a file's write protection.
+TEST_F(Files, WriteProtectedFileIsNotReplaced)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "every file is writable for root";
+    const std::string path = Path("protected.kvt");
+    const Bytes old = {'o', 'l', 'd'};
+    Put(path, old);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    CTessolin d;
+    FillSmall(d);
+    ExpectFileError([&] { tessolin::StoreKVTToFile(d, path.c_str()); }, ERR_FILE_WRITE, path);
+    EXPECT_EQ(Get(path), old);
+    EXPECT_EQ(EntryCount(), 1u);
+    const std::string link = Path("link.kvt");
+    fs::create_symlink("protected.kvt", link);
+    ExpectFileError([&] { tessolin::StoreKVTToFile(d, link.c_str()); }, ERR_FILE_WRITE, link);
+    EXPECT_EQ(Get(path), old);
+}
+
 TEST_F(Files, ReadFileReadsAtMostCount)
 {
     const std::string path = Path("bytes");
