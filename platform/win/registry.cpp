@@ -176,7 +176,12 @@ std::vector<std::string_view> SplitFields(std::string_view line)
 bool ParseLine(Store& store, std::string_view line, Key*& current)
 {
     const auto fields = SplitFields(line);
-    if (fields.size() == 2 && fields[0] == "K") {
+    if (fields[0] != "V") {
+        // Whatever this line was (a damaged key line, perhaps), the values after it do not
+        // belong to the key read before it.
+        current = nullptr;
+        if (fields.size() != 2 || fields[0] != "K")
+            return false;
         const auto path = Unescape(fields[1]);
         if (!path || path->empty())
             return false;

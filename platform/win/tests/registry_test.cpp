@@ -327,6 +327,24 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"OnlyGarbage", std::string(300, '\xA5'), false}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
+TEST_F(Registry, ValuesUnderAnUnreadableKeyLineBelongToNoOtherKey)
+{
+    // The values after a damaged key line must not move to the key read before it.
+    for (const std::string bad : {"K HKEY_USERS\\X", "K %ZZ", "K", "K HKEY_LOCAL_MACHINE\\a b"}) {
+        WriteBytes(store_, "qpx-registry 1\n" + kGood + bad + "\nV 1 stray x%00\n");
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "Good", "v").data, std::string("ok\0", 3)) << bad;
+        EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "Good", "stray").status, static_cast<LONG>(ERROR_FILE_NOT_FOUND))
+            << bad;
+        // Nor after the store is rewritten.
+        ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "After", "n", 1), 0);
+        EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "Good", "stray").status, static_cast<LONG>(ERROR_FILE_NOT_FOUND))
+            << bad;
+        ::testing::internal::GetCapturedStderr();
+        std::filesystem::remove(store_ + ".damaged");
+    }
+}
+
 TEST_F(Registry, FailedWriteOnlyReturnsAnError)
 {
     // The store's folder cannot exist: a file stands where it should be.
