@@ -106,13 +106,15 @@ std::int32_t KVTGetAbsoCFMagnInterp(const CTessolin& set, float frequency, std::
     const float lower = set.GetAbsoReflFreq(i);
     if (frequency == lower)
         return m(i);
-    const float t = (frequency - lower) / (set.GetAbsoReflFreq(i + 1) - lower);
+    // The distance is rounded to float, the rest is computed in double.
+    const float distance = frequency - lower;
+    const double t = distance / (static_cast<double>(set.GetAbsoReflFreq(i + 1)) - lower);
     if (!std::isfinite(t))
         ThrowError(ERR_FIXED_POINT_RANGE);
     const std::int64_t m0 = m(i);
     const std::int64_t step = static_cast<std::int64_t>(static_cast<double>(m(i + 1) - m0) * t);
     const std::int64_t result = m0 + step;
-    // Rounding of t may leave it a hair outside [0, 1]; the result stays between the two entries.
+    // Rounding the distance may leave t a hair outside [0, 1]; the result stays between the two entries.
     const std::int64_t lo = std::min<std::int64_t>(m0, m(i + 1));
     const std::int64_t hi = std::max<std::int64_t>(m0, m(i + 1));
     return static_cast<std::int32_t>(std::clamp(result, lo, hi));

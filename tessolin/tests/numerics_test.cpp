@@ -196,6 +196,28 @@ TEST(Interpolate, SeveralFrequencies)
         EXPECT_EQ(tessolin::KVTGetAbsoCFMagnInterp(d, c.f, 0, 1), c.expected) << c.f;
 }
 
+// Only the distance f - frequency i is a float; the position and the product are doubles, so
+// large magnitudes interpolate to the last unit.
+TEST(Interpolate, PositionInDoublePrecision)
+{
+    struct Case {
+        std::initializer_list<float> frequencies;
+        std::initializer_list<std::int32_t> magnitudes;
+        float f;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {{0.0f, 3.0f}, {0, 0x40000000}, 1.0f, 357913941},           // trunc(2^30 / 3)
+        {{0.0f, 3.0f}, {0, 0x40000000}, 2.0f, 715827882},           // trunc(2^31 / 3)
+        {{0.0f, 3.0f}, {0x40000000, 0}, 1.0f, 715827883},           // 2^30 - trunc(2^30 / 3)
+        {{-3e38f, 3e38f}, {0, 1000}, 0.0f, 500},                    // the span exceeds the float range
+    };
+    for (const Case& c : cases) {
+        CTessolin d = Table(c.frequencies, c.magnitudes);
+        EXPECT_EQ(tessolin::KVTGetAbsoCFMagnInterp(d, c.f, 0, 1), c.expected) << c.f;
+    }
+}
+
 TEST(Interpolate, SingleFrequencyAndLevelIgnored)
 {
     CTessolin one = Table({1e9f}, {77});
