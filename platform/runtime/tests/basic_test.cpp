@@ -61,6 +61,7 @@ TEST(Str, InvariantShortestFormWithSignBlank)
         {0, " 0"},
         {-0.0, " 0"},
         {1, " 1"},
+        {3, " 3"},
         {-1, "-1"},
         {0.1, " .1"},
         {-0.5, "-.5"},

@@ -72,6 +72,11 @@ TEST(Format, FixedDecimalsRoundHalfAwayFromZeroOnTheDecimalValue)
         {2.675, "0.00", "2.68", "2,68"},
         {-1.005, "0.00", "-1.01", "-1,01"},
         {12, "0.00", "12.00", "12,00"},
+        {1, "0.00", "1.00", "1,00"},
+        {-2.5, "0.00", "-2.50", "-2,50"},
+        {5e13, "0.00", "50000000000000.00", "50000000000000,00"},
+        {-2, "0.000", "-2.000", "-2,000"},
+        {59.9996, "0.000", "60.000", "60,000"},
         {0.123, ".000", ".123", ",123"},
         {0.9996, ".000", "1.000", "1,000"},
         {0, ".000", ".000", ",000"},
@@ -89,6 +94,7 @@ TEST(Format, WholeNumbersAndLeadingZeros)
         {0.5, "0", "1", "1"},
         {1234567, "0", "1234567", "1234567"},
         {5.4, "00", "05", "05"},
+        {0, "00", "00", "00"},
         {59.5, "00", "60", "60"},
         {123, "00", "123", "123"},
         {1, "000", "001", "001"},
@@ -143,6 +149,7 @@ TEST(Format, SinglePatternShowsItsExactValueGeneralFormSevenDigits)
     EXPECT_EQ(FormatSingle(45678.1f, "00,000,000.000"), "00,045,678.102");
     EXPECT_EQ(Format(45678.1f, "00,000,000.000"), "00,045,678.102");
     EXPECT_EQ(FormatSingle(0.1234f, ".000"), ".123");
+    EXPECT_EQ(FormatSingle(45678.125f - 45678.0f, ".000"), ".125");  // fraction of a second
     // Without a pattern a Single shows at most seven digits, not its binary tail.
     EXPECT_EQ(FormatSingle(0.5f, ""), "0.5");
     EXPECT_EQ(FormatSingle(0.1f, ""), "0.1");
