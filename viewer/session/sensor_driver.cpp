@@ -49,6 +49,12 @@ DriverFunctions MissingTable()
     return table;
 }
 
+const DriverFunctions*& ReplacementTable()
+{
+    static const DriverFunctions* table = nullptr;
+    return table;
+}
+
 DriverLibrary& Library()
 {
     static DriverLibrary library;
@@ -77,10 +83,18 @@ const std::string& SensorDriverError()
     return LoadError();
 }
 
+
 const DriverFunctions& Tvqpxz()
 {
     static const DriverFunctions missing = MissingTable();
+    if (const DriverFunctions* replacement = ReplacementTable())
+        return *replacement;
     return Library().IsLoaded() ? Library().Get() : missing;
+}
+
+void UseSensorDriverTable(const DriverFunctions* table)
+{
+    ReplacementTable() = table;
 }
 
 std::string DriverBufferText(const char* buffer, std::size_t size)

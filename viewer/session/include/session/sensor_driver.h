@@ -23,6 +23,10 @@ const std::string& SensorDriverError();
 // The driver's function table: the bound library's, or the stand-in that refuses every call.
 const platform::sensordriver::DriverFunctions& Tvqpxz();
 
+// Puts another complete function table in place of the library's (nullptr returns to it), for
+// measuring the viewer's own cost against a driver that answers at once. The caller keeps it.
+void UseSensorDriverTable(const platform::sensordriver::DriverFunctions* table);
+
 // Text of a driver's caller-supplied buffer of size bytes: up to the first NUL; a buffer the
 // driver left without a NUL is taken whole, less the blanks it was filled with.
 std::string DriverBufferText(const char* buffer, std::size_t size);
