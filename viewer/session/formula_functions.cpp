@@ -286,7 +286,8 @@ double Combinations(double a, double b)
     if (FloorToLong(n / 2.0) < k) k = n - k;
     std::int64_t c = n;
     for (Long i = 2; i <= k; ++i) {
-        const std::int64_t product = static_cast<std::int64_t>(n + 1 - i) * c;
+        // formed in 64 bits: n + 1 alone may already leave the 32-bit range
+        const std::int64_t product = (static_cast<std::int64_t>(n) + 1 - i) * c;
         if (product > 2147483647 || product < -2147483647 - 1) throw FormulaFault{};
         c = RoundToLong(static_cast<double>(product) / i);
     }

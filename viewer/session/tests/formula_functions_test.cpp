@@ -267,6 +267,7 @@ TEST(FormulaFunctions, DomainAndRangeFaultsFailTheEvaluation)
         "atanh(1)",     "atanh(-1)",     "csc(0)",       "cot(0)",       "acsc(0)",
         "csch(0)",      "coth(0)",       "acoth(1)",     "exp(1000)",    "cosh(1000)",
         "tanh(1000)",   "fact(171)",     "fact(3e9)",    "comb(100000;3)", "comb(30;15)", "gcd(3e9;1)",
+        "comb(2147483647;2)",  // n + 1 - i leaves the 32-bit range
         "lcm(0;0)",     "round(1;40000)", "gamma(200.5)", "gamma(-0.5)", "gamma(0)",
         "digamma(0)",   "zeta(1)",       "ei(800)",      "mod(5;0)",     "beta(0;1)",
     };
