@@ -1,0 +1,325 @@
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QStyle>
+
+#include "peer_base.h"
+#include "qtshell/color.h"
+#include "qtshell/text.h"
+#include "qtshell/widgets.h"
+
+namespace qtshell::detail {
+
+// ---------------------------------------------------------------- Qt windows
+
+void FormWindow::closeEvent(QCloseEvent* e)
+{
+    if (peer) {
+        e->ignore();  // the model decides; an unload destroys this window
+        peer->UserCloseRequested();
+        return;
+    }
+    QMainWindow::closeEvent(e);
+}
+
+void FormWindow::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (!peer || !isWindow())
+        return;
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        peer->UserActivated();
+    else if (e->type() == QEvent::WindowStateChange)
+        peer->UserStateChanged();
+}
+
+void FormWindow::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    if (peer && isWindow() && e->spontaneous())
+        peer->UserGeometryChanged();
+}
+
+void FormWindow::moveEvent(QMoveEvent* e)
+{
+    QMainWindow::moveEvent(e);
+    if (peer && isWindow() && e->spontaneous())
+        peer->UserGeometryChanged();
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (peer)
+        peer->UserKey(e);
+    QMainWindow::keyPressEvent(e);
+}
+
+void ChildFrame::closeEvent(QCloseEvent* e)
+{
+    if (peer) {
+        e->ignore();
+        peer->UserCloseRequested();
+        return;
+    }
+    QMdiSubWindow::closeEvent(e);
+}
+
+void ChildFrame::resizeEvent(QResizeEvent* e)
+{
+    QMdiSubWindow::resizeEvent(e);
+    if (peer)
+        peer->UserGeometryChanged();
+}
+
+void ChildFrame::moveEvent(QMoveEvent* e)
+{
+    QMdiSubWindow::moveEvent(e);
+    if (peer)
+        peer->UserGeometryChanged();
+}
+
+// ---------------------------------------------------------------- window peer
+
+namespace {
+WindowPeerImpl* PeerOf(const ui::Window* w) { return w ? dynamic_cast<WindowPeerImpl*>(w->Peer()) : nullptr; }
+}  // namespace
+
+WindowPeerImpl::WindowPeerImpl(ui::Window& window) : window_(window)
+{
+    Syncing sync(syncing_);
+    main_ = new FormWindow;
+    main_->setAttribute(Qt::WA_DeleteOnClose, false);
+    WindowPeerImpl* frame = window.Kind() == ui::WindowKind::MdiChild ? PeerOf(ui::MdiFrameWindow()) : nullptr;
+    if (window.Kind() == ui::WindowKind::MdiFrame) {
+        area_ = new QMdiArea;
+        main_->setCentralWidget(area_);
+        client_ = area_;
+        areaActivation_ = QObject::connect(area_, &QMdiArea::subWindowActivated, area_, [](QMdiSubWindow* s) {
+            if (auto* child = dynamic_cast<ChildFrame*>(s); child && child->peer)
+                child->peer->UserActivated();
+        });
+    } else {
+        client_ = new QWidget;
+        client_->setAutoFillBackground(true);
+        main_->setCentralWidget(client_);
+    }
+    if (frame && frame->Area()) {
+        sub_ = new ChildFrame;
+        sub_->setWidget(main_);
+        sub_->setAttribute(Qt::WA_DeleteOnClose, false);
+        frame->Area()->addSubWindow(sub_);
+        sub_->hide();
+        sub_->peer = this;
+    } else {
+        main_->peer = this;
+    }
+    for (ui::Prop p : {ui::Prop::Caption, ui::Prop::Font, ui::Prop::BackColor, ui::Prop::Icon, ui::Prop::Enabled,
+                       ui::Prop::MousePointer, ui::Prop::Geometry, ui::Prop::ZOrder, ui::Prop::Visible})
+        PropertyChanged(p);
+    ready_ = true;
+}
+
+WindowPeerImpl::~WindowPeerImpl()
+{
+    if (areaActivation_)
+        QObject::disconnect(areaActivation_);
+    if (sub_) {
+        sub_->peer = nullptr;
+        sub_->hide();
+        if (QMdiArea* a = sub_->mdiArea())
+            a->removeSubWindow(sub_);
+        sub_->deleteLater();  // we may be inside one of its own event handlers
+    }
+    if (main_) {
+        main_->peer = nullptr;
+        if (!sub_) {
+            main_->hide();
+            main_->deleteLater();
+        }
+    }
+}
+
+QWidget* WindowPeerImpl::Outer() const
+{
+    if (sub_)
+        return sub_;
+    return main_;
+}
+
+QMenuBar* WindowPeerImpl::MenuBar()
+{
+    if (!hasMenu_) {
+        hasMenu_ = true;
+        main_->menuBar();
+        Syncing sync(syncing_);
+        ApplyGeometry();
+    }
+    return main_->menuBar();
+}
+
+void WindowPeerImpl::PropertyChanged(ui::Prop what)
+{
+    if (!main_)
+        return;
+    Syncing sync(syncing_);
+    switch (what) {
+    case ui::Prop::Caption:
+        main_->setWindowTitle(FromCp1252(window_.Caption()));
+        if (sub_)
+            sub_->setWindowTitle(FromCp1252(window_.Caption()));
+        break;
+    case ui::Prop::Geometry: ApplyGeometry(); break;
+    case ui::Prop::Visible: ApplyVisible(); break;
+    case ui::Prop::Enabled: Outer()->setEnabled(window_.Enabled()); break;
+    case ui::Prop::BackColor:
+    case ui::Prop::ForeColor: ApplyColors(); break;
+    case ui::Prop::Font: client_->setFont(ToQFont(window_.Font())); break;
+    case ui::Prop::MousePointer:
+        if (window_.MousePointer() == ui::kPointerHourglass)
+            Outer()->setCursor(Qt::WaitCursor);
+        else
+            Outer()->unsetCursor();
+        break;
+    case ui::Prop::Icon:
+        Outer()->setWindowIcon(window_.Icon().Empty() ? QIcon() : QIcon(FromCp1252(window_.Icon().source)));
+        break;
+    case ui::Prop::ZOrder: ApplyZOrder(); break;
+    case ui::Prop::Repaint: Outer()->update(); break;
+    default: break;
+    }
+}
+
+void WindowPeerImpl::ApplyColors()
+{
+    QPalette p = client_->palette();
+    p.setColor(QPalette::Window, ToQColor(window_.BackColor(), QApplication::palette()));
+    p.setColor(QPalette::WindowText, ToQColor(window_.ForeColor(), QApplication::palette()));
+    if (area_)
+        area_->setBackground(ToQColor(window_.BackColor() == ui::syscolor::ButtonFace ? ui::syscolor::ApplicationWorkspace
+                                                                                      : window_.BackColor()));
+    else
+        client_->setPalette(p);
+}
+
+void WindowPeerImpl::ApplyGeometry()
+{
+    if (sub_) {
+        if (window_.State() == ui::WindowState::Normal)
+            sub_->setGeometry(window_.Left(), window_.Top(), window_.Width(), window_.Height());
+    } else {
+        int menu = hasMenu_ ? main_->menuBar()->sizeHint().height() : 0;
+        main_->move(window_.Left(), window_.Top());
+        main_->resize(window_.ClientWidth(), window_.ClientHeight() + menu);
+    }
+    if (Outer()->isVisible()) {
+        Qt::WindowStates want = window_.State() == ui::WindowState::Minimized   ? Qt::WindowMinimized
+                                : window_.State() == ui::WindowState::Maximized ? Qt::WindowMaximized
+                                                                                : Qt::WindowNoState;
+        if ((Outer()->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) != want)
+            Outer()->setWindowState(want);
+    }
+}
+
+void WindowPeerImpl::ApplyVisible()
+{
+    QWidget* outer = Outer();
+    if (!window_.Visible()) {
+        outer->hide();
+        return;
+    }
+    if (!sub_)
+        main_->setWindowModality(window_.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
+    if (sub_)
+        main_->show();
+    outer->show();
+    ApplyGeometry();
+}
+
+void WindowPeerImpl::ApplyZOrder()
+{
+    QWidget* outer = Outer();
+    if (!sub_) {
+        bool top = outer->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        if (top != window_.AlwaysOnTop()) {
+            bool shown = outer->isVisible();
+            outer->setWindowFlag(Qt::WindowStaysOnTopHint, window_.AlwaysOnTop());
+            if (shown)
+                outer->show();
+        }
+    }
+    if (!outer->isVisible())
+        return;
+    if (window_.ZIndex() == 0) {
+        outer->raise();
+        if (sub_ && sub_->mdiArea() && ui::ActiveWindow() == &window_)
+            sub_->mdiArea()->setActiveSubWindow(sub_);
+        else if (!sub_ && ui::ActiveWindow() == &window_)
+            outer->activateWindow();
+    } else {
+        outer->lower();
+    }
+}
+
+void WindowPeerImpl::UserCloseRequested()
+{
+    if (syncing_)
+        return;
+    Input([this] { window_.UserClose(); });
+}
+
+void WindowPeerImpl::UserActivated()
+{
+    if (syncing_ || !ready_ || ui::ActiveWindow() == &window_)
+        return;
+    Input([this] { window_.UserActivate(); });
+}
+
+void WindowPeerImpl::UserStateChanged()
+{
+    if (syncing_ || !ready_)
+        return;
+    Qt::WindowStates s = Outer()->windowState();
+    ui::WindowState state = s.testFlag(Qt::WindowMinimized)   ? ui::WindowState::Minimized
+                            : s.testFlag(Qt::WindowMaximized) ? ui::WindowState::Maximized
+                                                              : ui::WindowState::Normal;
+    if (state != window_.State())
+        Input([this, state] { window_.SetState(state); });
+}
+
+void WindowPeerImpl::UserGeometryChanged()
+{
+    if (syncing_ || !ready_ || !Outer()->isVisible() || window_.State() != ui::WindowState::Normal)
+        return;
+    QRect r;
+    if (sub_) {
+        r = sub_->geometry();
+    } else {
+        int menu = hasMenu_ ? main_->menuBar()->height() : 0;
+        int caption = runtime::Metrics().CaptionHeightPx();
+        QPoint pos = main_->pos();
+        r = QRect(pos.x(), pos.y(), main_->width() + 8, main_->height() - menu + 8 + caption);
+    }
+    if (r.x() == window_.Left() && r.y() == window_.Top() && r.width() == window_.Width() &&
+        r.height() == window_.Height())
+        return;
+    // The user moved or sized the window: the model takes it as if set (it raises Resize).
+    Input([this, r] { window_.Move(r.x(), r.y(), r.width(), r.height()); });
+}
+
+void WindowPeerImpl::UserKey(QKeyEvent* e)
+{
+    // Keys reach the window itself only when no control has the focus.
+    if (syncing_ || window_.ActiveControl())
+        return;
+    int code = KeyCodeOf(e->key());
+    if (code == 0)
+        return;
+    int shift = (e->modifiers() & Qt::ShiftModifier ? ui::kShiftMask : 0) |
+                (e->modifiers() & Qt::ControlModifier ? ui::kCtrlMask : 0) |
+                (e->modifiers() & Qt::AltModifier ? ui::kAltMask : 0);
+    Input([this, code, shift] { window_.UserKeyDown(code, shift); });
+}
+
+}  // namespace qtshell::detail

@@ -1,0 +1,620 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QtTest/QTest>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "qt_fixture.h"
+#include "qtshell/color.h"
+#include "ui/control.h"
+#include "ui/forms.h"
+#include "ui/graph.h"
+#include "ui/grid.h"
+
+namespace {
+
+using qttest::ShellTest;
+
+// One of each kind, with every event written to a log.
+class AllKinds : public ui::Window {
+public:
+    AllKinds() : ui::Window("AllKinds")
+    {
+        SetCaption("All kinds \x96 caf\xe9");
+        Move(10, 10, 640, 420);
+        label.Move(8, 8, 200, 18);
+        label.SetCaption("Level");
+        text.Move(8, 30, 150, 22);
+        text.SetText("Probe");
+        button.Move(170, 30, 80, 24);
+        button.SetCaption("Apply");
+        check.Move(8, 60, 120, 20);
+        check.SetCaption("Average");
+        frame.Move(8, 84, 200, 70);
+        frame.SetCaption("Unit");
+        optA.Move(10, 20, 90, 20);
+        optA.SetCaption("dBm");
+        optA.SetValue(true);
+        optB.Move(10, 42, 90, 20);
+        optB.SetCaption("Watt");
+        combo.Move(8, 160, 150, 22);
+        combo.SetStyle(ui::ComboBox::DropdownList);
+        for (const char* s : {"Auto", "Low", "High"})
+            combo.AddItem(s);
+        combo.SetListIndex(0);
+        list.Move(8, 188, 150, 70);
+        for (const char* s : {"one", "two", "three"})
+            list.AddItem(s);
+        progress.Move(8, 264, 150, 14);
+        progress.SetValue(40);
+        picture.Move(8, 284, 150, 30);
+        picture.SetBackColor(ui::RGB(255, 255, 225));
+
+        grid.Move(260, 8, 360, 110);
+        grid.SetRows(4);
+        grid.SetCols(3);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c)
+                grid.SetTextMatrix(r, c, "r" + std::to_string(r) + "c" + std::to_string(c));
+        for (int c = 0; c < 3; ++c)
+            grid.SetColWidthTw(c, 1500);  // 100 pixels
+        grid.SetRow(2);
+        grid.SetCol(2);
+        grid.SetCellBackColor(ui::RGB(255, 0, 255));
+        grid.SetCellAlignment(ui::kAlignRightCenter);
+        grid.SetRow(1);
+        grid.SetCol(1);
+
+        graph.Move(260, 130, 360, 240);
+        graph.SetAxisRange(1, 0, 10);
+        graph.SetAxisRange(2, 0, 100);
+        graph.SetPlotAreaColor(ui::RGB(0, 0, 0));
+        graph.Plot(1).PlotXvsY({0, 10}, {50, 50});  // a flat line at 50
+        graph.Plot(1).SetLineColor(ui::RGB(255, 255, 0));
+        graph.Plot(2).PlotY({20, 80, 40}, 0, 5);
+        graph.Plot(2).SetStyle(ui::LineStyle::Step);
+        graph.Plot(2).SetLineColor(ui::RGB(0, 255, 0));
+        graph.Cursors().Add().SetPosition(2, 20);
+        graph.Cursors().Item(1).SetColor(ui::RGB(255, 0, 0));
+        graph.Cursors().Add().SetPosition(8, 70);
+        graph.Cursors().Item(2).SetColor(ui::RGB(0, 0, 255));
+        graph.SetTrackMode(ui::TrackMode::DragCursors);
+
+        fileMenu.SetCaption("&File");
+        exitItem.SetCaption("E&xit");
+
+        button.OnClick = [this] { Log("button Click"); };
+        text.OnChange = [this] { Log("text Change " + text.Text()); };
+        check.OnClick = [this] { Log("check Click " + std::to_string(check.Value())); };
+        optB.OnClick = [this] { Log("optB Click"); };
+        combo.OnClick = [this] { Log("combo Click " + std::to_string(combo.ListIndex()) + " " + combo.Text()); };
+        list.OnClick = [this] { Log("list Click " + std::to_string(list.ListIndex())); };
+        label.OnClick = [this] { Log("label Click"); };
+        grid.OnClick = [this] { Log("grid Click " + std::to_string(grid.Row()) + "," + std::to_string(grid.Col())); };
+        graph.OnCursorChange = [this](int i, double& x, double& y) {
+            drags.push_back({i, x, y});
+        };
+        graph.OnInteractionEnd = [this] { Log("graph End"); };
+        exitItem.OnClick = [this] { Log("exit Click"); };
+        button.OnKeyDown = [this](int& key, int shift) {
+            Log("button KeyDown " + std::to_string(key) + " " + std::to_string(shift));
+        };
+    }
+    void Log(const std::string& s) { log.push_back(s); }
+
+    struct Drag {
+        int index;
+        double x, y;
+    };
+    std::vector<std::string> log;
+    std::vector<Drag> drags;
+
+    ui::MenuItem fileMenu{*this, "mnuFile"};
+    ui::MenuItem exitItem{*this, "mnuExit", &fileMenu};
+    ui::Label label{*this, "lblLevel"};
+    ui::TextBox text{*this, "txtName"};
+    ui::CommandButton button{*this, "cmdApply"};
+    ui::CheckBox check{*this, "chkAverage"};
+    ui::Frame frame{*this, "fraUnit"};
+    ui::OptionButton optA{*this, "optA", &frame};
+    ui::OptionButton optB{*this, "optB", &frame};
+    ui::ComboBox combo{*this, "cboRange"};
+    ui::ListBox list{*this, "lstLog"};
+    ui::ProgressBar progress{*this, "prgLevel"};
+    ui::PictureBox picture{*this, "picLogo"};
+    ui::Timer timer{*this, "tmrPoll"};
+    ui::ImageList images{*this, "imlIcons"};
+    ui::Grid grid{*this, "grdValues"};
+    ui::Graph graph{*this, "graPower"};
+};
+
+// Typing characters QTest's key table does not know.
+void Type(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(w, &release);
+    }
+}
+
+template <class W>
+W* As(const ui::Control& c)
+{
+    return qobject_cast<W*>(qtshell::ControlWidget(c));
+}
+
+class ShellWindowTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        w = std::make_unique<AllKinds>();
+        w->Show();
+        Settle();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        Settle();
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+    // The colour of a pixel of a control's widget as it is drawn.
+    static QColor PixelOf(QWidget* widget, QPoint at)
+    {
+        QImage img = widget->grab().toImage();
+        return img.pixelColor(at);
+    }
+    std::unique_ptr<AllKinds> w;
+};
+
+// ---------------------------------------------------------------- drawing
+
+TEST_F(ShellWindowTest, RendersTheWholeWindowWithGridCellsTracesAndCursorsInTheirColours)
+{
+    QWidget* top = qtshell::WindowWidget(*w);
+    ASSERT_NE(top, nullptr);
+    QImage shot = top->grab().toImage();
+    const char* dir = std::getenv("QPX_TEST_TMP");
+    shot.save(QString::fromLocal8Bit(dir ? dir : "/tmp") + "/qt_shell_window.png");
+    // Non-trivial: many colours, not a blank rectangle.
+    std::set<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 20u);
+    EXPECT_EQ(shot.width(), w->ClientWidth());
+
+    // Grid: the cell given its own back colour, right-aligned text, header cells in the fixed colour.
+    auto* table = As<QTableView>(w->grid);
+    ASSERT_NE(table, nullptr);
+    QImage cells = table->viewport()->grab().toImage();
+    QRect magenta = table->visualRect(table->model()->index(2, 2));
+    EXPECT_EQ(cells.pixelColor(magenta.left() + 3, magenta.top() + 3), QColor(255, 0, 255));
+    EXPECT_EQ(table->model()->index(2, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignRight | Qt::AlignVCenter);
+    QRect header = table->visualRect(table->model()->index(0, 1));
+    EXPECT_EQ(cells.pixelColor(header.left() + 3, header.top() + 3), qtshell::ToQColor(w->grid.BackColorFixed()));
+    EXPECT_EQ(table->model()->index(3, 2).data().toString(), QStringLiteral("r3c2"));
+
+    // Graph: trace 1 is the line y = 50 across the plot; trace 2 steps from 20 to 80 at x = 5;
+    // cursor 1 is a red cross at (2, 20), cursor 2 blue at (8, 70).
+    QWidget* g = qtshell::ControlWidget(w->graph);
+    QImage plot = g->grab().toImage();
+    auto near = [&](ui::GraphPoint p, QColor want) {
+        QPointF c = qtshell::GraphToWidget(w->graph, p);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (plot.pixelColor(int(std::lround(c.x())) + dx, int(std::lround(c.y())) + dy) == want)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(near({3.5, 50}, QColor(255, 255, 0))) << "line trace";
+    // Step plot (0,20) (5,80) (10,40): the slot 0..5 lies at 80, the slot 5..10 at 40.
+    EXPECT_TRUE(near({2.5, 80}, QColor(0, 255, 0))) << "step: first slot at its own height";
+    EXPECT_TRUE(near({7.5, 40}, QColor(0, 255, 0))) << "step: second slot at its own height";
+    EXPECT_TRUE(near({5, 60}, QColor(0, 255, 0))) << "step: the riser at the slot edge";
+    EXPECT_FALSE(near({7.5, 60}, QColor(0, 255, 0))) << "a step plot is no sloped line";
+    EXPECT_TRUE(near({2, 90}, QColor(255, 0, 0))) << "cursor 1 vertical line";
+    EXPECT_TRUE(near({9.5, 20}, QColor(255, 0, 0))) << "cursor 1 horizontal line";
+    EXPECT_TRUE(near({8, 5}, QColor(0, 0, 255))) << "cursor 2 vertical line";
+    EXPECT_TRUE(near({1, 90}, QColor(0, 0, 0))) << "plot area";
+}
+
+// ---------------------------------------------------------------- mirroring the model
+
+TEST_F(ShellWindowTest, MirrorsPropertyChangesOfEveryKind)
+{
+    // Texts arrive as Windows-1252.
+    EXPECT_EQ(qtshell::WindowWidget(*w)->windowTitle(), QString::fromUtf8("All kinds \u2013 caf\u00e9"));
+    w->label.SetCaption("Line 1\r\nLine 2");
+    EXPECT_EQ(As<QLabel>(w->label)->text(), QStringLiteral("Line 1\nLine 2"));
+    w->text.SetText("\x80 5");
+    EXPECT_EQ(As<QLineEdit>(w->text)->text(), QString::fromUtf8("\u20ac 5"));
+    w->check.SetValue(2);
+    EXPECT_EQ(As<QCheckBox>(w->check)->checkState(), Qt::PartiallyChecked);
+    w->optB.SetValue(true);
+    EXPECT_TRUE(As<QRadioButton>(w->optB)->isChecked());
+    EXPECT_FALSE(As<QRadioButton>(w->optA)->isChecked());
+    w->combo.AddItem("Max");
+    w->combo.SetListIndex(3);
+    EXPECT_EQ(As<QComboBox>(w->combo)->count(), 4);
+    EXPECT_EQ(As<QComboBox>(w->combo)->currentText(), QStringLiteral("Max"));
+    w->list.SetListIndex(2);
+    EXPECT_EQ(As<QListWidget>(w->list)->currentRow(), 2);
+    w->list.RemoveItem(2);
+    EXPECT_EQ(As<QListWidget>(w->list)->count(), 2);
+    EXPECT_EQ(As<QListWidget>(w->list)->currentRow(), -1);
+    w->progress.SetValue(75);
+    EXPECT_EQ(As<QProgressBar>(w->progress)->value(), 75);
+    w->button.SetCaption("Go");
+    EXPECT_EQ(As<QPushButton>(w->button)->text(), QStringLiteral("Go"));
+
+    // Geometry is pixels in the container; a frame disables and hides its contents.
+    w->button.Move(20, 300, 90, 26);
+    EXPECT_EQ(As<QPushButton>(w->button)->geometry(), QRect(20, 300, 90, 26));
+    w->frame.SetEnabled(false);
+    EXPECT_FALSE(As<QRadioButton>(w->optB)->isEnabled());
+    w->frame.SetEnabled(true);
+    EXPECT_TRUE(As<QRadioButton>(w->optB)->isEnabled());
+    w->frame.SetVisible(false);
+    EXPECT_FALSE(As<QRadioButton>(w->optA)->isVisible());
+    w->frame.SetVisible(true);
+    EXPECT_TRUE(As<QRadioButton>(w->optA)->isVisible());
+    EXPECT_EQ(As<QRadioButton>(w->optA)->parentWidget(), As<QGroupBox>(w->frame));
+
+    // Colours swap their bytes; tool tips take their CR LF apart.
+    w->label.SetBackColor(ui::RGB(10, 20, 30));
+    EXPECT_EQ(As<QLabel>(w->label)->palette().color(QPalette::Window), QColor(10, 20, 30));
+    EXPECT_TRUE(As<QLabel>(w->label)->autoFillBackground());
+    w->button.SetToolTipText("first\r\nsecond");
+    EXPECT_EQ(As<QPushButton>(w->button)->toolTip(), QStringLiteral("first\nsecond"));
+
+    // Menu items are actions in the window's menu bar.
+    QAction* exitAction = qtshell::MenuAction(w->exitItem);
+    ASSERT_NE(exitAction, nullptr);
+    EXPECT_EQ(exitAction->text(), QStringLiteral("E&xit"));
+    w->exitItem.SetChecked(true);
+    EXPECT_TRUE(exitAction->isChecked());
+    w->exitItem.SetEnabled(false);
+    EXPECT_FALSE(exitAction->isEnabled());
+
+    // Timers and image lists have nothing to show.
+    EXPECT_EQ(qtshell::ControlWidget(w->timer), nullptr);
+    EXPECT_EQ(qtshell::ControlWidget(w->images), nullptr);
+}
+
+TEST_F(ShellWindowTest, ProgramChangesAreNotEchoedBackAsInput)
+{
+    int changes = 0;
+    w->text.OnChange = [&] { ++changes; };
+    w->text.SetText("abc");
+    EXPECT_EQ(changes, 1);
+    // A multi-line box shows LF; the model keeps its CR LF and hears one Change.
+    w->text.SetMultiLine(true);
+    ASSERT_NE(As<QPlainTextEdit>(w->text), nullptr);
+    w->text.SetText("a\r\nb");
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(w->text.Text(), "a\r\nb");
+    EXPECT_EQ(As<QPlainTextEdit>(w->text)->toPlainText(), QStringLiteral("a\nb"));
+
+    int clicks = 0;
+    w->combo.OnClick = [&] { ++clicks; };
+    w->combo.SetListIndex(2);
+    w->combo.Clear();
+    w->combo.AddItem("x");
+    EXPECT_EQ(clicks, 1);
+    w->list.OnClick = [&] { ++clicks; };
+    w->list.SetListIndex(1);
+    w->list.Clear();
+    EXPECT_EQ(clicks, 2);
+}
+
+// ---------------------------------------------------------------- the user's input
+
+TEST_F(ShellWindowTest, ClicksTypingAndSelectionsReachTheModelAsItsEvents)
+{
+    QTest::mouseClick(As<QPushButton>(w->button), Qt::LeftButton);
+    QTest::mouseClick(As<QCheckBox>(w->check), Qt::LeftButton);
+    QTest::mouseClick(As<QRadioButton>(w->optB), Qt::LeftButton);
+    QTest::mouseClick(As<QLabel>(w->label), Qt::LeftButton);
+    EXPECT_EQ(w->log, (std::vector<std::string>{"button Click", "check Click 1", "optB Click", "label Click"}));
+    EXPECT_FALSE(w->optA.Value());
+    EXPECT_FALSE(As<QRadioButton>(w->optA)->isChecked()) << "the group is the model's";
+    // A second click on an option button that is already set does not clear it.
+    QTest::mouseClick(As<QRadioButton>(w->optB), Qt::LeftButton);
+    EXPECT_TRUE(As<QRadioButton>(w->optB)->isChecked());
+    EXPECT_TRUE(w->optB.Value());
+
+    w->log.clear();
+    QLineEdit* edit = As<QLineEdit>(w->text);
+    edit->setFocus();
+    edit->setCursorPosition(5);
+    Type(edit, QString::fromUtf8("\u00e9!"));
+    EXPECT_EQ(w->text.Text(), "Probe\xe9!");
+    EXPECT_EQ(w->log, (std::vector<std::string>{"text Change Probe\xe9", "text Change Probe\xe9!"}));
+
+    w->log.clear();
+    QComboBox* combo = As<QComboBox>(w->combo);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(w->combo.ListIndex(), 1);
+    QTest::keyClick(combo, Qt::Key_End);
+    EXPECT_EQ(w->log, (std::vector<std::string>{"combo Click 1 Low", "combo Click 2 High"}));
+
+    w->log.clear();
+    QListWidget* list = As<QListWidget>(w->list);
+    QRect item = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+    EXPECT_EQ(w->list.ListIndex(), 1);
+
+    QTableView* table = As<QTableView>(w->grid);
+    QRect cell = table->visualRect(table->model()->index(3, 2));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(w->grid.Row(), 3);
+    EXPECT_EQ(w->grid.Col(), 2);
+
+    qtshell::MenuAction(w->exitItem)->trigger();
+    EXPECT_EQ(w->log, (std::vector<std::string>{"list Click 1", "grid Click 3,2", "exit Click"}));
+}
+
+TEST_F(ShellWindowTest, AnEditableComboTakesTypingAndAKeyIsOneKeyDown)
+{
+    w->combo.SetStyle(ui::ComboBox::DropdownCombo);
+    std::vector<std::string> seen;
+    w->combo.OnChange = [&] { seen.push_back("Change " + w->combo.Text()); };
+    w->combo.OnKeyDown = [&](int& key, int) { seen.push_back("KeyDown " + std::to_string(key)); };
+    QComboBox* combo = As<QComboBox>(w->combo);
+    ASSERT_TRUE(combo->isEditable());
+    combo->lineEdit()->setFocus();
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), "Lo");
+    EXPECT_EQ(w->combo.Text(), "Lo");
+    EXPECT_EQ(w->combo.ListIndex(), -1);
+    seen.clear();
+    // F1 goes unused through the edit field to the combo box: still one keystroke.
+    QTest::keyClick(combo->lineEdit(), Qt::Key_F1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"KeyDown 112"}));
+}
+
+TEST_F(ShellWindowTest, KeysArriveWithTheirCodesAndShiftState)
+{
+    QPushButton* b = As<QPushButton>(w->button);
+    b->setFocus();
+    w->log.clear();
+    QTest::keyClick(b, Qt::Key_F1);
+    QTest::keyClick(b, Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::keyClick(b, Qt::Key_Escape);
+    // The modifier keys are keystrokes of their own, as they were on the original platform.
+    EXPECT_EQ(w->log, (std::vector<std::string>{"button KeyDown 112 0", "button KeyDown 16 1", "button KeyDown 17 3",
+                                                "button KeyDown 65 3", "button KeyDown 27 0"}));
+}
+
+TEST_F(ShellWindowTest, DraggingACursorRaisesCursorChangeAndMovesIt)
+{
+    QWidget* g = qtshell::ControlWidget(w->graph);
+    QPointF from = qtshell::GraphToWidget(w->graph, {2, 20});
+    QPointF to = qtshell::GraphToWidget(w->graph, {6, 40});
+    // Data per pixel, for the tolerance of a mouse position.
+    QPointF origin = qtshell::GraphToWidget(w->graph, {0, 0});
+    QPointF unit = qtshell::GraphToWidget(w->graph, {1, 1});
+    double xTol = 1.0 / std::abs(unit.x() - origin.x()) + 1e-9;
+    double yTol = 1.0 / std::abs(unit.y() - origin.y()) + 1e-9;
+
+    Drag(g, from, to);
+    ASSERT_FALSE(w->drags.empty());
+    EXPECT_EQ(w->drags.front().index, 1);
+    EXPECT_NEAR(w->drags.back().x, 6, xTol);
+    EXPECT_NEAR(w->drags.back().y, 40, yTol);
+    EXPECT_NEAR(w->graph.Cursors().Item(1).XPosition(), 6, xTol);
+    EXPECT_NEAR(w->graph.Cursors().Item(2).XPosition(), 8, 1e-12) << "the other cursor stays";
+    EXPECT_EQ(w->log, (std::vector<std::string>{"graph End"}));
+    EXPECT_EQ(w->graph.DraggedCursor(), 0);
+
+    // The handler's correction is what the cursor takes, and what is drawn.
+    w->graph.OnCursorChange = [](int, double& x, double&) { x = std::round(x); };
+    Drag(g, qtshell::GraphToWidget(w->graph, {8, 70}), qtshell::GraphToWidget(w->graph, {4.3, 70}));
+    EXPECT_DOUBLE_EQ(w->graph.Cursors().Item(2).XPosition(), 4);
+
+    // A press away from every cursor drags nothing.
+    w->log.clear();
+    Drag(g, qtshell::GraphToWidget(w->graph, {5, 95}), qtshell::GraphToWidget(w->graph, {9, 95}));
+    EXPECT_TRUE(w->log.empty());
+}
+
+TEST_F(ShellWindowTest, AZoomRectangleSetsBothAxisRanges)
+{
+    w->graph.SetTrackMode(ui::TrackMode::ZoomRect);
+    QWidget* g = qtshell::ControlWidget(w->graph);
+    QPointF origin = qtshell::GraphToWidget(w->graph, {0, 0});
+    QPointF unit = qtshell::GraphToWidget(w->graph, {1, 1});
+    double xTol = 1.0 / std::abs(unit.x() - origin.x()) + 1e-9;
+    double yTol = 1.0 / std::abs(unit.y() - origin.y()) + 1e-9;
+    // Dragged from the lower right to the upper left: the corners come in any order.
+    QPointF a = qtshell::GraphToWidget(w->graph, {7, 20});
+    QPointF b = qtshell::GraphToWidget(w->graph, {3, 60});
+    Drag(g, a, b);
+    EXPECT_NEAR(w->graph.AxisMinimum(1), 3, xTol);
+    EXPECT_NEAR(w->graph.AxisMaximum(1), 7, xTol);
+    EXPECT_NEAR(w->graph.AxisMinimum(2), 20, yTol);
+    EXPECT_NEAR(w->graph.AxisMaximum(2), 60, yTol);
+    EXPECT_EQ(w->log, (std::vector<std::string>{"graph End"}));
+    EXPECT_TRUE(w->drags.empty()) << "no cursor drag in zoom mode";
+
+    // A click without a rectangle leaves the ranges alone.
+    Drag(g, a, a, 1);
+    EXPECT_NEAR(w->graph.AxisMaximum(1), 7, xTol);
+}
+
+TEST_F(ShellWindowTest, AHandlerThatUnloadsItsWindowFromAClickIsSafe)
+{
+    w->button.OnClick = [this] { w->Unload(); };
+    QPointer<QWidget> top = qtshell::WindowWidget(*w);
+    QTest::mouseClick(As<QPushButton>(w->button), Qt::LeftButton);
+    EXPECT_FALSE(w->Loaded());
+    Settle();
+    EXPECT_TRUE(top.isNull()) << "the Qt window goes with the model's";
+    // Loaded again, it gets new widgets that work.
+    w->button.OnClick = [this] { w->Log("again"); };
+    w->Show();
+    Settle();
+    QTest::mouseClick(As<QPushButton>(w->button), Qt::LeftButton);
+    EXPECT_EQ(w->log.back(), "again");
+}
+
+TEST_F(ShellWindowTest, TheCloseBoxAsksQueryUnloadWhichMayRefuse)
+{
+    int asked = 0;
+    w->OnQueryUnload = [&](int& cancel, int mode) {
+        ++asked;
+        EXPECT_EQ(mode, ui::kUnloadUserClose);
+        cancel = asked == 1;
+    };
+    qtshell::WindowWidget(*w)->close();
+    Settle();
+    EXPECT_TRUE(w->Loaded());
+    EXPECT_TRUE(qtshell::WindowWidget(*w)->isVisible());
+    qtshell::WindowWidget(*w)->close();
+    Settle();
+    EXPECT_FALSE(w->Loaded());
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(ShellWindowTest, AHandlersErrorIsReportedAndTheWindowKeepsWorking)
+{
+    w->button.OnClick = [] { throw std::runtime_error("no sensor"); };
+    QTest::mouseClick(As<QPushButton>(w->button), Qt::LeftButton);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "no sensor");
+    errors.clear();
+    QTest::mouseClick(As<QCheckBox>(w->check), Qt::LeftButton);
+    EXPECT_EQ(w->check.Value(), 1);
+}
+
+TEST_F(ShellWindowTest, ControlsAddedWhileLoadedGetWidgetsAndLoseThemWhenDestroyed)
+{
+    ui::ControlArray<ui::CommandButton> keys(*w, "cmdKey");
+    ui::CommandButton& k1 = keys.Load(1, &w->frame);
+    k1.Move(110, 20, 60, 22);
+    k1.SetCaption("K1");
+    QPointer<QWidget> widget = qtshell::ControlWidget(k1);
+    ASSERT_FALSE(widget.isNull());
+    EXPECT_EQ(widget->parentWidget(), As<QGroupBox>(w->frame));
+    int clicked = -1;
+    keys.OnClick = [&](int index) { clicked = index; };
+    QTest::mouseClick(static_cast<QPushButton*>(widget.data()), Qt::LeftButton);
+    EXPECT_EQ(clicked, 1);
+    keys.Unload(1);
+    Settle();
+    EXPECT_TRUE(widget.isNull());
+}
+
+// ---------------------------------------------------------------- MDI
+
+class Frame : public ui::Window {
+public:
+    Frame() : ui::Window("Main", ui::WindowKind::MdiFrame) { Move(0, 0, 600, 400); }
+};
+class Child : public ui::Window {
+public:
+    Child() : ui::Window("Child", ui::WindowKind::MdiChild)
+    {
+        Move(30, 20, 200, 150);
+        SetCaption("Child");
+    }
+    ui::CommandButton ok{*this, "cmdOk"};
+};
+
+TEST_F(ShellTest, MdiChildrenLiveInTheFramesWorkspace)
+{
+    Frame frame;
+    Child child;
+    frame.Show();
+    child.Show();
+    Settle();
+    auto* sub = qobject_cast<QMdiSubWindow*>(qtshell::WindowWidget(child));
+    ASSERT_NE(sub, nullptr);
+    auto* area = qobject_cast<QMdiArea*>(qtshell::ClientWidget(frame));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(sub->mdiArea(), area);
+    EXPECT_EQ(sub->geometry(), QRect(30, 20, 200, 150));
+    EXPECT_EQ(sub->windowTitle(), QStringLiteral("Child"));
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_TRUE(qtshell::ClientWidget(child)->isAncestorOf(qtshell::ControlWidget(child.ok)));
+
+    int resizes = 0;
+    child.OnResize = [&] { ++resizes; };
+    sub->resize(260, 180);  // the user drags the corner
+    EXPECT_EQ(child.Width(), 260);
+    EXPECT_EQ(child.Height(), 180);
+    EXPECT_EQ(resizes, 1);
+
+    frame.Unload();
+    Settle();
+    EXPECT_FALSE(child.Loaded());
+    EXPECT_TRUE(errors.empty());
+}
+
+// ---------------------------------------------------------------- running a program
+
+class Small : public ui::Window {
+public:
+    Small() : ui::Window("Small")
+    {
+        Move(0, 0, 200, 120);
+        quit.Move(10, 10, 80, 24);
+    }
+    ui::CommandButton quit{*this, "cmdQuit"};
+};
+
+TEST_F(ShellTest, RunEndsWithTheQuitCodeOfAHandler)
+{
+    Small s;
+    s.quit.OnClick = [] { ui::Quit(3); };
+    int code = shell.Run([&] {
+        s.Show();
+        QTimer::singleShot(0, [&] { QTest::mouseClick(qobject_cast<QPushButton*>(qtshell::ControlWidget(s.quit)), Qt::LeftButton); });
+    });
+    EXPECT_EQ(code, 3);
+}
+
+TEST_F(ShellTest, RunEndsWhenTheLastWindowUnloads)
+{
+    Small s;
+    s.quit.OnClick = [&] { s.Unload(); };
+    bool clicked = false;
+    int code = shell.Run([&] {
+        s.Show();
+        QTimer::singleShot(0, [&] {
+            clicked = true;
+            QTest::mouseClick(qobject_cast<QPushButton*>(qtshell::ControlWidget(s.quit)), Qt::LeftButton);
+        });
+    });
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(s.Loaded());
+}
+
+TEST_F(ShellTest, RunWithoutAWindowReturnsAtOnce)
+{
+    EXPECT_EQ(shell.Run([] {}), 0);
+    EXPECT_EQ(shell.Run([] { ui::Quit(4); }), 4);
+}
+
+}  // namespace
