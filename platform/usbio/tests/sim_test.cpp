@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,6 +110,19 @@ TEST(SimList, ParsesModelSerialAndOptionalProduct)
     EXPECT_EQ(list[1].product, "Sensor Head");
     EXPECT_EQ(list[2].serialNumber, "7");
     EXPECT_TRUE(ParseSimList("").empty());
+}
+
+TEST(SimList, EnvironmentGivesOneSensorUnlessItNamesOthers)
+{
+    ::unsetenv("QPX_USB_SIM");
+    const auto fallback = SimListFromEnvironment();
+    ASSERT_EQ(fallback.size(), 1u);
+    EXPECT_FALSE(fallback[0].model.empty());
+    ::setenv("QPX_USB_SIM", "", 1);
+    EXPECT_TRUE(SimListFromEnvironment().empty());
+    ::setenv("QPX_USB_SIM", "QPX-W83:1,QPX-W65:2", 1);
+    EXPECT_EQ(SimListFromEnvironment().size(), 2u);
+    ::unsetenv("QPX_USB_SIM");
 }
 
 TEST(Broadcast, CarriesSizeTypeGuidAndTerminatedPath)

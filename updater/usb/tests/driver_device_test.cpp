@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -326,6 +327,23 @@ TEST(StatusText, FormatsCodeAndTableText)
         char buffer[255];
         EXPECT_STREQ(FormatStatusText(buffer, sizeof buffer, status), text);
     }
+}
+
+TEST(StatusText, EveryRowOfTheTable)
+{
+    std::ifstream in(std::string(QPX_USB_TEST_DATA) + "/status_texts.txt");
+    ASSERT_TRUE(in.good());
+    int rows = 0;
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string code = line.substr(0, tab);
+        char buffer[255];
+        FormatStatusText(buffer, sizeof buffer, static_cast<Status>(std::stoul(code, nullptr, 16)));
+        EXPECT_EQ(std::string(buffer), "Error code 0x" + code.substr(2) + ": " + line.substr(tab + 1));
+        ++rows;
+    }
+    EXPECT_EQ(rows, 65);
 }
 
 TEST(StatusText, ALongTextIsCutAndTerminated)

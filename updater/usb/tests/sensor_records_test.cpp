@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,6 +230,58 @@ TEST(NameTables, EveryGroupEndsAtItsCount)
     EXPECT_STREQ(CommandName(9, 6), "TRIGger:ATRigger:STATe");
     EXPECT_STREQ(CommandName(10, 19), "SERVice:PARameter:RBAHN");
     EXPECT_STREQ(CommandName(10, 27), "SERVice:PARameter:CTHERM");
+}
+
+// Tab-separated rows of a table file kept beside the tests.
+std::vector<std::vector<std::string>> ReadTable(const char* name)
+{
+    std::ifstream in(std::string(QPX_USB_TEST_DATA) + "/" + name);
+    EXPECT_TRUE(in.good()) << name;
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty())
+            continue;
+        std::vector<std::string> fields;
+        std::stringstream fieldStream(line);
+        for (std::string field; std::getline(fieldStream, field, '\t');)
+            fields.push_back(field);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+TEST(NameTables, EveryCommandNameOfEveryGroup)
+{
+    const auto rows = ReadTable("command_names.txt");
+    ASSERT_EQ(rows.size(), 122u);
+    std::map<std::uint32_t, std::uint32_t> counts;
+    for (const auto& row : rows) {
+        const auto group = static_cast<std::uint32_t>(std::stoul(row[0]));
+        const auto index = static_cast<std::uint32_t>(std::stoul(row[1]));
+        const char* name = CommandName(group, index);
+        ASSERT_NE(name, nullptr) << group << "/" << index;
+        EXPECT_EQ(std::string(name), row[2]) << group << "/" << index;
+        counts[group] = std::max(counts[group], index + 1);
+    }
+    ASSERT_EQ(counts.size(), 13u);
+    for (const auto& [group, count] : counts)
+        EXPECT_EQ(CommandName(group, count), nullptr) << group;
+}
+
+TEST(NameTables, EveryErrorAndStateCodeFromZeroTo255)
+{
+    std::map<int, std::string> errors, states;
+    for (const auto& row : ReadTable("error_names.txt"))
+        errors[std::stoi(row[0])] = row[1];
+    for (const auto& row : ReadTable("state_names.txt"))
+        states[std::stoi(row[0])] = row[1];
+    ASSERT_EQ(errors.size(), 28u);
+    ASSERT_EQ(states.size(), 14u);
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<std::uint8_t>(code);
+        EXPECT_EQ(ErrorName(c), errors.count(code) ? errors[code] : "UNKNOWN ERROR") << code;
+        EXPECT_EQ(StateName(c), states.count(code) ? states[code] : "UNKNOWN STAT") << code;
+    }
 }
 
 TEST(SensorRecord, FieldsAreLittleEndian)
