@@ -1,5 +1,6 @@
 #include "mfc/gdi.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -39,6 +40,20 @@ void ClearBitmapResources()
 {
     std::lock_guard lock(g_bitmapMutex);
     g_bitmaps.clear();
+}
+
+bool CFont::CreateFontIndirect(const LOGFONT& font)
+{
+    const std::size_t faceLength = strnlen(font.faceName, sizeof font.faceName);
+    if (faceLength == 0 || faceLength == sizeof font.faceName)
+        return false;
+    if (font.height < -16384 || font.height > 16384 || font.width < -16384 || font.width > 16384)
+        return false;
+    if (font.weight < 0 || font.weight > 1000)
+        return false;
+    font_ = font;
+    made_ = true;
+    return true;
 }
 
 bool CBitmap::LoadBitmap(const std::string& name)

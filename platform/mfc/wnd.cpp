@@ -133,6 +133,7 @@ bool CWnd::SubclassDlgItem(std::int32_t id, CDialog* dialog)
     dialog_ = dialog;
     id_ = id;
     control_ = c;
+    styleOn_ = styleOff_ = 0;
     dialog->Bind(this);
     OnBound();
     return true;
@@ -234,6 +235,7 @@ std::uint32_t CWnd::GetStyle() const
         return 0;
     const DialogItem* item = dialog_->ItemTemplate(id_);
     std::uint32_t style = item != nullptr ? item->style : 0;
+    style = (style & ~styleOff_) | styleOn_;
     style &= ~(WS_VISIBLE | WS_DISABLED);
     if (control_->Visible())
         style |= WS_VISIBLE;
@@ -246,6 +248,9 @@ void CWnd::ModifyStyle(std::uint32_t remove, std::uint32_t add)
 {
     if (!HasWindow())
         return;
+    const std::uint32_t kept = ~(WS_VISIBLE | WS_DISABLED);
+    styleOn_ = (styleOn_ & ~remove) | (add & kept);
+    styleOff_ = (styleOff_ & ~add) | (remove & kept);
     if ((remove & WS_VISIBLE) != 0)
         control_->SetVisible(false);
     if ((add & WS_VISIBLE) != 0)
@@ -467,7 +472,6 @@ void CDialog::Retire()
         c->dialog_ = nullptr;
     }
     bound_.clear();
-    plainItems_.clear();
     items_.clear();
     if (window_ != nullptr)
         retired_.push_back(std::move(window_));
@@ -579,6 +583,11 @@ void CDialog::Notify(std::int32_t id, UINT code)
 {
     if (quiet > 0 || !HasWindow())
         return;
+    for (CWnd* c : std::vector<CWnd*>(bound_))
+        if (c->id_ == id)
+            c->OnNotifyReflect(code);
+    if (!HasWindow())
+        return;
     WindowProc(WM_COMMAND, (static_cast<WPARAM>(code) << 16) | (static_cast<WPARAM>(id) & 0xFFFF), 0);
 }
 
@@ -603,11 +612,13 @@ CWnd* CDialog::GetDlgItem(std::int32_t id)
     for (auto it = bound_.rbegin(); it != bound_.rend(); ++it)
         if ((*it)->id_ == id)
             return *it;
+    // Plain items live as long as the dialog object, so pointers to them never dangle; a
+    // window made again binds them anew.
     auto& plain = plainItems_[id];
-    if (plain == nullptr) {
+    if (plain == nullptr)
         plain = std::make_unique<CWnd>();
+    if (!plain->HasWindow())
         plain->SubclassDlgItem(id, this);
-    }
     return plain.get();
 }
 
@@ -1003,7 +1014,7 @@ void CDialog::Invalidate()
             if (dc.TextColourSet())
                 c->SetForeColor(dc.GetTextColor() & 0xFFFFFFu);
         }
-        if (item.kind == DialogItem::Button && (item.style & 0x0F) == BS_OWNERDRAW && c != nullptr) {
+        if (item.kind == DialogItem::Button && (wnd->GetStyle() & 0x0F) == BS_OWNERDRAW && c != nullptr) {
             DRAWITEMSTRUCT dis;
             dis.ctlId = item.id;
             dis.itemAction = ODA_DRAWENTIRE;
@@ -1202,6 +1213,7 @@ void CComboBox::ResetContent()
         c->Clear();
         --dialog_->quiet;
     }
+    selectedByText_ = false;
 }
 
 std::int32_t CComboBox::GetCount() const
@@ -1234,7 +1246,15 @@ std::int32_t CComboBox::FindStringExact(std::int32_t start, const std::string& t
 std::int32_t CComboBox::GetCurSel() const
 {
     ui::ComboBox* c = HasWindow() ? Combo(control_) : nullptr;
-    return c != nullptr ? c->ListIndex() : -1;
+    return c != nullptr && !selectedByText_ ? c->ListIndex() : -1;
+}
+
+void CComboBox::OnNotifyReflect(UINT code)
+{
+    if (code == CBN_SELCHANGE)
+        selectedByText_ = false;
+    else if (code == CBN_EDITCHANGE)
+        selectedByText_ = true;
 }
 
 std::int32_t CComboBox::SetCurSel(std::int32_t index)
@@ -1247,12 +1267,17 @@ std::int32_t CComboBox::SetCurSel(std::int32_t index)
     ++dialog_->quiet;
     c->SetListIndex(index);
     --dialog_->quiet;
+    selectedByText_ = false;
     return index;
 }
 
 void CComboBox::SetWindowText(const std::string& text)
 {
+    ui::ComboBox* c = HasWindow() ? Combo(control_) : nullptr;
+    const std::int32_t before = c != nullptr ? c->ListIndex() : -1;
     CWnd::SetWindowText(text);
+    if (c != nullptr && c->ListIndex() != before)
+        selectedByText_ = true;
 }
 
 std::string CComboBox::GetWindowText() const

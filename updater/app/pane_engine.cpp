@@ -30,28 +30,28 @@ void PaneEngine::BeginLayout()
     layoutRunning = true;
     if (host == nullptr)
         return;
-    if (state.savedPlacement.length == 0) {
+    if (statePtr->savedPlacement.length == 0) {
         firstTime = true;
-        host->GetPlacement(state.savedPlacement);
+        host->GetPlacement(statePtr->savedPlacement);
     }
     const mfc::RECT client = host->GetClientRect();
-    state.clientRect = client;
-    state.lastClientRect = client;
-    designSize = SizeOf(state.clientRect);
-    lastSize = SizeOf(state.lastClientRect);
+    statePtr->clientRect = client;
+    statePtr->lastClientRect = client;
+    designSize = SizeOf(statePtr->clientRect);
+    lastSize = SizeOf(statePtr->lastClientRect);
     aspectRatio = designSize.height != 0 ? static_cast<double>(designSize.width) / designSize.height : 1.0;
-    const Size outer = SizeOf(state.savedPlacement.normalPosition);
+    const Size outer = SizeOf(statePtr->savedPlacement.normalPosition);
     frame = {outer.width > designSize.width ? outer.width - designSize.width : 0,
              outer.height > designSize.height ? outer.height - designSize.height : 0};
     for (auto& list : panes)
         for (PaneState& pane : list)
             pane.baseSize = designSize;
-    if (state.placement.length != 0) {
-        host->SetPlacement(state.placement);
+    if (statePtr->placement.length != 0) {
+        host->SetPlacement(statePtr->placement);
         // Lay out at the size the dialog has now, not at the template's size, so a dialog
         // reopened larger gets its panes placed to fit.
-        state.lastClientRect = host->GetClientRect();
-        lastSize = SizeOf(state.lastClientRect);
+        statePtr->lastClientRect = host->GetClientRect();
+        lastSize = SizeOf(statePtr->lastClientRect);
     }
 }
 
@@ -61,16 +61,16 @@ void PaneEngine::EndLayout()
         layoutRunning = false;
         return;
     }
-    if (state.placement.length != 0)
+    if (statePtr->placement.length != 0)
         ArrangePanes(lastSize);
     layoutRunning = false;
     if (firstTime) {
-        state.placement = state.savedPlacement;
+        statePtr->placement = statePtr->savedPlacement;
         firstTime = false;
         host->PostSize(SIZE_RESTORED, 0, 0);
     }
-    if (state.placement.length != 0)
-        host->SetPlacement(state.placement);
+    if (statePtr->placement.length != 0)
+        host->SetPlacement(statePtr->placement);
     screen = host->GetScreenSize();
 }
 
@@ -78,8 +78,8 @@ void PaneEngine::SaveParentRect()
 {
     if (layoutRunning || host == nullptr)
         return;
-    host->GetPlacement(state.placement);
-    state.lastClientRect = host->GetClientRect();
+    host->GetPlacement(statePtr->placement);
+    statePtr->lastClientRect = host->GetClientRect();
 }
 
 void PaneEngine::OnSize(std::uint32_t type, std::int32_t width, std::int32_t height)

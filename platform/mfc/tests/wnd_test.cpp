@@ -308,6 +308,11 @@ TEST_F(WndTest, ComboSearchIgnoresCaseAndWraps)
     EXPECT_EQ(c.FindStringExact(0, "Alpha"), 2);
     EXPECT_EQ(c.FindStringExact(2, "Alpha"), 0);  // wraps round
     EXPECT_EQ(c.FindStringExact(-1, "alph"), -1);
+    c.SetWindowText("beta");  // an entry's text typed is no selection
+    EXPECT_EQ(c.GetCurSel(), -1);
+    EXPECT_EQ(c.SetCurSel(1), 1);
+    EXPECT_EQ(c.GetCurSel(), 1);
+    EXPECT_EQ(c.GetWindowText(), "Beta");
     EXPECT_EQ(c.InsertString(9, "x"), -1);
     EXPECT_EQ(c.DeleteString(0), 2);
     EXPECT_EQ(c.SetCurSel(5), -1);

@@ -50,6 +50,20 @@ struct DrawCommand {
     std::string bitmap;        // Blit: the source bitmap's name (empty: unnamed)
 };
 
+// A font made from its description. It cannot be made without a face name, with a height
+// or width beyond 16384 pixels or a weight outside 0..1000; the font made before stays.
+class CFont {
+public:
+    bool CreateFontIndirect(const LOGFONT& font);
+    void DeleteObject() { made_ = false; }
+    bool IsMade() const { return made_; }
+    const LOGFONT& Description() const { return font_; }
+
+private:
+    bool made_ = false;
+    LOGFONT font_{};
+};
+
 class CBitmap {
 public:
     bool LoadBitmap(const std::string& name);

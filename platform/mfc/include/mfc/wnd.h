@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "mfc/dialogs.h"
 #include "mfc/gdi.h"
 #include "mfc/menu.h"
 #include "mfc/object.h"
@@ -160,6 +161,7 @@ public:
     void SetFont(const LOGFONT& font);
     const LOGFONT& GetFont() const { return font_; }
     bool HasFont() const { return hasFont_; }
+    // The template's style with the changes made since the control was bound.
     std::uint32_t GetStyle() const;
     void ModifyStyle(std::uint32_t remove, std::uint32_t add);
     std::uint32_t GetExStyle() const { return exStyle_; }
@@ -172,6 +174,8 @@ public:
 
     // Owner-drawn controls answer this.
     virtual void DrawItem(DRAWITEMSTRUCT& item);
+    // A notification of the user's input, told to the bound object before its dialog.
+    virtual void OnNotifyReflect(UINT) {}
 
 protected:
     friend class CDialog;
@@ -183,6 +187,8 @@ protected:
     LOGFONT font_{};
     bool hasFont_ = false;
     std::uint32_t exStyle_ = 0;
+    std::uint32_t styleOn_ = 0;
+    std::uint32_t styleOff_ = 0;
 };
 
 class CDataExchange {
@@ -294,6 +300,8 @@ public:
     std::string GetIcon(bool big) const { return big ? bigIcon_ : smallIcon_; }
     CMenu* GetMenu() { return &menu_; }
 
+    // The object bound to the control (the last one bound), or a plain one that lives as long
+    // as this dialog object; nullptr without a window or such a control.
     CWnd* GetDlgItem(std::int32_t id);
     ui::Control* ItemControl(std::int32_t id) const;
     const DialogItem* ItemTemplate(std::int32_t id) const;
@@ -378,10 +386,15 @@ public:
     std::string GetLBText(std::int32_t index) const;
     // The first entry after start equal to text ignoring case (-1: search from the top); -1.
     std::int32_t FindStringExact(std::int32_t start, const std::string& text) const;
+    // Typing or setting the edit text never selects an entry, even one with that text.
     std::int32_t GetCurSel() const;
     std::int32_t SetCurSel(std::int32_t index);
     void SetWindowText(const std::string& text) override;
     std::string GetWindowText() const override;
+    void OnNotifyReflect(UINT code) override;
+
+private:
+    bool selectedByText_ = false;
 };
 
 class CListBox : public CWnd {

@@ -81,8 +81,10 @@ public:
     bool IsLayoutRunning() const { return layoutRunning; }
 
     // The placements and client rectangles (120 bytes).
-    void Serialize(mfc::CArchive& ar) { state.Serialize(ar); }
-    const PaneLayoutState& State() const { return state; }
+    void Serialize(mfc::CArchive& ar) { statePtr->Serialize(ar); }
+    const PaneLayoutState& State() const { return *statePtr; }
+    // Keeps the placements in a record its caller owns (and stores), nullptr in its own.
+    void UseState(PaneLayoutState* external) { statePtr = external != nullptr ? external : &ownState; }
 
 private:
     void Constrain(std::int32_t width, std::int32_t height);
@@ -92,7 +94,8 @@ private:
     std::uint32_t pendingType = 0;
     Size pendingSize;
     bool layoutRunning = true;
-    PaneLayoutState state;
+    PaneLayoutState ownState;
+    PaneLayoutState* statePtr = &ownState;
     Size screen;
     Size designSize;
     Size frame;  // outer size minus client size
