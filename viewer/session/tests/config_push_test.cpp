@@ -411,6 +411,48 @@ TEST_F(ConfigPushTest, ResolutionsAreRoundedHalfToEvenAndTracedAsStored)
     }
 }
 
+TEST_F(ConfigPushTest, NoiseRatioAndManualAveragingTraceLines)
+{
+    sentavo::SensorSettings& s = Sensors[1].Settings;
+    s.Averaging = {true, 1, 3, 0.01, 16, 4, 2, true};
+    s.Modes.Mode = 2;
+    ApplySensorSettings(1);
+    std::vector<std::string> trace = TakeTrace();
+    // Only A4 has the odd spelling; the same call in the noise-ratio branch is traced as usual.
+    EXPECT_EQ(Names(trace.begin() + 4, trace.begin() + 16),
+              (Names{
+                  Headed("tvqpxz_avg_setAutoEnabled(  {h},  2,  1 ) STARTING"),
+                  Headed("tvqpxz_avg_setAutoEnabled -> FINISHED"),
+                  Headed("tvqpxz_avg_setAutoType(  {h},  2, 1 ) STARTING"),
+                  Headed("tvqpxz_avg_setAutoType -> FINISHED"),
+                  Headed("tvqpxz_avg_setAutoNoiseSignalRatio(  {h},  2,  .01 ) STARTING"),
+                  Headed("tvqpxz_avg_setAutoNoiseSignalRatio -> FINISHED"),
+                  Headed("tvqpxz_avg_setAutoMaxMeasuringTime(  {h},  2,  4 ) STARTING"),
+                  Headed("tvqpxz_avg_setAutoMaxMeasuringTime -> FINISHED"),
+                  Headed("tvqpxz_avg_setSlot(  {h},  2,  2 ) STARTING"),
+                  Headed("tvqpxz_avg_setSlot -> FINISHED"),
+                  Headed("tvqpxz_avg_setTerminalControl(  {h},  2,  0 ) STARTING"),
+                  Headed("tvqpxz_avg_setTerminalControl -> FINISHED"),
+              }));
+    const std::vector<std::string> calls = TakeCalls();
+    EXPECT_EQ(Names(calls.begin() + 2, calls.begin() + 8),
+              (Names{H("tvqpxz_avg_setAutoEnabled({h}, 2, 1)"), H("tvqpxz_avg_setAutoType({h}, 2, 1)"),
+                     H("tvqpxz_avg_setAutoNoiseSignalRatio({h}, 2, 0.01)"),
+                     H("tvqpxz_avg_setAutoMaxMeasuringTime({h}, 2, 4)"), H("tvqpxz_avg_setSlot({h}, 2, 2)"),
+                     H("tvqpxz_avg_setTerminalControl({h}, 2, 0)")}));
+
+    s.Averaging.Mode = 2;
+    ApplySensorSettings(1);
+    trace = TakeTrace();
+    EXPECT_EQ(Names(trace.begin() + 4, trace.begin() + 8),
+              (Names{
+                  Headed("tvqpxz_avg_setAutoEnabled(  {h},  2,  0 ) STARTING"),
+                  Headed("tvqpxz_avg_setAutoEnabled -> FINISHED"),
+                  Headed("tvqpxz_avg_setCount(  {h},  2,  16 ) STARTING"),
+                  Headed("tvqpxz_avg_setCount -> FINISHED"),
+              }));
+}
+
 TEST_F(ConfigPushTest, TimeSlotAndScopeCallsHaveTheirOwnTraceLines)
 {
     sentavo::SensorSettings& s = Sensors[1].Settings;
