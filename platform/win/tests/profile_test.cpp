@@ -409,6 +409,15 @@ TEST(Profile, WindowsPathsAreMapped)
 
 namespace {
 
+// Name + number, built without operator+ (whose inlined copy draws a false -Wrestrict
+// warning from GCC 12 in optimised builds).
+std::string Numbered(char prefix, int n)
+{
+    std::string name(1, prefix);
+    name.append(std::to_string(n));
+    return name;
+}
+
 TEST(Profile, WritesFromSeveralThreadsAreNotLost)
 {
     TempFolder folder;
@@ -419,14 +428,13 @@ TEST(Profile, WritesFromSeveralThreadsAreNotLost)
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&file, t] {
             for (int k = 0; k < kKeys; ++k)
-                WritePrivateProfileString("T" + std::to_string(t), "K" + std::to_string(k), std::to_string(t * 100 + k),
-                                          file);
+                WritePrivateProfileString(Numbered('T', t), Numbered('K', k), std::to_string(t * 100 + k), file);
         });
     for (auto& thread : threads)
         thread.join();
     for (int t = 0; t < kThreads; ++t)
         for (int k = 0; k < kKeys; ++k)
-            EXPECT_EQ(GetPrivateProfileInt("T" + std::to_string(t), "K" + std::to_string(k), -1, file), t * 100 + k);
+            EXPECT_EQ(GetPrivateProfileInt(Numbered('T', t), Numbered('K', k), -1, file), t * 100 + k);
 }
 
 }  // namespace
