@@ -133,7 +133,7 @@ void SyncDirectory(const std::string& directory)
 }
 
 // Writes count bytes to a new file beside target and renames it over target. Returns false on
-// failure (nothing left behind); sets inPlace when no temporary file could be created there.
+// failure (nothing left behind); sets inPlace when only a write in place can store the file.
 bool WriteReplacing(const std::string& target, std::uint32_t count, const char* data, bool& inPlace)
 {
     static std::atomic<unsigned> serial{0};
@@ -161,8 +161,19 @@ bool WriteReplacing(const std::string& target, std::uint32_t count, const char* 
     }
 
     Fd fd(raw);
-    if (exists)
+    if (exists) {
+        // The new file must belong to whoever owned the old one; where that cannot be arranged,
+        // only writing in place keeps the owner.
+        struct stat fresh;
+        if (::fstat(fd.get(), &fresh) != 0 ||
+            ((fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid) &&
+             ::fchown(fd.get(), old.st_uid, old.st_gid) != 0)) {
+            ::unlink(temp.c_str());
+            inPlace = true;
+            return false;
+        }
         ::fchmod(fd.get(), old.st_mode & 07777);
+    }
     const bool ok = WriteAll(fd.get(), data, count) && ::fsync(fd.get()) == 0 && !Fault(FileStep::Sync) &&
                     fd.Close() && !Fault(FileStep::Rename) && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {

@@ -238,6 +238,27 @@ TEST_F(Files, PermissionBitsAreKept)
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
+// A stored file keeps its owner and group, as a file written in place would.
+TEST_F(Files, OwnerIsKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another owner";
+    const std::string path = Path("owned.kvt");
+    Put(path, {'o', 'l', 'd'});
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    CTessolin d;
+    FillSmall(d);
+    tessolin::StoreKVTToFile(d, path.c_str());
+    EXPECT_EQ(Get(path), ReadData("small_rev2.bin"));
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
 // Replacing through a rename must not get round a file's write protection.
 TEST_F(Files, WriteProtectedFileIsNotReplaced)
 {
