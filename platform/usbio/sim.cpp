@@ -114,6 +114,7 @@ struct SimulatedSensor::State {
     bool longStrings = false;
     bool silent = false;
     std::uint32_t writeDelayMs = 0;
+    std::function<void(std::uint32_t)> writeHook;
     std::map<std::uint8_t, bool> stalled;
     std::map<int, std::uint8_t> bindings;  // handle id -> endpoint
     std::deque<Pending> pendingReads;
@@ -405,6 +406,12 @@ void SimulatedSensor::SetWriteDelay(std::uint32_t ms)
 {
     std::lock_guard lock(state_->mutex);
     state_->writeDelayMs = ms;
+}
+
+void SimulatedSensor::SetWriteHook(std::function<void(std::uint32_t)> hook)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->writeHook = std::move(hook);
 }
 
 void SimulatedSensor::SetSilent(bool on)
@@ -711,6 +718,8 @@ Status SimulatedSensor::Submit(int handleId, std::uint32_t generation, Transfer&
 {
     State::Completions done;
     std::uint32_t delay = 0;
+    std::function<void(std::uint32_t)> hook;
+    std::uint32_t writeNumber = 0;
     {
         std::lock_guard lock(state_->mutex);
         State& s = *state_;
@@ -726,6 +735,8 @@ Status SimulatedSensor::Submit(int handleId, std::uint32_t generation, Transfer&
             done.push_back({&transfer, {kStatusStallPid, 0}});
         } else if (write) {
             s.writeSizes.push_back(transfer.Length());
+            writeNumber = static_cast<std::uint32_t>(s.writeSizes.size() - 1);
+            hook = s.writeHook;
             s.Consume(transfer.Data(), transfer.Length(), spec_);
             delay = s.writeDelayMs;
             if (delay == 0)
@@ -741,6 +752,8 @@ Status SimulatedSensor::Submit(int handleId, std::uint32_t generation, Transfer&
         platform::Sleep(delay);
         transfer.Complete(kSuccess, transfer.Length());
     }
+    if (hook)
+        hook(writeNumber);
     return kErrorIoPending;
 }
 

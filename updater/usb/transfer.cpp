@@ -309,9 +309,8 @@ void CUsbDriverThread::BufferLoop(bool reader)
         CancelIo();
     while (!pending.empty()) {
         CUsbDriverBuffer* oldest = pending.front();
-        const Status status = WaitForCompletion(*oldest, kInfinite);
-        if (reader)
-            complete(*oldest, status);
+        // Failures here are reported too: the last buffers of a block must not pass as sent.
+        complete(*oldest, WaitForCompletion(*oldest, kInfinite));
         pending.pop_front();
         pool_.ReturnBuffer(oldest);
     }

@@ -369,8 +369,27 @@ TEST_F(SimPipes, AStalledPipeEndsTheWriterAndIsReported)
     ASSERT_TRUE(writer.AllocateThreadBuffers(64, 2));
     ASSERT_TRUE(writer.StartThread(3));
     host.WaitExits(host.bufferExits_, 1);
-    EXPECT_EQ(host.Errors(), (std::vector<Status>(4, usbio::kStatusStallPid)));
+    // Four failures in a row end the loop; the one still in flight is reported as it drains.
+    EXPECT_EQ(host.Errors(), (std::vector<Status>(5, usbio::kStatusStallPid)));
     EXPECT_TRUE(sensor->ReceivedBytes().empty());
+}
+
+TEST_F(SimPipes, ASensorRemovedDuringABlockLeavesNoFailedWriteUnreported)
+{
+    CBufferWriterThread writer(host);
+    Bind(writer, usbio::kSimOutEndpoint);
+    sensor->SetWriteHook([&](std::uint32_t number) {
+        if (number == 1)
+            backend.Remove(sensor);
+    });
+    const Bytes block(10 * 4096, 3);
+    ASSERT_TRUE(writer.SetWriteBuffer(block.data(), static_cast<std::uint32_t>(block.size())));
+    ASSERT_TRUE(writer.AllocateThreadBuffers(4096, 64));
+    ASSERT_TRUE(writer.StartThread(3));
+    host.WaitExits(host.bufferExits_, 1);
+    EXPECT_EQ(sensor->ReceivedBytes().size(), 2u * 4096u);
+    EXPECT_EQ(host.Errors(), (std::vector<Status>(8, usbio::kStatusDeviceRemoved)));
+    EXPECT_EQ(host.Contexts()[0], "Pipe 0x81: ");
 }
 
 TEST_F(SimPipes, ShutdownFromAnyStateJoinsCleanly)
