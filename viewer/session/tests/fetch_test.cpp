@@ -3,6 +3,7 @@
 #include "driver_fixture.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "session/driver_session.h"
 #include "session/dsp_form.h"
@@ -135,6 +136,27 @@ TEST_F(FetchTest, FailedFetchGivesZeroWatts)
     // Fetch statuses are not checked: nothing reaches the panel.
     EXPECT_TRUE(Sensors[0].StatusText.empty());
     EXPECT_FALSE(sentavo::StatusMessageShown);
+}
+
+TEST_F(FetchTest, NegativeReadingKeepsItsSignButItsLevelComesFromTheMagnitude)
+{
+    // No power, only noise: some readings fall below zero.
+    const std::int32_t vi = OpenDirectly();
+    ASSERT_EQ(sim().qpxsim_SetNoise("101", 0, 1e-9), 0);
+    double reading = 0;
+    for (int attempt = 0; attempt < 50 && !(reading < 0); ++attempt) {
+        Measure(vi, 0);
+        MDIMain->GetSingleReading(0);
+        ASSERT_EQ(d().tvqpxz_meass_fetchMeasurement(vi, 1, &reading), 0);
+    }
+    ASSERT_LT(reading, 0);
+    EXPECT_EQ(Sensors[0].LastReading, reading);
+    EXPECT_EQ(Cell(1, 1).front(), '-');
+    const double level = 10 * std::log10(-reading) + 30;
+    EXPECT_NEAR(Readings[0].Values[1], level, 1e-9);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.3f", level);
+    EXPECT_EQ(Cell(1, 2), expected);
 }
 
 TEST_F(FetchTest, SimulatedSingleReadingsMakeNoDriverCallAndLeaveReadingsAlone)
