@@ -83,6 +83,8 @@ std::uint32_t FloatBits(float value)
 constexpr std::uint8_t kErrorUnknownCommand = 137;
 constexpr std::uint8_t kErrorParameter = 134;
 constexpr std::size_t kLineLimit = 4096;  // a line longer than this is binary data, not a command
+constexpr std::size_t kLongStringLength = 120;  // longer than any text field of the updater
+constexpr std::size_t kRecordLimit = 65536;     // the sensor's output buffer
 
 std::string Upper(std::string text)
 {
@@ -114,6 +116,7 @@ struct SimulatedSensor::State {
     bool longStrings = false;
     bool silent = false;
     std::uint32_t writeDelayMs = 0;
+    bool recordTraffic = true;
     std::function<void(std::uint32_t)> writeHook;
     std::map<std::uint8_t, bool> stalled;
     std::map<int, std::uint8_t> bindings;  // handle id -> endpoint
@@ -123,6 +126,7 @@ struct SimulatedSensor::State {
     std::vector<std::uint8_t> received;
     std::vector<std::string> commands;
     std::vector<std::uint32_t> writeSizes;
+    std::uint32_t writeCount = 0;
     std::vector<SimVendorRequest> vendorRequests;
     int resets = 0;
     float frequency = 1.0e9f;
@@ -171,9 +175,10 @@ struct SimulatedSensor::State {
         case 3: text = spec.serialNumber; break;
         default: return {};
         }
-        if (longStrings)
-            text += std::string(150, 'L');
-        return text;
+        if (longStrings && text.size() < kLongStringLength)
+            text += std::string(kLongStringLength - text.size(), 'L');
+        // A string descriptor holds at most 126 characters after its two header bytes.
+        return text.substr(0, 126);
     }
 
     static void Finish(Completions& done)
@@ -227,7 +232,14 @@ struct SimulatedSensor::State {
 
     void Ack(std::uint8_t error, std::uint8_t group, std::uint8_t index)
     {
-        records.push_back(MakeRecord('R', error, group, index));
+        Push(MakeRecord('R', error, group, index));
+    }
+
+    // Records beyond the output buffer are lost, as on the device when nobody reads.
+    void Push(const SensorRecordBytes& record)
+    {
+        if (records.size() < kRecordLimit)
+            records.push_back(record);
     }
 
     void Command(const std::string& line, const SimSensorSpec& spec)
@@ -247,7 +259,7 @@ struct SimulatedSensor::State {
                 PutU16(&r[4], static_cast<std::uint16_t>(chunk));
                 const std::string part = text.substr(i, 10);
                 std::memcpy(&r[6], part.data(), part.size());
-                records.push_back(r);
+                Push(r);
             }
             Ack(0, 11, 3);
         } else if (header("*RST")) {
@@ -265,7 +277,7 @@ struct SimulatedSensor::State {
         } else if (header("SENS:FREQ?")) {
             SensorRecordBytes r = MakeRecord('L', 0, 3, 9);
             PutU32(&r[4], FloatBits(frequency));
-            records.push_back(r);
+            Push(r);
         } else if (header("SENS:FREQ")) {
             char* end = nullptr;
             const double value = std::strtod(argument.c_str(), &end);
@@ -278,7 +290,7 @@ struct SimulatedSensor::State {
         } else if (header("SENS:AVER:COUN?")) {
             SensorRecordBytes r = MakeRecord('N', 0, 3, 1);
             PutU32(&r[4], static_cast<std::uint32_t>(averageCount));
-            records.push_back(r);
+            Push(r);
         } else if (header("SENS:AVER:COUN")) {
             char* end = nullptr;
             const long value = std::strtol(argument.c_str(), &end, 10);
@@ -294,7 +306,7 @@ struct SimulatedSensor::State {
             PutU32(&r[4], FloatBits(1.0e-3f));
             PutU32(&r[8], 0xFFFFFFFF);
             PutU32(&r[12], 0xFFFFFFFF);
-            records.push_back(r);
+            Push(r);
         } else {
             Ack(kErrorUnknownCommand, 0, 0);
         }
@@ -304,7 +316,8 @@ struct SimulatedSensor::State {
     // side is dropped); anything else is kept as data.
     void Consume(const std::uint8_t* data, std::uint32_t length, const SimSensorSpec& spec)
     {
-        received.insert(received.end(), data, data + length);
+        if (recordTraffic)
+            received.insert(received.end(), data, data + length);
         for (std::uint32_t i = 0; i < length; ++i) {
             const char c = static_cast<char>(data[i]);
             if (c == '\n') {
@@ -414,6 +427,12 @@ void SimulatedSensor::SetWriteHook(std::function<void(std::uint32_t)> hook)
     state_->writeHook = std::move(hook);
 }
 
+void SimulatedSensor::SetRecordTraffic(bool on)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->recordTraffic = on;
+}
+
 void SimulatedSensor::SetSilent(bool on)
 {
     std::lock_guard lock(state_->mutex);
@@ -481,7 +500,7 @@ void SimulatedSensor::QueueRecord(const SensorRecordBytes& record)
         std::lock_guard lock(state_->mutex);
         if (state_->removed)
             return;
-        state_->records.push_back(record);
+        state_->Push(record);
         state_->Deliver(done);
     }
     State::Finish(done);
@@ -734,8 +753,9 @@ Status SimulatedSensor::Submit(int handleId, std::uint32_t generation, Transfer&
         if (s.Stalled(endpoint)) {
             done.push_back({&transfer, {kStatusStallPid, 0}});
         } else if (write) {
-            s.writeSizes.push_back(transfer.Length());
-            writeNumber = static_cast<std::uint32_t>(s.writeSizes.size() - 1);
+            writeNumber = s.writeCount++;
+            if (s.recordTraffic)
+                s.writeSizes.push_back(transfer.Length());
             hook = s.writeHook;
             s.Consume(transfer.Data(), transfer.Length(), spec_);
             delay = s.writeDelayMs;

@@ -1,4 +1,5 @@
 #include "usb/driver_device.h"
+#include "usb/transfer.h"
 
 #include "usbio/sim.h"
 
@@ -179,6 +180,27 @@ TEST_F(RecordingFixture, EveryRequestRecordHasItsByteLayout)
     EXPECT_EQ(driver.apiVersion, 0x141);
     EXPECT_EQ(driver.driverVersion, 0x0230);
     EXPECT_EQ(driver.driverBuild, 7u);
+}
+
+TEST_F(RecordingFixture, PipeRequestsCarryOnlyTheEndpointAddress)
+{
+    CUsbDriverPipe pipe;
+    ASSERT_EQ(pipe.BindPipe(3, 0x81, nullptr, nullptr), 0u);
+    EXPECT_EQ(backend.opened.back(), "\\\\.\\USBIO_Device3");  // opened on the way
+    EXPECT_EQ(Last().code, 0x80942078u);
+    EXPECT_EQ(Last().in, (Bytes{0x81}));
+    ASSERT_EQ(pipe.PipeFollowUp(), 0u);
+    EXPECT_EQ(Last().code, 0x80942080u);
+    ASSERT_EQ(pipe.AbortPipe(), 0u);
+    EXPECT_EQ(Last().code, 0x80942084u);
+    ASSERT_EQ(pipe.UnbindPipe(), 0u);
+    EXPECT_EQ(Last().code, 0x8094207Cu);
+    for (const auto& call : backend.calls) {
+        if (call.code != 0x80942078u) {
+            EXPECT_TRUE(call.in.empty()) << std::hex << call.code;
+        }
+        EXPECT_EQ(call.outSize, call.code == 0x8094206Cu ? 12u : 0u) << std::hex << call.code;
+    }
 }
 
 TEST(ConfigurationInfoRecord, ReadsCountsInterfacesAndPipesAtTheirOffsets)

@@ -70,6 +70,7 @@ public:
     void SetPipeStall(std::uint8_t endpoint, bool on);  // transfers on the pipe complete stalled
     void SetWriteDelay(std::uint32_t ms);               // each write takes this long on the clock
     void SetSilent(bool on);                            // commands are taken but not answered
+    void SetRecordTraffic(bool on);  // keep every byte and write size for the accessors below (default on)
     // Called after each completed write with its running number (0 first), outside the device's
     // lock and on the writing thread, so a test can act at a chosen moment (remove the device...).
     void SetWriteHook(std::function<void(std::uint32_t)> hook);
