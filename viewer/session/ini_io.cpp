@@ -66,7 +66,7 @@ std::optional<double> AsNumber(const IniValue& v)
 
 std::optional<double> AsFieldNumber(const IniValue& v)
 {
-    if (const auto* s = std::get_if<std::string>(&v)) return runtime::Val(*s);
+    if (const auto* s = std::get_if<std::string>(&v)) return ReadInvariantNumber(*s);
     return AsNumber(v);
 }
 
@@ -94,6 +94,32 @@ void Exchange(std::string_view fileName, std::string_view section, std::string_v
 
 }  // namespace
 
+double ReadInvariantNumber(std::string_view text)
+{
+    // runtime::Val also takes "D" as an exponent letter; here only "E" does, so the text is
+    // cut where a "D" would begin one.
+    const auto skipped = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    std::size_t pos = 0;
+    const auto next = [&]() -> char {
+        while (pos < text.size() && skipped(text[pos])) ++pos;
+        return pos < text.size() ? text[pos] : '\0';
+    };
+    char c = next();
+    if (c == '&') return runtime::Val(text);
+    if (c == '+' || c == '-') {
+        ++pos;
+        c = next();
+    }
+    bool point = false;
+    while ((c >= '0' && c <= '9') || (c == '.' && !point)) {
+        if (c == '.') point = true;
+        ++pos;
+        c = next();
+    }
+    if (c == 'D' || c == 'd') return runtime::Val(text.substr(0, pos));
+    return runtime::Val(text);
+}
+
 IniValue IniReadValue(std::string_view fileName, std::string_view section, std::string_view key,
                       const IniValue& defaultValue, const IniValue& typeHint)
 {
@@ -107,7 +133,7 @@ IniValue IniReadValue(std::string_view fileName, std::string_view section, std::
 
     if (std::holds_alternative<bool>(typeHint)) return IsTrueText(text);
     if (std::holds_alternative<std::string>(typeHint)) return text;
-    return runtime::Val(text);
+    return ReadInvariantNumber(text);
 }
 
 void IniWriteValue(std::string_view fileName, std::string_view section, std::string_view key,

@@ -42,13 +42,16 @@ TEST_F(IniFile, BooleanTextsTrueOnlyForOneTrueWahr)
 
 TEST_F(IniFile, NumbersReadByTheInvariantRuleInEveryLocale)
 {
-    WriteBytes(file, "[S]\r\na=12.5\r\nb=12,5\r\nc=&H10\r\nd=-1e3\r\ne=\r\nf=abc\r\ng= 1 2 \r\n");
+    WriteBytes(file, "[S]\r\na=12.5\r\nb=12,5\r\nc=&H10\r\nd=-1e3\r\ne=\r\nf=abc\r\ng= 1 2 \r\n"
+                     "h=1D2\r\ni=2.5d-1\r\nj=2.5 E 1\r\n");
     for (runtime::NumberLocale locale : {runtime::NumberLocale{'.', ','}, runtime::NumberLocale{',', '.'}}) {
         runtime::ScopedNumberLocale scoped(locale);
         const struct {
             const char* key;
             double value;
-        } cases[] = {{"a", 12.5}, {"b", 12}, {"c", 16}, {"d", -1000}, {"e", 0}, {"f", 0}, {"g", 12}, {"absent", 7}};
+        } cases[] = {{"a", 12.5}, {"b", 12}, {"c", 16}, {"d", -1000}, {"e", 0}, {"f", 0}, {"g", 12},
+                       // only "E" or "e" starts an exponent
+                       {"h", 1}, {"i", 2.5}, {"j", 25}, {"absent", 7}};
         for (const auto& c : cases)
             EXPECT_EQ(IniReadValue(file, "S", c.key, 7.0, 7.0), IniValue(c.value)) << c.key;
     }

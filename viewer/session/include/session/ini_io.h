@@ -4,7 +4,7 @@
 // in any letter case; a missing file reads as a file without sections).
 //
 // Numbers are written in the invariant text form ("." separator, no zero before the point:
-// ".1", "-30") and read by the invariant rule of runtime::Val ("1,5" reads 1). Booleans are
+// ".1", "-30") and read by the invariant rule of ReadInvariantNumber ("1,5" reads 1). Booleans are
 // written "1"/"0" and read as True for "1", "TRUE" or "WAHR" in any letter case, untrimmed.
 
 #include <string>
@@ -23,6 +23,12 @@ using IniValue = std::variant<std::string, bool, Integer, Long, float, double>;
 
 // Direction codes of IniExchange.
 enum IniDirection : Long { kIniReset = 0, kIniRead = 1, kIniWrite = 2 };
+
+// The invariant reading rule of numbers in INI files and text boxes: blanks, tabs and line
+// feeds anywhere are skipped; optional sign, digits with at most one "." whatever the locale,
+// optional exponent "E"/"e" with optional sign; "&H" hex and "&O" octal integers; reading stops
+// at the first character that cannot continue the number; no number gives 0 ("1,5" reads 1).
+double ReadInvariantNumber(std::string_view text);
 
 // The value of a key as Boolean, Double (numeric hint) or String (text hint); the default
 // when the file, section or key is missing; False or 0 when the key is present but empty.
