@@ -1,0 +1,97 @@
+// Arbitrary bytes as the registry store file: the keys the programs use are opened and their
+// values read, then a value is written and must read back unchanged.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "win/registry.h"
+
+namespace {
+
+const std::string& StorePath()
+{
+    static const std::string* path = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/registry_fuzz_XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        auto* store = new std::string(pattern + "/registry");
+        win::SetRegistryStorePath(*store);
+        static const std::string folder = pattern;
+        std::atexit([] {
+            // The store, its lock file and any copies kept of a damaged store.
+            const std::string base = folder + "/registry";
+            for (const char* suffix : {"", ".lock", ".damaged", ".damaged.1", ".damaged.2"})
+                std::remove((base + suffix).c_str());
+            ::rmdir(folder.c_str());
+        });
+        return store;
+    }();
+    return *path;
+}
+
+void Store(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, f) != size)
+        std::abort();
+    std::fclose(f);
+}
+
+void ReadAll(win::HKEY root, const char* subKey, const char* const* names)
+{
+    win::HKEY key = 0;
+    if (win::RegOpenKeyEx(root, subKey, 0, win::KEY_READ, &key) != win::ERROR_SUCCESS)
+        return;
+    for (const char* const* name = names; *name; ++name) {
+        win::DWORD type = 0;
+        win::DWORD size = 0;
+        if (win::RegQueryValueEx(key, *name, nullptr, &type, nullptr, &size) != win::ERROR_SUCCESS)
+            continue;
+        std::string data(size, '\0');
+        win::DWORD got = size;
+        win::RegQueryValueEx(key, *name, nullptr, &type, reinterpret_cast<win::BYTE*>(data.data()), &got);
+        if (got > size)
+            std::abort();
+    }
+    win::RegCloseKey(key);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string& path = StorePath();
+    Store(path, data, size);
+
+    static const char* const names[] = {"", "Srcdir", "Sensor1", "A", nullptr};
+    ReadAll(win::HKEY_LOCAL_MACHINE, "SOFTWARE\\Tavrek\\QpxDll\\Sensors", names);
+    ReadAll(win::HKEY_CURRENT_USER, "Software\\Fuzz", names);
+    ReadAll(win::HKEY_CLASSES_ROOT, "QPX.FirmwareFile", names);
+
+    win::HKEY key = 0;
+    if (win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Fuzz", 0, nullptr, 0,
+                            win::KEY_ALL_ACCESS, nullptr, &key, nullptr) != win::ERROR_SUCCESS)
+        return 0;
+    static const char text[] = "written value";
+    if (win::RegSetValueEx(key, "Written", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
+                           sizeof text) == win::ERROR_SUCCESS) {
+        char back[sizeof text + 8] = {};
+        win::DWORD type = 0;
+        win::DWORD got = sizeof back;
+        if (win::RegQueryValueEx(key, "Written", nullptr, &type, reinterpret_cast<win::BYTE*>(back), &got) !=
+                win::ERROR_SUCCESS ||
+            type != win::REG_SZ || got != sizeof text || std::memcmp(back, text, sizeof text) != 0)
+            std::abort();
+    }
+    win::RegCloseKey(key);
+    return 0;
+}
