@@ -103,6 +103,11 @@ std::string Trimmed(const std::string& text)
 
 }  // namespace
 
+bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return window != 0 && ui::PostMessage(window, msg, wParam, lParam);
+}
+
 CWnd* AfxGetMainWnd() { return g_mainWnd; }
 void AfxSetMainWnd(CWnd* window) { g_mainWnd = window; }
 std::int32_t ScreenWidth() { return runtime::Metrics().ScreenWidthPx(); }
@@ -460,6 +465,11 @@ bool CDialog::HasWindow() const
     return window_ != nullptr && window_->Loaded();
 }
 
+HWND CDialog::GetSafeHwnd() const
+{
+    return HasWindow() ? window_->Handle() : 0;
+}
+
 void CDialog::Unbind(CWnd* control)
 {
     bound_.erase(std::remove(bound_.begin(), bound_.end(), control), bound_.end());
@@ -538,6 +548,9 @@ void CDialog::BuildControls()
             auto& c = w.Adopt(std::make_unique<ui::CommandButton>(w, ItemName(id)));
             c.SetCaption(item.text);
             c.OnClick = [this, id] { Notify(id, BN_CLICKED); };
+            // Owner-drawn buttons show their focus.
+            c.OnGotFocus = [this] { Invalidate(); };
+            c.OnLostFocus = [this] { Invalidate(); };
             made = &c;
             break;
         }

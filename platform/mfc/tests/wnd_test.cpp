@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mfc/dialogs.h"
@@ -189,8 +190,19 @@ TEST_F(WndTest, PostedMessagesAndTimersArriveThroughTheLoop)
     ui::DoEvents();
     EXPECT_EQ(dlg.log, (std::vector<std::string>{"timer 7"}));
     dlg.KillTimer(7);
+
+    // By handle, as worker threads post; a handle outlives nothing.
+    dlg.log.clear();
+    const mfc::HWND handle = dlg.GetSafeHwnd();
+    ASSERT_NE(handle, 0u);
+    std::thread worker([handle] { EXPECT_TRUE(mfc::PostMessage(handle, mfc::WM_USER + 5, 9, 0)); });
+    worker.join();
+    ui::DoEvents();
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"user 9 0"}));
     dlg.DestroyWindow();
     EXPECT_FALSE(dlg.PostMessage(mfc::WM_USER + 5));
+    EXPECT_FALSE(mfc::PostMessage(handle, mfc::WM_USER + 5));
+    EXPECT_EQ(dlg.GetSafeHwnd(), 0u);
 }
 
 TEST_F(WndTest, SizeTypesMovesAndPlacementRoundTrip)
@@ -318,6 +330,51 @@ TEST_F(WndTest, ComboSearchIgnoresCaseAndWraps)
     EXPECT_EQ(c.SetCurSel(5), -1);
     c.ResetContent();
     EXPECT_EQ(c.GetCount(), 0);
+}
+
+TEST_F(WndTest, ListBoxProgressAndCheckBoxWrappers)
+{
+    class Extra : public mfc::CDialog {
+    public:
+        Extra()
+        {
+            Template().items = {
+                {mfc::DialogItem::ListBox, 10, "", {0, 0, 50, 50}, mfc::WS_VISIBLE},
+                {mfc::DialogItem::Progress, 11, "", {0, 60, 50, 70}, mfc::WS_VISIBLE},
+                {mfc::DialogItem::CheckBox, 12, "x", {0, 80, 50, 90}, mfc::WS_VISIBLE},
+                {mfc::DialogItem::GroupBox, 13, "Group", {60, 0, 120, 90}, mfc::WS_VISIBLE},
+            };
+            OnNotify(10, mfc::LBN_SELCHANGE, [this] { ++selections; });
+            OnCommandId(12, [this] { ++clicks; });
+        }
+        int selections = 0;
+        int clicks = 0;
+    } dlg;
+    ASSERT_TRUE(dlg.Create());
+    mfc::CListBox list;
+    mfc::CProgressCtrl progress;
+    mfc::CButton check;
+    ASSERT_TRUE(list.SubclassDlgItem(10, &dlg));
+    ASSERT_TRUE(progress.SubclassDlgItem(11, &dlg));
+    ASSERT_TRUE(check.SubclassDlgItem(12, &dlg));
+    EXPECT_FALSE(mfc::CWnd().SubclassDlgItem(99, &dlg));
+    EXPECT_EQ(list.AddString("a"), 0);
+    EXPECT_EQ(list.AddString("b"), 1);
+    EXPECT_EQ(list.SetCurSel(1), 1);
+    EXPECT_EQ(list.GetText(list.GetCurSel()), "b");
+    EXPECT_EQ(dlg.selections, 0);
+    static_cast<ui::ListBox*>(dlg.ItemControl(10))->UserSelect(0);
+    EXPECT_EQ(dlg.selections, 1);
+    progress.SetRange32(0, 200);
+    progress.SetPos(250);  // kept within the range
+    EXPECT_EQ(progress.GetPos(), 200);
+    check.SetCheck(1);
+    EXPECT_EQ(check.GetCheck(), 1);
+    EXPECT_EQ(dlg.clicks, 0);
+    static_cast<ui::CheckBox*>(dlg.ItemControl(12))->UserClick();
+    EXPECT_EQ(check.GetCheck(), 0);
+    EXPECT_EQ(dlg.clicks, 1);
+    EXPECT_EQ(dlg.GetDlgItem(13)->GetWindowText(), "Group");
 }
 
 TEST_F(WndTest, ColourHookColoursTheControlOnPaint)

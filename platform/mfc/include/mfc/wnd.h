@@ -36,6 +36,7 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using HBRUSH = std::uint32_t;  // 0: none; otherwise 1 + the brush colour
+using HWND = std::uintptr_t;    // 0: no window
 
 inline constexpr HBRUSH MakeBrush(COLORREF colour) { return colour + 1u; }
 inline constexpr COLORREF BrushColour(HBRUSH brush) { return brush - 1u; }
@@ -223,6 +224,10 @@ void DDV_MinMaxUInt(CDataExchange* dx, std::uint32_t value, std::uint32_t min, s
 void DDV_MinMaxDouble(CDataExchange* dx, double value, double min, double max);
 void DDV_MaxChars(CDataExchange* dx, const std::string& value, std::int32_t count);
 
+// Any thread: queues a message for the window behind handle (a dialog's GetSafeHwnd());
+// FALSE when that window is gone. Worker threads reach their dialogs this way.
+bool PostMessage(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+
 // The application's main window (minimised and restored with its dialogs).
 CWnd* AfxGetMainWnd();
 void AfxSetMainWnd(CWnd* window);
@@ -248,6 +253,8 @@ public:
     bool DestroyWindow();
     bool HasWindow() const override;
     bool IsModal() const { return modalRunning_; }
+    // The live window's handle, 0 without one; never reused by a later window.
+    HWND GetSafeHwnd() const;
 
     // The framework's handlers; the defaults are the framework's own.
     virtual int OnCreate();                  // -1 refuses the window
