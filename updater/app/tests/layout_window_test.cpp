@@ -178,6 +178,45 @@ TEST_F(LayoutWindowTest, DialogReopensWhereAndAsLargeAsItWas)
     EXPECT_EQ(second.At(kPanel), (mfc::RECT{10, 10, 390, 200}));
 }
 
+TEST_F(LayoutWindowTest, SinglePaneLaysOutItsControlAndKeepsItsPlacement)
+{
+    LayoutDialog dlg;
+    ASSERT_TRUE(dlg.Create());
+    updater::CUserWin pane;
+    pane.SetIdAndParent(&dlg, mfc::IDCANCEL);
+    pane.SetBaseSize(300, 200);
+    ASSERT_TRUE(pane.Arrange(updater::PaneRule::CenterXY, 341, 251));  // dx / 2 and dy / 2 truncated
+    EXPECT_EQ(dlg.At(mfc::IDCANCEL), (mfc::RECT{230, 185, 310, 215}));
+    EXPECT_EQ(pane.controlPlacement.normalPosition, (mfc::RECT{230, 185, 310, 215}));
+    EXPECT_FALSE(pane.Arrange(updater::PaneRule::CenterXY, 341, 251));  // same size again
+
+    std::vector<std::uint8_t> bytes;
+    {
+        mfc::CArchive ar(bytes);
+        pane.Serialize(ar);
+        ar.Close();
+    }
+    ASSERT_EQ(bytes.size(), 44u);
+    updater::CUserWin loaded;
+    mfc::CArchive in(bytes.data(), bytes.size());
+    loaded.Serialize(in);
+    EXPECT_EQ(loaded.controlPlacement, pane.controlPlacement);
+
+    updater::CUserWin hidden;
+    hidden.SetIdAndParent(&dlg, kCentred);
+    hidden.SetBaseSize(300, 200);
+    hidden.SetHidden(true);
+    EXPECT_FALSE(hidden.Arrange(updater::PaneRule::MoveX, 400, 200));
+    EXPECT_EQ(dlg.At(kCentred), (mfc::RECT{120, 160, 180, 190}));
+    EXPECT_FALSE(dlg.GetDlgItem(kCentred)->IsWindowVisible());
+
+    updater::CUserWin missing;
+    missing.SetIdAndParent(&dlg, 3999);
+    EXPECT_FALSE(missing.Arrange(updater::PaneRule::MoveX, 400, 200));
+    updater::CUserWin unbound;
+    EXPECT_FALSE(unbound.Arrange(updater::PaneRule::MoveX, 400, 200));
+}
+
 TEST_F(LayoutWindowTest, MinimisingTakesTheMainWindowAlong)
 {
     LayoutDialog main;

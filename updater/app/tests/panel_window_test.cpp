@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,48 @@ TEST_F(PanelWindowTest, FontButtonPaintsItsStateAndDisabledAlwaysState4)
         EXPECT_EQ(dlg.LastText()->textColour, 0u);
         EXPECT_EQ(dlg.LastText()->font.weight, 700);
     }
+}
+
+TEST_F(PanelWindowTest, PanelOnALiveControlStartsFromItsFont)
+{
+    PanelDialog dlg;
+    ASSERT_TRUE(dlg.Create());
+    mfc::LOGFONT font{};
+    std::strcpy(font.faceName, "Lucida Console");
+    font.height = -20;
+    font.weight = 400;
+    dlg.edit.SetFont(font);
+    updater::CPanelElement panel(&dlg.edit, &dlg);
+    EXPECT_STREQ(panel.Style().logFont.faceName, "Lucida Console");
+    EXPECT_EQ(panel.Style().logFont.height, -20);
+
+    updater::CPanelElement detached;
+    detached.InitPanel();
+    EXPECT_STREQ(detached.Style().logFont.faceName, "Courier New");
+    EXPECT_EQ(detached.Style().logFont.height, -14);
+}
+
+TEST_F(PanelWindowTest, FontButtonResizesItsLabelAndLetsGoOnRelease)
+{
+    PanelDialog dlg;
+    ASSERT_TRUE(dlg.Create());
+    updater::CFontButton zero;
+    ASSERT_TRUE(zero.Setup(&dlg, dlg.GetDC(), kZero, &dlg.layout));
+    const std::int32_t height = zero.label.Style().logFont.height;
+    zero.Resize(600, 400);
+    EXPECT_EQ(zero.label.Style().logFont.height, height * 2);
+    EXPECT_TRUE(dlg.GetDlgItem(kZero)->IsWindowVisible());
+    EXPECT_EQ(dlg.LastText()->font.height, height * 2);
+
+    zero.Release();
+    EXPECT_FALSE(zero.Ready());
+    EXPECT_FALSE(zero.HasWindow());
+    EXPECT_NE(dlg.GetDlgItem(kZero), &zero);
+    dlg.GetDC()->ClearCommands();
+    zero.Repaint();
+    dlg.Invalidate();
+    for (const mfc::DrawCommand& c : dlg.GetDC()->Commands())
+        EXPECT_NE(c.bitmap.rfind('#', 0), 0u) << c.bitmap;  // no state bitmap painted any more
 }
 
 TEST_F(PanelWindowTest, FontButtonWithoutItsBitmapsIsNotReady)
