@@ -258,9 +258,9 @@ std::uint32_t LiveCursorCount()
 
 // ---- menus ----
 
-void CMenu::AppendItem(std::uint32_t id, const std::string& text)
+void CMenu::AppendItem(std::uint32_t id, const std::string& text, const std::string& popup)
 {
-    items_.push_back({id, text, false});
+    items_.push_back({id, text, false, popup});
 }
 
 int CMenu::CheckMenuItem(std::uint32_t id, bool checked)
@@ -269,6 +269,10 @@ int CMenu::CheckMenuItem(std::uint32_t id, bool checked)
         if (item.id == id) {
             const int previous = item.checked ? 1 : 0;
             item.checked = checked;
+            if (onCheck) {
+                auto tell = onCheck;
+                tell(id, checked);
+            }
             return previous;
         }
     }

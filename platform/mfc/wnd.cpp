@@ -483,6 +483,7 @@ void CDialog::Retire()
     }
     bound_.clear();
     items_.clear();
+    menuItems_.clear();
     if (window_ != nullptr)
         retired_.push_back(std::move(window_));
     // Windows whose handlers still run stay until a later creation.
@@ -513,6 +514,7 @@ bool CDialog::MakeWindow()
             OnDestroy();
     };
     BuildControls();
+    BuildMenu();
     window_->Load();
     lastLeft_ = window_->Left();
     lastTop_ = window_->Top();
@@ -590,6 +592,38 @@ void CDialog::BuildControls()
         if (id != -1)
             items_[id] = made;
     }
+}
+
+void CDialog::BuildMenu()
+{
+    ui::Window& w = *window_;
+    std::map<std::string, ui::MenuItem*> popups;
+    int made = 0;
+    for (const CMenu::Item& item : menu_.Items()) {
+        ui::MenuItem* container = nullptr;
+        if (!item.popup.empty()) {
+            ui::MenuItem*& popup = popups[item.popup];
+            if (popup == nullptr) {
+                popup = &w.Adopt(std::make_unique<ui::MenuItem>(w, "menu" + std::to_string(made++)));
+                popup->SetCaption(item.popup);
+            }
+            container = popup;
+        }
+        auto& entry = w.Adopt(std::make_unique<ui::MenuItem>(w, "menu" + std::to_string(made++), container));
+        entry.SetCaption(item.text);
+        entry.SetChecked(item.checked);
+        const UINT id = item.id;
+        entry.OnClick = [this, id] {
+            if (HasWindow())
+                WindowProc(WM_COMMAND, id & 0xFFFF, 0);
+        };
+        menuItems_[id] = &entry;
+    }
+    menu_.onCheck = [this](std::uint32_t id, bool checked) {
+        const auto it = menuItems_.find(id);
+        if (it != menuItems_.end() && HasWindow())
+            static_cast<ui::MenuItem*>(it->second)->SetChecked(checked);
+    };
 }
 
 void CDialog::Notify(std::int32_t id, UINT code)

@@ -398,6 +398,34 @@ TEST_F(WndTest, DisabledWindowRefusesInputAndTopmostComesFirst)
     a.BringWindowToTop();
     EXPECT_EQ(a.UiWindow()->ZIndex(), 0);
     EXPECT_EQ(mfc::ScreenWidth(), 1280);
+    b.SetIcon("IDR_MAINFRAME", true);
+    EXPECT_EQ(b.UiWindow()->Icon().source, "IDR_MAINFRAME");
+}
+
+TEST_F(WndTest, MenuItemsSendTheirCommandAndShowTheirChecks)
+{
+    SampleDialog dlg;
+    dlg.GetMenu()->AppendItem(32786, "&Save Settings", "&File");
+    dlg.GetMenu()->AppendItem(kApply, "&Apply", "&File");
+    dlg.GetMenu()->AppendItem(32780, "&About", "&Help");
+    dlg.GetMenu()->CheckMenuItem(kApply, true);
+    ASSERT_TRUE(dlg.Create());
+    std::vector<ui::MenuItem*> items;
+    for (ui::Control* c : dlg.UiWindow()->Controls())
+        if (auto* m = dynamic_cast<ui::MenuItem*>(c))
+            items.push_back(m);
+    ASSERT_EQ(items.size(), 5u);  // two drop-downs, three entries
+    EXPECT_EQ(items[0]->Caption(), "&File");
+    EXPECT_EQ(items[2]->Container(), items[0]);
+    EXPECT_EQ(items[2]->Caption(), "&Apply");
+    EXPECT_TRUE(items[2]->Checked());
+    EXPECT_EQ(items[4]->Container(), items[3]);
+
+    dlg.log.clear();
+    items[2]->UserClick();
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"apply"}));
+    dlg.GetMenu()->CheckMenuItem(kApply, false);
+    EXPECT_FALSE(items[2]->Checked());
 }
 
 TEST_F(WndTest, DialogServiceForwardsToTheWindowLayer)

@@ -305,6 +305,7 @@ public:
     bool IsZoomed() const;
     void SetIcon(const std::string& resource, bool big);
     std::string GetIcon(bool big) const { return big ? bigIcon_ : smallIcon_; }
+    // The menu shown on the window's menu bar; a chosen item is the command of its id.
     CMenu* GetMenu() { return &menu_; }
 
     // The object bound to the control (the last one bound), or a plain one that lives as long
@@ -328,6 +329,7 @@ private:
     class Host;
     bool MakeWindow();
     void BuildControls();
+    void BuildMenu();
     void Retire();
     void Bind(CWnd* control) { bound_.push_back(control); }
     void Unbind(CWnd* control);
@@ -340,6 +342,7 @@ private:
     std::unique_ptr<ui::Window> window_;
     std::vector<std::unique_ptr<ui::Window>> retired_;
     std::map<std::int32_t, ui::Control*> items_;
+    std::map<std::uint32_t, ui::Control*> menuItems_;
     std::map<std::int32_t, std::unique_ptr<CWnd>> plainItems_;
     std::vector<CWnd*> bound_;
     std::vector<std::pair<std::pair<UINT, UINT>, std::function<void()>>> commands_;
