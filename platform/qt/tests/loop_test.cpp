@@ -1,1 +1,168 @@
-#include <gtest/gtest.h>
+#include <QtTest/QTest>
+#include <QPushButton>
+#include <atomic>
+#include <thread>
+
+#include "qt_fixture.h"
+#include "ui/control.h"
+#include "ui/window.h"
+
+namespace {
+
+using qttest::ShellTest;
+
+class Receiver : public ui::Window {
+public:
+    Receiver() : ui::Window("Receiver")
+    {
+        Move(0, 0, 200, 120);
+        button.Move(10, 10, 80, 24);
+        OnMessage = [this](std::uint32_t msg, std::uintptr_t w, std::intptr_t, std::intptr_t& result) {
+            if (msg < ui::kWmUser)
+                return false;
+            got.push_back(static_cast<int>(w));
+            result = static_cast<std::intptr_t>(w) * 2;
+            if (onUser)
+                onUser();
+            return true;
+        };
+    }
+    std::vector<int> got;
+    std::function<void()> onUser;
+    ui::CommandButton button{*this, "cmdGo"};
+};
+
+TEST_F(ShellTest, PostedMessagesArriveThroughQtsOwnEventProcessing)
+{
+    Receiver r;
+    r.Show();
+    ASSERT_TRUE(ui::PostMessage(r.Handle(), ui::kWmUser, 1));
+    ASSERT_TRUE(ui::PostMessage(r.Handle(), ui::kWmUser, 2));
+    EXPECT_TRUE(r.got.empty()) << "posting delivers nothing by itself";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.got, (std::vector<int>{1, 2}));
+}
+
+TEST_F(ShellTest, LayerTimersFireFromAQtTimerWhenDue)
+{
+    Receiver r;
+    r.Show();
+    int ticks = 0;
+    r.OnMessage = [&](std::uint32_t msg, std::uintptr_t, std::intptr_t, std::intptr_t&) {
+        ticks += msg == ui::kWmTimer;
+        return msg == ui::kWmTimer;
+    };
+    ASSERT_TRUE(r.SetTimer(7, 100));
+    auto spin = [] {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    };
+    clock.Advance(99);
+    shell.EventLoop().Rearm();
+    spin();
+    EXPECT_EQ(ticks, 0);
+    clock.Advance(1);
+    shell.EventLoop().Rearm();
+    spin();
+    EXPECT_EQ(ticks, 1);
+    // Behind by several intervals, it fires once.
+    clock.Advance(450);
+    shell.EventLoop().Rearm();
+    spin();
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(ShellTest, DoEventsInALongHandlerLetsTheUsersClicksThrough)
+{
+    Receiver r;
+    r.Show();
+    Settle();
+    bool clicked = false;
+    r.button.OnClick = [&] { clicked = true; };
+    int rounds = 0;
+    r.onUser = [&] {
+        // A long job that polls for a Stop button.
+        QTimer::singleShot(0, [&] { QTest::mouseClick(qobject_cast<QPushButton*>(qtshell::ControlWidget(r.button)), Qt::LeftButton); });
+        while (!clicked && rounds < 1000) {
+            ++rounds;
+            ui::DoEvents();
+        }
+    };
+    ui::PostMessage(r.Handle(), ui::kWmUser, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(clicked);
+    EXPECT_LT(rounds, 1000);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ShellTest, MessagesFromOtherThreadsAreDeliveredInOrderAndSendMessageGetsItsResult)
+{
+    Receiver r;
+    r.Show();
+    const ui::WindowHandle h = r.Handle();
+    std::thread poster([h] {
+        for (int i = 0; i < 50; ++i)
+            ui::PostMessage(h, ui::kWmUser, static_cast<std::uintptr_t>(i));
+    });
+    poster.join();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(r.got.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(r.got[static_cast<std::size_t>(i)], i);
+
+    std::atomic<std::intptr_t> result{-1};
+    std::thread sender([&] { result = ui::SendMessage(h, ui::kWmUser, 21); });
+    for (int spins = 0; result == -1 && spins < 1000000; ++spins) {
+        QCoreApplication::processEvents();
+        std::this_thread::yield();
+    }
+    if (result == -1)
+        shell.EventLoop().Quit();  // never handled: release the sender so the test can fail
+    sender.join();
+    EXPECT_EQ(result, 42);
+}
+
+TEST_F(ShellTest, AModalWindowRunsItsNestedLoopOnTheVirtualClock)
+{
+    Receiver owner;
+    owner.Show();
+    Receiver dialog;
+    dialog.SetCaption("Modal");
+    bool modalInQt = false;
+    shell.EventLoop().SetModalHook([&](ui::Window& w) {
+        modalInQt = qtshell::WindowWidget(w)->windowModality() == Qt::ApplicationModal;
+        w.SetTimer(1, 500);
+    });
+    dialog.OnMessage = [&](std::uint32_t msg, std::uintptr_t, std::intptr_t, std::intptr_t&) {
+        if (msg == ui::kWmTimer)
+            dialog.EndDialog(7);
+        return true;
+    };
+    const std::uint64_t before = clock.NowMs();
+    EXPECT_EQ(dialog.ShowModal(), 7);
+    EXPECT_EQ(clock.NowMs() - before, 500u);
+    EXPECT_TRUE(modalInQt);
+    EXPECT_FALSE(qtshell::WindowWidget(dialog)->isVisible());
+    shell.EventLoop().SetModalHook(nullptr);
+}
+
+TEST_F(ShellTest, QuitUnwindsANestedLoopAndANestedLoopWithNothingToWaitForFails)
+{
+    Receiver dialog;
+    shell.EventLoop().SetModalHook([](ui::Window&) { ui::Quit(2); });
+    try {
+        dialog.ShowModal();
+        ADD_FAILURE() << "ShowModal returned after Quit";
+    } catch (const ui::QuitLoop& q) {
+        EXPECT_EQ(q.exitCode, 2);
+    }
+    shell.EventLoop().ResetQuit();
+    shell.EventLoop().SetModalHook(nullptr);
+    dialog.Unload();
+
+    // With nothing that could ever end it, a nested loop on the virtual clock fails at once.
+    Receiver stuck;
+    EXPECT_THROW(stuck.ShowModal(), ui::LoopStalled);
+}
+
+}  // namespace

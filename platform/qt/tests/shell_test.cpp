@@ -583,15 +583,35 @@ public:
     ui::CommandButton quit{*this, "cmdQuit"};
 };
 
+// Ends Qt's loop with -99 after this many rounds of it, so that a Run that would never end
+// fails instead of hanging.
+bool g_watchdogFired = false;
+void Watchdog(int rounds)
+{
+    g_watchdogFired = false;
+    QTimer::singleShot(0, [rounds] {
+        if (rounds <= 0) {
+            g_watchdogFired = true;
+            QCoreApplication::exit(-99);
+        } else {
+            Watchdog(rounds - 1);
+        }
+    });
+}
+
 TEST_F(ShellTest, RunEndsWithTheQuitCodeOfAHandler)
 {
     Small s;
     s.quit.OnClick = [] { ui::Quit(3); };
     int code = shell.Run([&] {
         s.Show();
-        QTimer::singleShot(0, [&] { QTest::mouseClick(qobject_cast<QPushButton*>(qtshell::ControlWidget(s.quit)), Qt::LeftButton); });
+        QTimer::singleShot(0, [&] {
+            QTest::mouseClick(qobject_cast<QPushButton*>(qtshell::ControlWidget(s.quit)), Qt::LeftButton);
+            Watchdog(100);
+        });
     });
     EXPECT_EQ(code, 3);
+    EXPECT_FALSE(g_watchdogFired) << "Qt's loop did not end with the quit";
 }
 
 TEST_F(ShellTest, RunEndsWhenTheLastWindowUnloads)
@@ -604,10 +624,12 @@ TEST_F(ShellTest, RunEndsWhenTheLastWindowUnloads)
         QTimer::singleShot(0, [&] {
             clicked = true;
             QTest::mouseClick(qobject_cast<QPushButton*>(qtshell::ControlWidget(s.quit)), Qt::LeftButton);
+            Watchdog(100);
         });
     });
     EXPECT_TRUE(clicked);
     EXPECT_EQ(code, 0);
+    EXPECT_FALSE(g_watchdogFired) << "Qt's loop did not end with the last window";
     EXPECT_FALSE(s.Loaded());
 }
 
