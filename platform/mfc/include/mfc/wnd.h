@@ -282,6 +282,7 @@ public:
     void OnNotify(UINT id, UINT code, std::function<void()> handler);
     void OnMessage(UINT msg, std::function<LRESULT(WPARAM, LPARAM)> handler);
 
+    // UI thread; other threads post by handle (mfc::PostMessage).
     LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     bool PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     bool SetTimer(UINT id, UINT ms);
