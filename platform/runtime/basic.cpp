@@ -219,7 +219,7 @@ double Val(std::string_view text) {
     if (!anyDigit) return 0.0;
 
     long long exponent = 0;
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    if (c == 'E' || c == 'e') {
         const std::size_t save = pos;
         ++pos;
         bool expNegative = false;

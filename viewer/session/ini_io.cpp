@@ -96,27 +96,6 @@ void Exchange(std::string_view fileName, std::string_view section, std::string_v
 
 double ReadInvariantNumber(std::string_view text)
 {
-    // runtime::Val also takes "D" as an exponent letter; here only "E" does, so the text is
-    // cut where a "D" would begin one.
-    const auto skipped = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
-    std::size_t pos = 0;
-    const auto next = [&]() -> char {
-        while (pos < text.size() && skipped(text[pos])) ++pos;
-        return pos < text.size() ? text[pos] : '\0';
-    };
-    char c = next();
-    if (c == '&') return runtime::Val(text);
-    if (c == '+' || c == '-') {
-        ++pos;
-        c = next();
-    }
-    bool point = false;
-    while ((c >= '0' && c <= '9') || (c == '.' && !point)) {
-        if (c == '.') point = true;
-        ++pos;
-        c = next();
-    }
-    if (c == 'D' || c == 'd') return runtime::Val(text.substr(0, pos));
     return runtime::Val(text);
 }
 

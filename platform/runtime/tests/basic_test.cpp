@@ -129,7 +129,7 @@ TEST(Val, InvariantReadingRule)
         {"1e", 1},
         {"1e+", 1},
         {"1ex", 1},
-        {"1d2", 100},
+        {"1d2", 1},  // only E starts an exponent
         {"1e-400", 0},
         {"0.1", 0.1},
         {"\r5", 0},  // CR is not skipped

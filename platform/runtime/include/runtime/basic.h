@@ -45,7 +45,7 @@ inline std::string StrTrim(double x) {
 }
 
 // The invariant reading rule: blanks, tabs and line feeds anywhere are skipped; optional sign,
-// digits with at most one "." , optional exponent E/e (also D/d) with optional sign and
+// digits with at most one "." , optional exponent E/e with optional sign and
 // digits; "&H" hex and "&O" octal integer prefixes; reading stops at the first character that
 // cannot continue the number; no number gives 0; "1,5" reads 1. As in BASIC a hex or octal
 // text of up to 16 bits is an Integer and one of up to 32 bits a Long ("&HFFFF" reads -1,
