@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runtime/basic.h"
+#include "session/string_op.h"
 
 namespace sentavo {
 
@@ -20,26 +21,6 @@ std::string PositionText(Long i)
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Digits with an optional "." fraction and an optional exponent E/e with optional sign.
-bool IsPlainNumber(std::string_view t)
-{
-    std::size_t i = 0;
-    std::size_t digits = 0;
-    while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        std::size_t expDigits = 0;
-        while (i < t.size() && IsDigit(t[i])) ++i, ++expDigits;
-        if (expDigits == 0) return false;
-    }
-    return i == t.size();
-}
 
 std::string LowerAscii(std::string_view s)
 {
@@ -175,7 +156,7 @@ bool MathParser::StoreOperand(const std::string& token, Long slot, bool lastSlot
         target = OperandRecord{0, {}, kPiConstant};
         return true;
     }
-    if (IsPlainNumber(token)) {
+    if (StringOp::IsPlainNumber(token)) {
         target = OperandRecord{0, {}, runtime::Val(token)};
         return true;
     }

@@ -1,5 +1,7 @@
 #include "session/reg_access.h"
 
+#include "session/string_op.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -11,29 +13,14 @@ namespace {
 
 win::LONG lastResult = 0;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // A decimal number with optional sign, fraction and exponent, blanks around it allowed.
 bool IsNumericText(std::string_view raw)
 {
-    const std::string t = runtime::Trim(raw);
-    std::size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-        std::size_t exponent = 0;
-        while (i < t.size() && IsDigit(t[i])) ++i, ++exponent;
-        if (exponent == 0) return false;
-    }
-    return i == t.size();
+    std::string_view t = raw;
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
+    return StringOp::IsPlainNumber(t);
 }
 
 }  // namespace

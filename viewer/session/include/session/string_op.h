@@ -19,4 +19,8 @@ std::string StrPadAlign(std::string_view text, runtime::Integer width, runtime::
 // between such line breaks and the text stay.
 std::string StrTrimCrLf(std::string_view text);
 
+// True when the whole text is a plain decimal number: digits with at most one "." (at least
+// one digit) and an optional exponent E/e with optional sign and digits; no sign, no blanks.
+bool IsPlainNumber(std::string_view text);
+
 }  // namespace sentavo::StringOp
