@@ -585,29 +585,31 @@ public:
 
 // Ends Qt's loop with -99 after this many rounds of it, so that a Run that would never end
 // fails instead of hanging.
+// The chain ends with its owner, so it never reaches a later test's loop.
 bool g_watchdogFired = false;
-void Watchdog(int rounds)
+void Watchdog(QObject* owner, int rounds)
 {
     g_watchdogFired = false;
-    QTimer::singleShot(0, [rounds] {
+    QTimer::singleShot(0, owner, [owner, rounds] {
         if (rounds <= 0) {
             g_watchdogFired = true;
             QCoreApplication::exit(-99);
         } else {
-            Watchdog(rounds - 1);
+            Watchdog(owner, rounds - 1);
         }
     });
 }
 
 TEST_F(ShellTest, RunEndsWithTheQuitCodeOfAHandler)
 {
+    QObject watchdog;
     Small s;
     s.quit.OnClick = [] { ui::Quit(3); };
     int code = shell.Run([&] {
         s.Show();
         QTimer::singleShot(0, [&] {
             QTest::mouseClick(qobject_cast<QPushButton*>(qtshell::ControlWidget(s.quit)), Qt::LeftButton);
-            Watchdog(100);
+            Watchdog(&watchdog, 100);
         });
     });
     EXPECT_EQ(code, 3);
@@ -616,6 +618,7 @@ TEST_F(ShellTest, RunEndsWithTheQuitCodeOfAHandler)
 
 TEST_F(ShellTest, RunEndsWhenTheLastWindowUnloads)
 {
+    QObject watchdog;
     Small s;
     s.quit.OnClick = [&] { s.Unload(); };
     bool clicked = false;
@@ -624,7 +627,7 @@ TEST_F(ShellTest, RunEndsWhenTheLastWindowUnloads)
         QTimer::singleShot(0, [&] {
             clicked = true;
             QTest::mouseClick(qobject_cast<QPushButton*>(qtshell::ControlWidget(s.quit)), Qt::LeftButton);
-            Watchdog(100);
+            Watchdog(&watchdog, 100);
         });
     });
     EXPECT_TRUE(clicked);
