@@ -1,0 +1,351 @@
+#pragma once
+// The updater's one object for the attached sensor: finds the sensors the USB driver serves,
+// opens and configures the chosen one, runs the transfer threads, sends text commands and vendor
+// requests, queues the records the sensor sends, and reports log lines, errors and arrivals to
+// whichever dialog is attached at the time (through a callback or through posted messages).
+
+#include "ui/types.h"
+#include "updater/stopwatch.h"
+#include "usb/driver_device.h"
+#include "usb/sensor_records.h"
+#include "usb/transfer.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace fenwold {
+
+using WindowHandle = ui::WindowHandle;
+
+// Window messages of the updater (WM_USER + n) and the system's device-change message.
+inline constexpr std::uint32_t WM_DEVICECHANGE = 0x0219;
+inline constexpr std::uint32_t WM_SENSOR_RECORDS = 0x432;  // wParam 0, lParam the record count
+inline constexpr std::uint32_t WM_TERMINAL_LOOP = 0x435;
+inline constexpr std::uint32_t WM_CHILD_CLOSED = 0x438;
+inline constexpr std::uint32_t WM_DEVICE_LOG = 0x464;    // take the text with TakeLogText
+inline constexpr std::uint32_t WM_DEVICE_ERROR = 0x465;  // wParam the length; read GetErrorText
+inline constexpr std::uint32_t WM_START_UPLOAD = 0x46D;
+
+// Device-change events (wParam of WM_DEVICECHANGE).
+inline constexpr std::uint32_t DBT_DEVNODES_CHANGED = 0x0007;
+inline constexpr std::uint32_t DBT_DEVICEARRIVAL = 0x8000;
+inline constexpr std::uint32_t DBT_DEVICEQUERYREMOVE = 0x8001;
+inline constexpr std::uint32_t DBT_DEVICEQUERYREMOVEFAILED = 0x8002;
+inline constexpr std::uint32_t DBT_DEVICEREMOVEPENDING = 0x8003;
+inline constexpr std::uint32_t DBT_DEVICEREMOVECOMPLETE = 0x8004;
+inline constexpr std::uint32_t DBT_DEVICETYPESPECIFIC = 0x8005;
+inline constexpr std::uint32_t DBT_CUSTOMEVENT = 0x8006;
+inline constexpr std::uint32_t DBT_USERDEFINED = 0xFFFF;
+
+// One sensor found by a scan. The texts are cut to 99 characters and always terminated.
+struct SensorListEntry {
+    static constexpr std::size_t kTextSize = 100;
+    std::uint32_t deviceNumber = 0;
+    char manufacturer[kTextSize] = {};
+    char product[kTextSize] = {};
+    char serialNumber[kTextSize] = {};
+};
+
+// Results for a dialog that registers itself; each runs on the thread that causes it, so an
+// implementation only stores or posts.
+class ITransferCallback {
+public:
+    virtual void OnReadThreadTerminated() = 0;
+    virtual void OnWriteThreadTerminated() = 0;
+    virtual void OnDataReceived(const std::uint8_t* data, std::uint32_t bytes) = 0;
+    virtual void OnTransferError(const std::string& text) = 0;
+    virtual void OnLogText(const std::string& text) = 0;
+
+protected:
+    ~ITransferCallback() = default;
+};
+
+// The transport interface the dialogs talk to. Operations documented as constants carry no
+// behaviour for USB; callers act on the value they return.
+class CSensorDeviceBase {
+public:
+    virtual bool IsReady() = 0;
+    virtual bool IsReading() = 0;
+    virtual bool IsWriting() = 0;
+    // The owner's WM_DEVICECHANGE (event, the message's broadcast record, rescan timer id).
+    virtual bool ForwardDeviceChange(std::uint32_t event, const std::uint8_t* data, std::int32_t timerId) = 0;
+    virtual bool ReservedSet4(std::int32_t, std::int32_t) = 0;
+    virtual std::uint8_t GetEotChar() = 0;  // 0xFF would mark a transport of raw bytes
+    virtual std::int32_t ReservedGet6(std::int32_t, std::int32_t) = 0;
+    // Sends a copy of the block on the block writer; the length accepted, 0 on failure.
+    virtual std::uint32_t StartWriteThread(const std::uint8_t* data, std::uint32_t length) = 0;
+    virtual std::uint32_t GetPollPeriod() = 0;
+    virtual std::int32_t ReservedGet9(std::int32_t) = 0;
+    virtual bool GetIdleTime(std::uint32_t& ms) = 0;
+    virtual bool ReservedCheck11() = 0;
+    virtual bool SetTimeout(double seconds) = 0;
+    virtual bool SendCommand(const std::string& text) = 0;
+    virtual bool ExecuteScriptLine(const std::string& line) = 0;
+    virtual bool SendPending() = 0;
+    virtual const char* GetInterfaceName() = 0;
+    virtual std::size_t DecodeReceived(std::uintptr_t, std::intptr_t, std::string& text) = 0;
+    virtual std::int32_t Connect(WindowHandle owner, bool select) = 0;
+    virtual void OnTextPrinted() = 0;
+    virtual void Disconnect(bool dropCallback) = 0;
+    virtual void Restart(bool select) = 0;
+    virtual void ReadResponse() = 0;
+    virtual void Unused24() = 0;
+    virtual void SetOwnerWindow(WindowHandle window) = 0;
+    virtual void SetHexMode(bool on) = 0;
+    virtual void StartRecThread() = 0;
+    virtual void Unused28() = 0;
+    virtual bool StartThreads(std::int32_t number) = 0;
+    virtual bool StopThreads() = 0;
+
+protected:
+    ~CSensorDeviceBase() = default;
+};
+
+class CUsbSensorDevice final : public CSensorDeviceBase, private ITransferHost {
+public:
+    using SelectCallback = void (*)(CUsbSensorDevice& device, void* context);
+
+    static constexpr std::uint32_t kPoolBuffers = 64;
+    static constexpr std::uint32_t kWriteBufferSize = 4096;
+    static constexpr std::uint32_t kWriterMaxErrors = 3;
+    static constexpr std::uint32_t kReaderMaxErrors = 5;
+    static constexpr std::int32_t kMaxDevices = 127;
+    // How long a new block waits for the block write before it to finish.
+    static constexpr std::uint32_t kWriteFinishLimitMs = 5000;
+
+    struct InterfaceSetting {
+        bool selected = false;
+        std::uint32_t interfaceIndex = 0;
+        std::uint32_t alternateSetting = 0;
+        std::uint32_t maximumTransferSize = 4096;
+    };
+
+    struct DeviceChangeEvent {
+        std::uint32_t event = 0;
+        const std::uint8_t* data = nullptr;  // the broadcast record, or null
+        std::int32_t timerId = -1;
+        bool select = false;
+    };
+
+    CUsbSensorDevice();
+    virtual ~CUsbSensorDevice();
+    CUsbSensorDevice(const CUsbSensorDevice&) = delete;
+    CUsbSensorDevice& operator=(const CUsbSensorDevice&) = delete;
+
+    // ---- transport interface ----
+    bool IsReady() override { return true; }
+    bool IsReading() override;
+    bool IsWriting() override;
+    bool ForwardDeviceChange(std::uint32_t event, const std::uint8_t* data, std::int32_t timerId) override;
+    bool ReservedSet4(std::int32_t, std::int32_t) override { return true; }
+    std::uint8_t GetEotChar() override { return 0; }
+    std::int32_t ReservedGet6(std::int32_t, std::int32_t) override { return 0; }
+    std::uint32_t StartWriteThread(const std::uint8_t* data, std::uint32_t length) override;
+    std::uint32_t GetPollPeriod() override { return 0; }
+    std::int32_t ReservedGet9(std::int32_t) override { return 0; }
+    bool GetIdleTime(std::uint32_t& ms) override;
+    bool ReservedCheck11() override { return true; }
+    bool SetTimeout(double) override { return true; }
+    bool SendCommand(const std::string& text) override;
+    bool ExecuteScriptLine(const std::string& line) override;
+    bool SendPending() override;
+    const char* GetInterfaceName() override { return "USB"; }
+    std::size_t DecodeReceived(std::uintptr_t, std::intptr_t, std::string& text) override;
+    std::int32_t Connect(WindowHandle owner, bool select) override;
+    void OnTextPrinted() override {}
+    void Disconnect(bool dropCallback) override;
+    void Restart(bool select) override;
+    void ReadResponse() override {}
+    void Unused24() override {}
+    void SetOwnerWindow(WindowHandle window) override { ownerWindow_.store(window); }
+    void SetHexMode(bool on) override { hexMode_ = on; }
+    void StartRecThread() override;
+    void Unused28() override {}
+    bool StartThreads(std::int32_t number) override;
+    bool StopThreads() override;
+
+    // ---- logging and errors ----
+    void AppendLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void AppendLogText(const std::string& text);
+    // Silent for the ignored status; else logs "Error in <context>; <status text>".
+    void ReportError(Status status, const char* context) override;
+    void SetIgnoredStatus(Status status);
+    void RestoreIgnoredStatus();
+    Status GetIgnoredStatus() const { return ignoredStatus_.load(); }
+    // Hands the log text over and empties it.
+    std::string TakeLogText();
+    void ClearLogText();
+    std::string GetErrorText() const;
+    Status GetLastStatus() const { return lastStatus_.load(); }
+
+    // ---- attaching ----
+    void SetTransferCallback(ITransferCallback* callback);
+    void SetLogWindow(WindowHandle window) { logWindow_.store(window); }
+    void SetErrorWindow(WindowHandle window) { errorWindow_.store(window); }
+    void SetSelectCallback(SelectCallback callback, void* context);
+    void RegisterNotification();
+    bool OnDeviceChange(const DeviceChangeEvent& change);
+
+    // ---- scanning and opening ----
+    std::int32_t ScanDevices(bool select);
+    std::int32_t ScanFromFirst(bool select);
+    // The entry at a list position; it becomes the selected one. nullptr past the end.
+    const SensorListEntry* SelectDevice(std::int32_t listIndex);
+    std::int32_t GetDeviceCount() const;
+    // The device number the next open uses (set by the device selection).
+    void SetDeviceNumber(std::int32_t number) { deviceNumber_ = number; }
+    std::int32_t GetDeviceNumber() const { return deviceNumber_; }
+    std::int32_t GetLastDeviceNumber() const { return lastDeviceNumber_; }
+    bool OpenDevice(std::int32_t number);
+    void CloseDevice(bool forget);
+    bool OpenAndConfigure(std::int32_t number);
+    bool SetConfiguration(std::int32_t index);
+    bool ReadPipeRoles();
+    bool BindPipes(int kind);
+    bool UnbindPipes(int kind);
+    bool Rescan(bool select);
+    bool IsOpened() const { return opened_; }
+    bool IsConfigured() const { return configured_; }
+    bool HasInPipe() const { return hasInPipe_; }
+    bool HasOutPipe() const { return hasOutPipe_; }
+    std::uint8_t InEndpoint() const { return inEndpoint_; }
+    std::uint8_t OutEndpoint() const { return outEndpoint_; }
+    const usbio::SetConfigurationRecord& LastSetConfiguration() const { return setConfig_; }
+    const SensorListEntry* GetSelectedEntry() const { return selectedEntry_; }
+    const std::string& GetManufacturer() const { return manufacturer_; }
+    const std::string& GetProduct() const { return product_; }
+    const std::string& GetSerialNumber() const { return serialNumber_; }
+    bool HasDeviceStrings() const;
+    const std::array<std::uint8_t, 18>& GetDeviceDescriptor() const { return deviceDescriptor_; }
+
+    // ---- transfers ----
+    bool StartFileWriteThread(const std::string& path, std::uint32_t skip);
+    std::uint32_t GetFileProgress() const;
+    void ShutdownThreads();
+    void SetRepeatTransmission(bool on) { repeatTransmission_.store(on); }
+    void SetDeliver(bool on) { deliver_.store(on ? 1 : 0); }
+    std::string GetPipeName() const;
+    const std::string& GetPendingCommand() const { return pendingCommand_; }
+
+    // ---- vendor requests ----
+    bool VendorInRequest(std::uint8_t* buffer, std::uint32_t length, std::uint8_t request, std::uint16_t index);
+    bool VendorOutRequest(std::uint8_t request, std::uint16_t index, std::uint16_t value);
+    // 1 application, 2 boot loader, 0 when the request failed.
+    std::int32_t QueryRunMode();
+    std::int32_t GetRunMode() const { return runMode_.load(); }
+    bool ActivateBootloader();
+    bool StartApplication();
+    bool ResetSensor();
+
+    // ---- received records ----
+    std::size_t MoveRecordsToStatus();
+    std::size_t GetStatusCount() const;
+    bool PopRecord(SensorRecord& record);
+    void ClearRecords();
+    std::size_t QueuedRecordCount() const { return records_.GetCount(); }
+
+    // ---- debug dumps (only with a log window) ----
+    void DumpDeviceNumber();
+    void DumpDeviceDescriptor(const std::uint8_t* data, std::size_t length);
+    void DumpDriverInfo();
+    void DumpDeviceStatus();
+    void DumpConfigurationDescriptor();
+    void DumpConfigurationInfo();
+    void DumpDfuDescriptor();
+    void HexDump(const std::uint8_t* data, std::size_t length);
+
+    // Called by the transfer threads.
+    void OnRecordsArrived(const std::uint8_t* data, std::uint32_t bytes) override;
+    void OnReaderExit() override;
+    void OnBufferWriterExit() override;
+    void OnFileWriterExit() override;
+
+private:
+    class NotificationBridge;
+
+    // ITransferHost
+    bool RepeatTransmission() const override { return repeatTransmission_.load(); }
+    bool Deliver() const override { return deliver_.load() != 0; }
+    std::string PipeName() const override { return GetPipeName(); }
+
+    std::int32_t SelectFromList(bool select);
+    const SensorListEntry* FindEntry(std::int32_t deviceNumber) const;
+    void FreeDeviceList();
+    std::string ReadStringDescriptor(std::uint8_t index);
+    bool LogWindowReady() const;
+    void KillRescanTimer();
+    void WaitForBlockWriter();
+    void UnregisterNotification();
+    CUsbDriverThread* PipeThread(int kind);
+    void DumpDescriptorBlock(const std::uint8_t* data, std::size_t length);
+    void DumpField(const char* name, const char* format, unsigned value);
+
+    std::atomic<bool> repeatTransmission_{false};
+    std::atomic<bool> reading_{false};
+    std::atomic<bool> writing_{false};
+    std::atomic<ITransferCallback*> callback_{nullptr};
+    mutable std::mutex decoderLock_;  // the status queue is also used from a callback's thread
+    CSensorMessageDecoder decoder_;
+    mutable std::mutex errorLock_;
+    std::string errorText_;
+    mutable std::mutex logLock_;
+    std::string logText_;
+    CUsbDriverDevice control_;
+    std::unique_ptr<CReaderThread> reader_;
+    std::unique_ptr<CBufferWriterThread> bufferWriter_;
+    std::unique_ptr<CFileWriterThread> fileWriter_;
+    const SensorListEntry* selectedEntry_ = nullptr;
+    std::atomic<std::uint8_t> deliver_{1};
+    mutable std::mutex pipeNameLock_;
+    std::string pipeName_ = "pipe";
+    usbio::ConfigurationInfo configInfo_;
+    usbio::DriverInfo driverInfo_;
+    usbio::PipeInfo inPipeInfo_;
+    usbio::SetConfigurationRecord setConfig_;
+    std::array<std::uint8_t, 9> configDescriptor_{};
+    std::array<std::uint8_t, 18> deviceDescriptor_{};
+    std::array<InterfaceSetting, 4> interfaces_{};
+    std::uint8_t inEndpoint_ = 0;
+    std::uint8_t outEndpoint_ = 0;
+    std::string pendingCommand_;
+    std::atomic<WindowHandle> logWindow_{0};
+    std::atomic<WindowHandle> errorWindow_{0};
+    std::atomic<WindowHandle> ownerWindow_{0};
+    std::uint32_t readBufferSize_ = 16;
+    std::uint32_t writeBufferSize_ = 16;
+    std::atomic<Status> previousIgnoredStatus_{0};
+    std::atomic<Status> ignoredStatus_{0};
+    std::unique_ptr<DeviceInfoList> deviceInfoSet_;
+    std::atomic<std::int32_t> runMode_{0};
+    std::atomic<bool> callbackMode_{false};
+    bool hasInPipe_ = false;
+    bool configured_ = false;
+    bool opened_ = false;
+    bool hasOutPipe_ = false;
+    bool resetDone_ = false;
+    bool selecting_ = false;
+    SelectCallback selectCallback_ = nullptr;
+    void* selectContext_ = nullptr;
+    std::int32_t lastDeviceNumber_ = -1;
+    std::int32_t deviceNumber_ = -1;
+    bool hexMode_ = false;
+    std::vector<std::unique_ptr<SensorListEntry>> devices_;
+    std::string manufacturer_;
+    std::string product_;
+    std::string serialNumber_;
+    CLockedList<SensorRecord> records_;
+    mutable std::mutex idleLock_;
+    updater::CStopwatch idleWatch_;
+    std::atomic<Status> lastStatus_{0};
+    std::int32_t rescanTimer_ = 0;
+    int scanDepth_ = 0;
+    std::unique_ptr<NotificationBridge> notification_;
+};
+
+}  // namespace fenwold
