@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 
 #include "peer_base.h"
 #include "qtshell/color.h"
+#include "qtshell/loop.h"
 #include "qtshell/text.h"
 #include "qtshell/widgets.h"
 
@@ -118,6 +120,7 @@ ControlPeerBase::~ControlPeerBase() { Release(); }
 
 void ControlPeerBase::Release()
 {
+    StopTip();
     ctx_ = std::make_unique<QObject>();  // ends every connection made for the old widget
     if (hook_)
         hook_->Detach();
@@ -233,11 +236,51 @@ void ControlPeerBase::ApplyColors()
     widget_->setAutoFillBackground(FillsBackground() && !ui::IsSystemColor(control_.BackColor()));
 }
 
+void ControlPeerBase::StartTip()
+{
+    StopTip();
+    if (control_.ToolTipInfo().text.empty())
+        return;
+    tipLoop_ = &ui::Loop();
+    tipTimer_ = tipLoop_->StartTimer(static_cast<std::uint32_t>(std::max(1, control_.ToolTipInfo().showDelayMs)),
+                                     [this] { ShowTip(); });
+    if (auto* loop = dynamic_cast<QtLoop*>(tipLoop_))
+        loop->Rearm();
+}
+
+void ControlPeerBase::StopTip()
+{
+    if (tipTimer_ && tipLoop_)
+        tipLoop_->StopTimer(tipTimer_);
+    tipTimer_ = 0;
+    tipLoop_ = nullptr;
+}
+
+void ControlPeerBase::ShowTip()
+{
+    StopTip();
+    if (!widget_ || !widget_->isVisible())
+        return;
+    const ui::ToolTip& tip = control_.ToolTipInfo();
+    QToolTip::showText(QCursor::pos(), ToolTipText(tip, QToolTip::font()), widget_, QRect(),
+                       tip.visibleMs > 0 ? tip.visibleMs : -1);
+}
+
 bool ControlPeerBase::Filter(QObject*, QEvent* e)
 {
     if (syncing_ || !widget_)
         return false;
     switch (e->type()) {
+    case QEvent::Enter: StartTip(); return false;
+    case QEvent::Leave:
+    case QEvent::Hide:
+    case QEvent::MouseButtonPress:
+        if (tipTimer_)
+            StopTip();
+        else if (e->type() != QEvent::MouseButtonPress && QToolTip::isVisible())
+            QToolTip::hideText();
+        return false;
+    case QEvent::ToolTip: return !control_.ToolTipInfo().text.empty();  // shown by our own timer
     case QEvent::FocusIn: {
         auto reason = static_cast<QFocusEvent*>(e)->reason();
         if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason || control_.HasFocus())

@@ -147,6 +147,12 @@ protected:
 
 private:
     bool Filter(QObject* o, QEvent* e);
+    // The tip shows after the control's own delay, timed by the layer's loop.
+    void StartTip();
+    void StopTip();
+    void ShowTip();
+    ui::EventLoop* tipLoop_ = nullptr;
+    ui::TimerId tipTimer_ = 0;
     std::unique_ptr<QObject> ctx_;
     std::unique_ptr<EventHook> hook_;
 };

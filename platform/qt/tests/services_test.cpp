@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "qt_fixture.h"
+#include "qtshell/color.h"
 #include "qtshell/services.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"
@@ -193,6 +194,39 @@ TEST_F(ShellTest, InputBoxReturnsTheTypedTextOrNothingWhenCancelled)
                         Key(Qt::Key_Escape)});
     EXPECT_EQ(ui::InputBox("Interval", "Settings", "5"), std::optional<std::string>("12 \xb5s"));
     EXPECT_EQ(ui::InputBox("Interval", "Settings", "5"), std::nullopt);
+}
+
+// ---------------------------------------------------------------- colours
+
+TEST(QtColors, PlainColoursSwapTheirBytesAndSystemColoursFollowThePalette)
+{
+    qttest::TheApp();
+    QPalette p;
+    p.setColor(QPalette::Active, QPalette::Button, QColor(1, 2, 3));
+    p.setColor(QPalette::Active, QPalette::Base, QColor(4, 5, 6));
+    p.setColor(QPalette::Active, QPalette::Highlight, QColor(7, 8, 9));
+    p.setColor(QPalette::Active, QPalette::ToolTipBase, QColor(10, 11, 12));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(13, 14, 15));
+    struct Case {
+        ui::Color in;
+        QColor out;
+    };
+    const Case cases[] = {
+        {0x0000FF, QColor(255, 0, 0)},
+        {0xFF0000, QColor(0, 0, 255)},
+        {0x123456, QColor(0x56, 0x34, 0x12)},
+        {ui::syscolor::ButtonFace, QColor(1, 2, 3)},
+        {ui::syscolor::InactiveBorder, QColor(1, 2, 3)},
+        {ui::syscolor::WindowBackground, QColor(4, 5, 6)},
+        {ui::syscolor::Highlight, QColor(7, 8, 9)},
+        {ui::syscolor::InfoBackground, QColor(10, 11, 12)},
+        {ui::syscolor::GrayText, QColor(13, 14, 15)},
+        {ui::syscolor::ActiveTitleBar, QColor(0, 0, 128)},  // no role: the classic scheme
+        {0x80000077u, QColor(0, 0, 0)},                      // no such system colour
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qtshell::ToQColor(c.in, p), c.out) << std::hex << c.in;
+    EXPECT_EQ(qtshell::FromQColor(QColor(0x56, 0x34, 0x12)), 0x123456u);
 }
 
 // ---------------------------------------------------------------- files

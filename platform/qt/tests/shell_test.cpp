@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolTip>
 #include <QtTest/QTest>
 #include <cmath>
 #include <cstdlib>
@@ -460,6 +461,104 @@ TEST_F(ShellWindowTest, AZoomRectangleSetsBothAxisRanges)
     // A click without a rectangle leaves the ranges alone.
     Drag(g, a, a, 1);
     EXPECT_NEAR(w->graph.AxisMaximum(1), 7, xTol);
+}
+
+TEST_F(ShellWindowTest, ATipShowsAfterTheControlsOwnDelayOnTheLoopsClock)
+{
+    ui::ToolTip tip;
+    tip.text = "Applies the\r\nsettings";
+    tip.showDelayMs = 300;
+    w->button.SetToolTip(tip);
+    QWidget* b = qtshell::ControlWidget(w->button);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(b, &enter);
+    auto spin = [this] {
+        shell.EventLoop().Rearm();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    clock.Advance(299);
+    spin();
+    EXPECT_FALSE(QToolTip::isVisible());
+    clock.Advance(1);
+    spin();
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Applies the\nsettings"));
+    QToolTip::hideText();
+
+    // Leaving before the delay shows nothing (the first tip may still be fading out).
+    w->button.SetToolTipText("Second");
+    QCoreApplication::sendEvent(b, &enter);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(b, &leave);
+    clock.Advance(1000);
+    spin();
+    EXPECT_NE(QToolTip::text(), QStringLiteral("Second"));
+}
+
+TEST_F(ShellWindowTest, FocusMovesBothWaysAndValidateCanKeepIt)
+{
+    QWidget* top = qtshell::WindowWidget(*w);
+    QApplication::setActiveWindow(top);
+    Settle();
+    std::vector<std::string> seen;
+    w->combo.OnGotFocus = [&] { seen.push_back("combo GotFocus"); };
+    As<QComboBox>(w->combo)->setFocus(Qt::TabFocusReason);  // the user tabs there
+    EXPECT_EQ(w->ActiveControl(), &w->combo);
+    EXPECT_EQ(seen, (std::vector<std::string>{"combo GotFocus"}));
+
+    w->text.SetFocus();  // the program moves it
+    EXPECT_TRUE(As<QLineEdit>(w->text)->hasFocus());
+
+    bool refuse = true;
+    w->text.OnValidate = [&](bool& cancel) { cancel = refuse; };
+    As<QPushButton>(w->button)->setFocus(Qt::TabFocusReason);
+    Settle();
+    EXPECT_EQ(w->ActiveControl(), &w->text);
+    EXPECT_TRUE(As<QLineEdit>(w->text)->hasFocus()) << "the focus went back where Validate kept it";
+    refuse = false;
+    As<QPushButton>(w->button)->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(w->ActiveControl(), &w->button);
+}
+
+TEST_F(ShellWindowTest, DroppingDownAComboLetsItsHandlerFillTheList)
+{
+    w->combo.OnDropDown = [this] {
+        w->combo.Clear();
+        for (const char* s : {"COM1", "COM2"})
+            w->combo.AddItem(s);
+    };
+    QComboBox* combo = As<QComboBox>(w->combo);
+    combo->showPopup();
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("COM2"));
+    combo->hidePopup();
+}
+
+TEST_F(ShellWindowTest, TheMouseOverAGridCellIsTheModelsMouseRowAndCol)
+{
+    QTableView* table = As<QTableView>(w->grid);
+    QRect cell = table->visualRect(table->model()->index(2, 1));
+    QTest::mouseMove(table->viewport(), cell.center());
+    Settle();
+    EXPECT_EQ(w->grid.MouseRow(), 2);
+    EXPECT_EQ(w->grid.MouseCol(), 1);
+    EXPECT_TRUE(w->log.empty()) << "moving is no click";
+}
+
+TEST_F(ShellWindowTest, TheWindowsHourglassAndEnabledStateReachItsQtWindow)
+{
+    QWidget* top = qtshell::WindowWidget(*w);
+    w->SetMousePointer(ui::kPointerHourglass);
+    EXPECT_EQ(top->cursor().shape(), Qt::WaitCursor);
+    w->SetMousePointer(ui::kPointerDefault);
+    EXPECT_EQ(top->cursor().shape(), Qt::ArrowCursor);
+    w->SetEnabled(false);
+    EXPECT_FALSE(As<QPushButton>(w->button)->isEnabled());
+    w->SetEnabled(true);
+    EXPECT_TRUE(As<QPushButton>(w->button)->isEnabled());
+    w->Hide();
+    EXPECT_FALSE(top->isVisible());
 }
 
 TEST_F(ShellWindowTest, AHandlerThatUnloadsItsWindowFromAClickIsSafe)
