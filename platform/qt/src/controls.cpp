@@ -102,6 +102,17 @@ namespace {
 WindowPeerImpl* PeerOf(const ui::Window& w) { return dynamic_cast<WindowPeerImpl*>(w.Peer()); }
 ControlPeerBase* PeerOf(const ui::Control& c) { return dynamic_cast<ControlPeerBase*>(c.Peer()); }
 
+struct KeySeen {
+    const QEvent* event = nullptr;
+    quint64 time = 0;
+    int key = 0;
+};
+KeySeen& LastKey()
+{
+    static KeySeen last;
+    return last;
+}
+
 int ShiftOf(Qt::KeyboardModifiers m)
 {
     return (m & Qt::ShiftModifier ? ui::kShiftMask : 0) | (m & Qt::ControlModifier ? ui::kCtrlMask : 0) |
@@ -303,28 +314,27 @@ bool ControlPeerBase::Filter(QObject*, QEvent* e)
         int code = KeyCodeOf(k->key());
         if (code == 0)
             return false;
-        // A key a widget leaves unused travels on to its parents: it is one keystroke.
-        static struct {
-            const QEvent* event = nullptr;
-            quint64 time = 0;
-            int key = 0;
-        } last;
-        if (last.event == e && last.time == k->timestamp() && last.key == k->key())
+        // A key a widget leaves unused travels on to its parents as the same event: it is
+        // one keystroke. The key's release ends it.
+        if (LastKey().event == e && LastKey().time == k->timestamp() && LastKey().key == k->key())
             return false;
-        last = {e, k->timestamp(), k->key()};
+        LastKey() = {e, k->timestamp(), k->key()};
         int shift = ShiftOf(k->modifiers());
         return !Input([&] { control_.UserKeyDown(code, shift); });
     }
+    case QEvent::KeyRelease: LastKey() = {}; return false;
     case QEvent::MouseButtonRelease: {
         auto* m = static_cast<QMouseEvent*>(e);
         if (!ClickOnRelease() || m->button() != Qt::LeftButton || !widget_->rect().contains(m->position().toPoint()))
             return false;
-        return !Input([&] { control_.UserClick(); });
+        Input([&] { control_.UserClick(); });
+        return true;  // the click is this control's, not also its container's
     }
     case QEvent::MouseButtonDblClick:
         if (!DblClickOnWidget())
             return false;
-        return !Input([&] { control_.UserDblClick(); });
+        Input([&] { control_.UserDblClick(); });
+        return true;
     default: return false;
     }
 }

@@ -240,6 +240,12 @@ void WindowPeerImpl::ApplyVisible()
 void WindowPeerImpl::ApplyZOrder()
 {
     QWidget* outer = Outer();
+    if (!sub_ && outer->isVisible() && (main_->windowModality() == Qt::ApplicationModal) != window_.IsModal()) {
+        // Shown modally while already on screen: modality takes effect on the next show.
+        main_->hide();
+        main_->setWindowModality(window_.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
+        main_->show();
+    }
     if (!sub_) {
         bool top = outer->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         if (top != window_.AlwaysOnTop()) {

@@ -336,6 +336,16 @@ TEST_F(ShellWindowTest, ClicksTypingAndSelectionsReachTheModelAsItsEvents)
     QTest::mouseClick(As<QRadioButton>(w->optB), Qt::LeftButton);
     QTest::mouseClick(As<QLabel>(w->label), Qt::LeftButton);
     EXPECT_EQ(w->log, (std::vector<std::string>{"button Click", "check Click 1", "optB Click", "label Click"}));
+    // A label in a frame: its click is not also the frame's.
+    ui::Label inner(*w, "lblInner", &w->frame);
+    inner.Move(110, 20, 60, 18);
+    w->ControlReady(inner);
+    inner.OnClick = [this] { w->Log("inner Click"); };
+    w->frame.OnClick = [this] { w->Log("frame Click"); };
+    w->log.clear();
+    QTest::mouseClick(As<QLabel>(inner), Qt::LeftButton);
+    QTest::mouseClick(As<QGroupBox>(w->frame), Qt::LeftButton, Qt::NoModifier, QPoint(150, 60));
+    EXPECT_EQ(w->log, (std::vector<std::string>{"inner Click", "frame Click"}));
     EXPECT_FALSE(w->optA.Value());
     EXPECT_FALSE(As<QRadioButton>(w->optA)->isChecked()) << "the group is the model's";
     // A second click on an option button that is already set does not clear it.
@@ -344,6 +354,7 @@ TEST_F(ShellWindowTest, ClicksTypingAndSelectionsReachTheModelAsItsEvents)
     EXPECT_TRUE(w->optB.Value());
 
     w->log.clear();
+    w->frame.OnClick = nullptr;
     QLineEdit* edit = As<QLineEdit>(w->text);
     edit->setFocus();
     edit->setCursorPosition(5);
@@ -402,9 +413,10 @@ TEST_F(ShellWindowTest, KeysArriveWithTheirCodesAndShiftState)
     QTest::keyClick(b, Qt::Key_F1);
     QTest::keyClick(b, Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier);
     QTest::keyClick(b, Qt::Key_Escape);
+    QTest::keyClick(b, Qt::Key_Escape);
     // The modifier keys are keystrokes of their own, as they were on the original platform.
     EXPECT_EQ(w->log, (std::vector<std::string>{"button KeyDown 112 0", "button KeyDown 16 1", "button KeyDown 17 3",
-                                                "button KeyDown 65 3", "button KeyDown 27 0"}));
+                                                "button KeyDown 65 3", "button KeyDown 27 0", "button KeyDown 27 0"}));
 }
 
 TEST_F(ShellWindowTest, DraggingACursorRaisesCursorChangeAndMovesIt)
