@@ -22,7 +22,7 @@ constexpr std::uint32_t kStringDescriptorSize = 2047;
 constexpr std::size_t kMaxListedDevices = 128;
 constexpr std::uint32_t kRescanDelayMs = 100;
 constexpr std::uint32_t kReaderStopWaitMs = 15;
-constexpr std::size_t kKeptBroadcasts = 256;
+constexpr std::size_t kKeptBroadcasts = 4096;
 
 const char* EventName(std::uint32_t event)
 {
@@ -56,17 +56,19 @@ void CopyBounded(char* field, std::size_t size, const std::string& text)
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Device-change notifications into the UI loop: each event is posted to the owner window as
-// WM_DEVICECHANGE with its broadcast record. The records stay alive with the bridge, so a
-// message still queued when a later event arrives keeps valid data.
+// Device-change notifications into the UI loop: each event is posted to the registered window
+// as WM_DEVICECHANGE with its broadcast record. One bridge lives as long as the device and keeps
+// the records, so a message still queued after a later event or a new registration keeps
+// valid data.
 
 class CUsbSensorDevice::NotificationBridge final : public usbio::DeviceChangeSink {
 public:
-    explicit NotificationBridge(WindowHandle window) : window_(window) {}
     ~NotificationBridge() { Unregister(); }
 
-    bool Register()
+    bool Register(WindowHandle window)
     {
+        Unregister();
+        window_.store(window);
         id_ = usbio::CurrentBackend().RegisterNotification(usbio::kUsbioInterfaceGuid, this);
         if (id_ != 0)
             backend_ = &usbio::CurrentBackend();
@@ -91,11 +93,11 @@ public:
             if (kept_.size() > kKeptBroadcasts)
                 kept_.pop_front();
         }
-        ui::PostMessage(window_, WM_DEVICECHANGE, event, reinterpret_cast<std::intptr_t>(data));
+        ui::PostMessage(window_.load(), WM_DEVICECHANGE, event, reinterpret_cast<std::intptr_t>(data));
     }
 
 private:
-    WindowHandle window_;
+    std::atomic<WindowHandle> window_{0};
     std::uint32_t id_ = 0;
     usbio::Backend* backend_ = nullptr;
     std::mutex mutex_;
@@ -108,7 +110,8 @@ private:
 CUsbSensorDevice::CUsbSensorDevice()
     : reader_(std::make_unique<CReaderThread>(static_cast<ITransferHost&>(*this))),
       bufferWriter_(std::make_unique<CBufferWriterThread>(static_cast<ITransferHost&>(*this))),
-      fileWriter_(std::make_unique<CFileWriterThread>(static_cast<ITransferHost&>(*this)))
+      fileWriter_(std::make_unique<CFileWriterThread>(static_cast<ITransferHost&>(*this))),
+      notification_(std::make_unique<NotificationBridge>())
 {
     for (std::size_t i = 0; i < interfaces_.size(); ++i)
         interfaces_[i].interfaceIndex = static_cast<std::uint32_t>(i);
@@ -257,20 +260,13 @@ void CUsbSensorDevice::RegisterNotification()
     const WindowHandle owner = ownerWindow_.load();
     if (!HasLiveWindow(owner))
         return;
-    UnregisterNotification();
-    auto bridge = std::make_unique<NotificationBridge>(owner);
-    if (!bridge->Register()) {
+    if (!notification_->Register(owner))
         AppendLog("Register device notification failed, errcode:%08X\r\n", 0u);
-        return;
-    }
-    notification_ = std::move(bridge);
 }
 
 void CUsbSensorDevice::UnregisterNotification()
 {
-    if (notification_)
-        notification_->Unregister();
-    // The bridge stays until the next registration: messages still queued point into it.
+    notification_->Unregister();
 }
 
 std::int32_t CUsbSensorDevice::Connect(WindowHandle owner, bool select)
@@ -816,28 +812,33 @@ void CUsbSensorDevice::WaitForBlockWriter()
 
 std::uint32_t CUsbSensorDevice::StartWriteThread(const std::uint8_t* data, std::uint32_t length)
 {
+    return StartBlockWriter(data, length) ? length : 0;
+}
+
+bool CUsbSensorDevice::StartBlockWriter(const std::uint8_t* data, std::uint32_t length)
+{
     WaitForBlockWriter();
     bufferWriter_->ShutdownThread();
     if (!bufferWriter_->IsOpen()) {
         AppendLog("Cannot start write thread\r\n");
-        return 0;
+        return false;
     }
     if (!bufferWriter_->SetWriteBuffer(data, length)) {
         AppendLog("Cannot set write buffer\r\n");
-        return 0;
+        return false;
     }
     bufferWriter_->FreeThreadBuffers();
     if (!bufferWriter_->AllocateThreadBuffers(kWriteBufferSize, kPoolBuffers)) {
         AppendLog("Cannot allocate Buffers\r\n");
-        return 0;
+        return false;
     }
     writing_.store(true);
     if (!bufferWriter_->StartThread(kWriterMaxErrors)) {
         writing_.store(false);
         AppendLog("Cannot start write thread\r\n");
-        return 0;
+        return false;
     }
-    return length;
+    return true;
 }
 
 bool CUsbSensorDevice::StartFileWriteThread(const std::string& path, std::uint32_t skip)
@@ -1022,13 +1023,13 @@ bool CUsbSensorDevice::SendPending()
 {
     const std::string command = std::move(pendingCommand_);
     pendingCommand_.clear();
-    const std::uint32_t sent = StartWriteThread(reinterpret_cast<const std::uint8_t*>(command.data()),
-                                                static_cast<std::uint32_t>(command.size()));
+    const bool started = StartBlockWriter(reinterpret_cast<const std::uint8_t*>(command.data()),
+                                          static_cast<std::uint32_t>(command.size()));
     {
         std::lock_guard lock(idleLock_);
         idleWatch_.Start();
     }
-    return sent != 0 || command.empty();
+    return started;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -882,6 +882,18 @@ TEST_F(SensorDevice, NotificationsStopAfterDisconnectAndReachOnlyTheOwner)
     EXPECT_EQ(owner.Of(WM_DEVICECHANGE).size(), 1u);
 }
 
+TEST_F(SensorDevice, AQueuedDeviceChangeStaysReadableAfterANewConnect)
+{
+    ASSERT_EQ(device->Connect(owner.Handle(), true), -1);
+    auto sensor = Attach("100001");  // the event waits in the queue
+    ASSERT_EQ(device->Connect(owner.Handle(), true), 1);
+    Log();
+    ui::DoEvents();
+    ASSERT_EQ(owner.forwardResults.size(), 1u);
+    EXPECT_TRUE(owner.forwardResults[0]);
+    EXPECT_NE(Log().find("USB device " + backend.InterfacePath(sensor) + " is available.\r\n"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Threads and shutdown
 

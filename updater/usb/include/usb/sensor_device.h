@@ -259,6 +259,8 @@ public:
     void DumpConfigurationInfo();
     void DumpDfuDescriptor();
     void HexDump(const std::uint8_t* data, std::size_t length);
+    // The walk over a block of descriptors, dispatching on each one's type.
+    void DumpDescriptorBlock(const std::uint8_t* data, std::size_t length);
 
     // Called by the transfer threads.
     void OnRecordsArrived(const std::uint8_t* data, std::uint32_t bytes) override;
@@ -281,9 +283,9 @@ private:
     bool LogWindowReady() const;
     void KillRescanTimer();
     void WaitForBlockWriter();
+    bool StartBlockWriter(const std::uint8_t* data, std::uint32_t length);
     void UnregisterNotification();
     CUsbDriverThread* PipeThread(int kind);
-    void DumpDescriptorBlock(const std::uint8_t* data, std::size_t length);
     void DumpField(const char* name, const char* format, unsigned value);
 
     std::atomic<bool> repeatTransmission_{false};
