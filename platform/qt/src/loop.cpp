@@ -72,9 +72,18 @@ void QtLoop::Dispatch()
 {
     Guard([this] {
         ui::ReapUnloadedForms();
+        const bool outer = directPass_;
+        directPass_ = true;
+        struct Restore {
+            bool& flag;
+            bool value;
+            ~Restore() { flag = value; }
+        } restore{directPass_, outer};
         ProcessDue();
     });
 }
+
+void QtLoop::Step() { directPass_ = false; }
 
 void QtLoop::Rearm()
 {
@@ -96,6 +105,8 @@ void QtLoop::Rearm()
 
 bool QtLoop::PumpInput()
 {
+    if (directPass_)
+        return false;
     return Dispatcher()->processEvents(QEventLoop::AllEvents);
 }
 

@@ -95,6 +95,29 @@ TEST_F(ShellTest, DoEventsInALongHandlerLetsTheUsersClicksThrough)
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(ShellTest, AHandlerThatPostsToItselfRunsAsAChainNotARecursion)
+{
+    Receiver r;
+    r.Show();
+    // How far apart on the stack the handler's runs lie: a chain keeps them together, a
+    // recursion through Qt's event processing moves each run deeper.
+    std::uintptr_t lowest = UINTPTR_MAX, highest = 0;
+    int count = 0;
+    r.onUser = [&] {
+        volatile char marker = 0;
+        auto at = reinterpret_cast<std::uintptr_t>(&marker);
+        lowest = std::min(lowest, at);
+        highest = std::max(highest, at);
+        if (++count < 2000)
+            ui::PostMessage(r.Handle(), ui::kWmUser, 0);
+    };
+    ui::PostMessage(r.Handle(), ui::kWmUser, 0);
+    for (int i = 0; i < 100000 && count < 2000; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(count, 2000);
+    EXPECT_LT(highest - lowest, 64u * 1024u);
+}
+
 TEST_F(ShellTest, MessagesFromOtherThreadsAreDeliveredInOrderAndSendMessageGetsItsResult)
 {
     Receiver r;

@@ -30,8 +30,13 @@ protected:
     bool PumpInput() override;
     void WaitForWork(std::optional<std::uint64_t> due) override;
     void Wake() override;
+    void Step() override;
 
 private:
+    // Set while a Qt event runs the layer's due work directly: that pass leaves Qt's events to
+    // the Qt loop that is already turning, so a handler posting to itself makes a chain, not a
+    // recursion. A DoEvents of a handler clears it and processes Qt's events as usual.
+    bool directPass_ = false;
     class Driver;
     Driver* driver_ = nullptr;
     std::mutex wakeMutex_;
