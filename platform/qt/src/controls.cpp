@@ -133,8 +133,11 @@ void ControlPeerBase::Release()
 {
     StopTip();
     ctx_ = std::make_unique<QObject>();  // ends every connection made for the old widget
-    if (hook_)
+    if (hook_) {
+        // We may be inside its eventFilter: it goes later, and calls nothing meanwhile.
         hook_->Detach();
+        hook_.release()->deleteLater();
+    }
     if (!widget_)
         return;
     if (ContentsParent()) {
@@ -550,6 +553,11 @@ public:
                 Resync();
         });
         Attach(b);
+    }
+    ~ComboPeer() override
+    {
+        if (widget_)
+            static_cast<DropCombo*>(widget_.data())->onDropDown = nullptr;
     }
 
 protected:

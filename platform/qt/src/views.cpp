@@ -134,8 +134,10 @@ public:
     }
     ~GridPeer() override
     {
-        if (widget_)
+        if (widget_) {
             static_cast<QTableView*>(widget_.data())->setModel(nullptr);
+            static_cast<QTableView*>(widget_.data())->setItemDelegate(nullptr);
+        }
         Release();
     }
 
@@ -220,6 +222,9 @@ public:
         setFocusPolicy(Qt::ClickFocus);
     }
 
+    // The model and the peer are going; the widget only waits for its deletion.
+    void Detach() { detached_ = true; }
+
     QRectF PlotRect() const
     {
         const bool xCap = !graph_.AxisCaption(1).empty();
@@ -259,6 +264,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (detached_)
+            return;
         QPainter p(this);
         const QPalette& pal = QApplication::palette();
         p.fillRect(rect(), ToQColor(graph_.BackColor(), pal));
@@ -335,7 +342,7 @@ protected:
 
     void mousePressEvent(QMouseEvent* e) override
     {
-        if (e->button() != Qt::LeftButton)
+        if (detached_ || e->button() != Qt::LeftButton)
             return;
         const QPointF at = e->position();
         if (graph_.Mode() == ui::TrackMode::DragCursors) {
@@ -358,6 +365,8 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {
+        if (detached_)
+            return;
         const QPointF at = Clamp(e->position());
         if (dragging_) {
             SendDrag(at);
@@ -367,12 +376,12 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        if (e->button() != Qt::LeftButton)
+        if (detached_ || e->button() != Qt::LeftButton)
             return;
         const QPointF at = Clamp(e->position());
         if (dragging_) {
             dragging_ = false;
-            if (!SendDrag(at))
+            if (!SendDrag(at) || detached_)
                 return;
             input_([&] { graph_.UserEndDrag(); });
         } else if (zooming_) {
@@ -411,6 +420,8 @@ private:
     }
     bool SendDrag(QPointF at)
     {
+        if (detached_)
+            return false;
         if (at == lastSent_)
             return true;
         lastSent_ = at;
@@ -420,6 +431,7 @@ private:
 
     ui::Graph& graph_;
     InputFn input_;
+    bool detached_ = false;
     bool dragging_ = false;
     bool zooming_ = false;
     QPointF lastSent_;
@@ -432,6 +444,11 @@ public:
     GraphPeer(ui::Graph& graph, WindowPeerImpl& w) : ControlPeerBase(graph, w), graph_(graph)
     {
         Attach(new GraphWidget(graph, [this](const std::function<void()>& call) { return Input(call); }));
+    }
+    ~GraphPeer() override
+    {
+        if (View())
+            View()->Detach();
     }
     GraphWidget* View() const { return static_cast<GraphWidget*>(widget_.data()); }
 
