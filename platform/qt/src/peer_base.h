@@ -99,6 +99,7 @@ private:
     void ApplyVisible();
     void ApplyZOrder();
     void ApplyColors();
+    bool IsActive() const;
 
     ui::Window& window_;
     QPointer<FormWindow> main_;

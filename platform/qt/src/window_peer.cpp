@@ -259,13 +259,19 @@ void WindowPeerImpl::ApplyZOrder()
         return;
     if (window_.ZIndex() == 0) {
         outer->raise();
-        if (sub_ && sub_->mdiArea() && ui::ActiveWindow() == &window_)
+        if (sub_ && sub_->mdiArea() && IsActive())
             sub_->mdiArea()->setActiveSubWindow(sub_);
-        else if (!sub_ && ui::ActiveWindow() == &window_)
+        else if (!sub_ && IsActive())
             outer->activateWindow();
     } else {
         outer->lower();
     }
+}
+
+bool WindowPeerImpl::IsActive() const
+{
+    // MDI children are active among themselves, inside their active frame.
+    return (window_.Kind() == ui::WindowKind::MdiChild ? ui::ActiveMdiChild() : ui::ActiveWindow()) == &window_;
 }
 
 void WindowPeerImpl::UserCloseRequested()
@@ -277,7 +283,7 @@ void WindowPeerImpl::UserCloseRequested()
 
 void WindowPeerImpl::UserActivated()
 {
-    if (syncing_ || !ready_ || ui::ActiveWindow() == &window_)
+    if (syncing_ || !ready_ || IsActive())
         return;
     Input([this] { window_.UserActivate(); });
 }

@@ -589,6 +589,16 @@ TEST_F(ShellWindowTest, AHandlerThatUnloadsItsWindowFromAClickIsSafe)
     EXPECT_EQ(w->log.back(), "again");
 }
 
+TEST_F(ShellWindowTest, AGraphHandlerThatUnloadsTheWindowMidDragIsSafe)
+{
+    w->graph.OnCursorChange = [this](int, double&, double&) { w->Unload(); };
+    QPointer<QWidget> g = qtshell::ControlWidget(w->graph);
+    Drag(g, qtshell::GraphToWidget(w->graph, {2, 20}), qtshell::GraphToWidget(w->graph, {6, 40}));
+    EXPECT_FALSE(w->Loaded());
+    Settle();
+    EXPECT_TRUE(g.isNull());
+}
+
 TEST_F(ShellWindowTest, TheCloseBoxAsksQueryUnloadWhichMayRefuse)
 {
     int asked = 0;
@@ -676,9 +686,20 @@ TEST_F(ShellTest, MdiChildrenLiveInTheFramesWorkspace)
     EXPECT_EQ(child.Height(), 180);
     EXPECT_EQ(resizes, 1);
 
+    // Activating a second child in the workspace makes it the model's active child.
+    Child other;
+    other.Move(100, 60, 200, 150);
+    other.Show();
+    Settle();
+    EXPECT_EQ(ui::ActiveMdiChild(), &other);
+    area->setActiveSubWindow(sub);
+    EXPECT_EQ(ui::ActiveMdiChild(), &child);
+    EXPECT_EQ(area->activeSubWindow(), sub);
+
     frame.Unload();
     Settle();
     EXPECT_FALSE(child.Loaded());
+    EXPECT_FALSE(other.Loaded());
     EXPECT_TRUE(errors.empty());
 }
 
