@@ -3,6 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -36,6 +39,18 @@ QFont ToQFont(const runtime::FontSpec& spec)
     f.setItalic(spec.italic);
     f.setUnderline(spec.underline);
     return f;
+}
+
+QPixmap LoadPicture(const ui::Picture& picture)
+{
+    if (picture.Empty())
+        return {};
+    // Sources are file names: file-system bytes.
+    const QString source = QFile::decodeName(QByteArray::fromStdString(picture.source));
+    QPixmap pixmap(source);
+    if (pixmap.isNull() && QFileInfo(source).isRelative())
+        pixmap = QPixmap(QDir(QCoreApplication::applicationDirPath()).filePath(source));
+    return pixmap;
 }
 
 int KeyCodeOf(int key)
@@ -456,7 +471,7 @@ protected:
         if (what == ui::Prop::Caption)
             b->setText(FromCp1252(button_.Caption()));
         else if (what == ui::Prop::Picture)
-            b->setIcon(button_.Image().Empty() ? QIcon() : QIcon(FromCp1252(button_.Image().source)));
+            b->setIcon(QIcon(LoadPicture(button_.Image())));
         else
             ApplyCommon(what);
     }
@@ -709,7 +724,7 @@ protected:
     {
         if (what == ui::Prop::Picture) {
             auto* p = static_cast<PictureWidget*>(widget_.data());
-            p->pixmap = box_.Image().Empty() ? QPixmap() : QPixmap(FromCp1252(box_.Image().source));
+            p->pixmap = LoadPicture(box_.Image());
             p->update();
         } else {
             ApplyCommon(what);

@@ -183,7 +183,7 @@ void WindowPeerImpl::PropertyChanged(ui::Prop what)
             Outer()->unsetCursor();
         break;
     case ui::Prop::Icon:
-        Outer()->setWindowIcon(window_.Icon().Empty() ? QIcon() : QIcon(FromCp1252(window_.Icon().source)));
+        Outer()->setWindowIcon(QIcon(LoadPicture(window_.Icon())));
         break;
     case ui::Prop::ZOrder: ApplyZOrder(); break;
     case ui::Prop::Repaint: Outer()->update(); break;

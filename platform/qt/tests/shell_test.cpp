@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QToolTip>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <cmath>
 #include <cstdlib>
@@ -301,6 +302,23 @@ TEST_F(ShellWindowTest, MirrorsPropertyChangesOfEveryKind)
     EXPECT_EQ(qtshell::ControlWidget(w->images), nullptr);
 }
 
+TEST_F(ShellWindowTest, PictureBoxesShowTheirImageFile)
+{
+    const char* tmp = std::getenv("QPX_TEST_TMP");
+    const QString file = QString::fromLocal8Bit(tmp ? tmp : "/tmp") + "/qt_shell_picture.png";
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(QColor(0, 128, 255));
+    ASSERT_TRUE(img.save(file));
+    w->picture.SetPicture(ui::Picture{file.toStdString()});
+    QImage shot = qtshell::ControlWidget(w->picture)->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 2), QColor(0, 128, 255));
+    EXPECT_EQ(shot.pixelColor(20, 20), QColor(255, 255, 225)) << "beyond the image: the back colour";
+    // A picture that cannot be read shows nothing and breaks nothing.
+    w->picture.SetPicture(ui::Picture{"no-such-picture.bmp"});
+    shot = qtshell::ControlWidget(w->picture)->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 2), QColor(255, 255, 225));
+}
+
 TEST_F(ShellWindowTest, ProgramChangesAreNotEchoedBackAsInput)
 {
     int changes = 0;
@@ -571,6 +589,28 @@ TEST_F(ShellWindowTest, TheWindowsHourglassAndEnabledStateReachItsQtWindow)
     EXPECT_TRUE(As<QPushButton>(w->button)->isEnabled());
     w->Hide();
     EXPECT_FALSE(top->isVisible());
+}
+
+TEST_F(ShellWindowTest, TheUsersResizeOfAWindowIsTheModelsResize)
+{
+    int resizes = 0;
+    w->OnResize = [&] { ++resizes; };
+    QWidget* top = qtshell::WindowWidget(*w);
+    const int menu = top->height() - w->ClientHeight();
+    const int caption = runtime::Metrics().CaptionHeightPx();
+    // The window system resizes the window (as a user dragging its border would).
+    top->windowHandle()->resize(500, 300);
+    Settle();
+    EXPECT_EQ(w->Width(), 500 + 8);
+    EXPECT_EQ(w->Height(), 300 - menu + 8 + caption);
+    EXPECT_EQ(w->ClientWidth(), 500);
+    EXPECT_EQ(resizes, 1);
+    // The program's own size change is shown and not reported back again.
+    w->Move(w->Left(), w->Top(), 400, 300);
+    Settle();
+    EXPECT_EQ(top->width(), w->ClientWidth());
+    EXPECT_EQ(w->Width(), 400);
+    EXPECT_EQ(resizes, 2);
 }
 
 TEST_F(ShellWindowTest, AHandlerThatUnloadsItsWindowFromAClickIsSafe)

@@ -3,6 +3,7 @@
 // drive the real widgets.
 
 #include <QFont>
+#include <QPixmap>
 #include <QPointF>
 
 #include "runtime/metrics.h"
@@ -35,6 +36,10 @@ QAction* MenuAction(const ui::Control& menuItem);
 QPointF GraphToWidget(const ui::Graph& graph, ui::GraphPoint point);
 
 QFont ToQFont(const runtime::FontSpec& font);
+
+// A picture's image: its source as a path, or else as a name in the program's folder. A null
+// pixmap when there is none or it cannot be read.
+QPixmap LoadPicture(const ui::Picture& picture);
 
 // The key code KeyDown gets for a Qt key (0: none).
 int KeyCodeOf(int qtKey);
