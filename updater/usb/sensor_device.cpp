@@ -6,6 +6,7 @@
 #include "updater/output_buffer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -737,16 +738,18 @@ bool CUsbSensorDevice::StopThreads()
 
 void CUsbSensorDevice::ShutdownThreads()
 {
-    if (hasInPipe_) {
+    // Every thread that runs is stopped and joined, also when the pipe roles read since then
+    // no longer name its pipe.
+    if (hasInPipe_ || reader_->IsOpen() || reader_->IsRunning()) {
         SetIgnoredStatus(kStatusCancelled);
-        if (reader_->IsOpen()) {
+        if (reader_->IsOpen())
             platform::Sleep(kReaderStopWaitMs);
-            reader_->ShutdownThread();
-            reader_->CloseDriverHandle();
-        }
+        reader_->ShutdownThread();
+        reader_->CloseDriverHandle();
         RestoreIgnoredStatus();
     }
-    if (hasOutPipe_) {
+    if (hasOutPipe_ || bufferWriter_->IsOpen() || bufferWriter_->IsRunning() || fileWriter_->IsOpen() ||
+        fileWriter_->IsRunning()) {
         SetIgnoredStatus(kStatusCancelled);
         bufferWriter_->ShutdownThread();
         bufferWriter_->CloseDriverHandle();
@@ -803,10 +806,16 @@ void CUsbSensorDevice::WaitForBlockWriter()
 {
     // A block still going out finishes first, so back-to-back commands are not cut off; a
     // writer that hangs is stopped after the limit.
+    // The limit runs on the project clock; each step also gives the writer a moment of real
+    // time, so a clock that only moves when slept on cannot run out before the writer had its
+    // chance.
     const std::uint64_t start = platform::CurrentClock().NowMs();
     while (bufferWriter_->IsRunning() && platform::CurrentClock().NowMs() - start < kWriteFinishLimitMs) {
-        std::this_thread::yield();
-        platform::Sleep(1);
+        {
+            std::unique_lock lock(writerWaitLock_);
+            writerDone_.wait_for(lock, std::chrono::milliseconds(1));
+        }
+        platform::Sleep(kWriteWaitStepMs);
     }
 }
 
@@ -890,6 +899,10 @@ void CUsbSensorDevice::OnReaderExit()
 void CUsbSensorDevice::OnBufferWriterExit()
 {
     writing_.store(false);
+    {
+        std::lock_guard lock(writerWaitLock_);
+        writerDone_.notify_all();
+    }
     if (callbackMode_.load()) {
         if (ITransferCallback* callback = callback_.load())
             callback->OnWriteThreadTerminated();

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fenwold {
@@ -249,6 +250,9 @@ TEST_F(SensorDevice, ConnectWithTwoSensorsAsksOnlyWithTheSelectFlag)
     EXPECT_EQ(device->GetSerialNumber(), "200002");
     ASSERT_NE(device->GetSelectedEntry(), nullptr);
     EXPECT_EQ(device->GetSelectedEntry()->deviceNumber, 1u);
+    // The second sensor still has its one configuration at index 0.
+    EXPECT_EQ(device->LastSetConfiguration().configurationIndex, 0);
+    EXPECT_TRUE(second->IsConfigured());
     Command("*RST", 1);
     EXPECT_EQ(Text(second->ReceivedBytes()), "*RST\n\r");
     EXPECT_TRUE(first->ReceivedBytes().empty());
@@ -440,23 +444,27 @@ TEST_F(SensorDevice, ANewBlockWaitsForTheBlockStillGoingOut)
     sensor->SetWriteHook([&](std::uint32_t number) {
         if (number != 0)
             return;
+        // Bounded only so that a device that never waits cannot hang the test.
         std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return go; });
+        released.wait_for(lock, std::chrono::seconds(10), [&] { return go; });
     });
 
-    Bytes block(10000);
+    // More than the writer's 64 buffers of 4096 bytes hold at once: 73 full transfers and 992.
+    Bytes block(300000);
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<std::uint8_t>('a' + i % 26);
-    EXPECT_EQ(device->StartWriteThread(block.data(), static_cast<std::uint32_t>(block.size())), 10000u);
+    EXPECT_EQ(device->StartWriteThread(block.data(), static_cast<std::uint32_t>(block.size())), 300000u);
     EXPECT_TRUE(device->SendCommand("*RST"));
-    ASSERT_TRUE(Eventually([&] { return sensor->ReceivedBytes().size() >= 10006; }));
+    ASSERT_TRUE(Eventually([&] { return sensor->ReceivedCommands().size() >= 1; }));
     EXPECT_TRUE(Eventually([&] { return !device->IsWriting(); }));
 
     Bytes expected = block;
     for (char c : std::string("*RST\n\r"))
         expected.push_back(static_cast<std::uint8_t>(c));
     EXPECT_EQ(sensor->ReceivedBytes(), expected);
-    const std::vector<std::uint32_t> sizes = {4096, 4096, 1808, 6};
+    std::vector<std::uint32_t> sizes(73, 4096);
+    sizes.push_back(992);
+    sizes.push_back(6);
     EXPECT_EQ(sensor->WriteSizes(), sizes);
 }
 
@@ -489,8 +497,9 @@ TEST_F(SensorDevice, ABlockWriterThatHangsIsStoppedAfterTheLimit)
     sensor->SetWriteHook([&](std::uint32_t number) {
         if (number != 0)
             return;
+        // Bounded only so that a device that never waits cannot hang the test.
         std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return go; });
+        released.wait_for(lock, std::chrono::seconds(10), [&] { return go; });
     });
 
     Bytes block(100000, 'x');
@@ -927,7 +936,7 @@ TEST_F(SensorDevice, AFileGoesOutThroughTheFileWriter)
     ASSERT_EQ(device->Connect(owner.Handle(), true), 1);
     ASSERT_TRUE(device->BindPipes(1));
 
-    const std::string path = ::testing::TempDir() + "sensor_device_file.bin";
+    const std::string path = ::testing::TempDir() + "sensor_device_file_" + std::to_string(::getpid()) + ".bin";
     Bytes content(9000);
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<std::uint8_t>(i * 7);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -118,6 +119,7 @@ public:
     static constexpr std::int32_t kMaxDevices = 127;
     // How long a new block waits for the block write before it to finish.
     static constexpr std::uint32_t kWriteFinishLimitMs = 5000;
+    static constexpr std::uint32_t kWriteWaitStepMs = 10;
 
     struct InterfaceSetting {
         bool selected = false;
@@ -291,6 +293,8 @@ private:
     std::atomic<bool> repeatTransmission_{false};
     std::atomic<bool> reading_{false};
     std::atomic<bool> writing_{false};
+    std::mutex writerWaitLock_;
+    std::condition_variable writerDone_;  // a writer ended
     std::atomic<ITransferCallback*> callback_{nullptr};
     mutable std::mutex decoderLock_;  // the status queue is also used from a callback's thread
     CSensorMessageDecoder decoder_;
