@@ -16,6 +16,7 @@ namespace qtshell {
 namespace {
 Application* g_app = nullptr;
 int g_guardDepth = 0;
+int g_errors = 0;
 
 std::function<void(const std::string&)>& ErrorHandler()
 {
@@ -25,6 +26,7 @@ std::function<void(const std::string&)>& ErrorHandler()
 
 void ReportError(const std::string& message)
 {
+    ++g_errors;
     if (ErrorHandler())
         ErrorHandler()(message);
     else
@@ -115,11 +117,12 @@ int Application::Run(const std::function<void()>& start)
 {
     QtLoop& loop = parts_->loop;
     loop.ResetQuit();
+    const int errorsBefore = g_errors;
     Guard(start);
     if (loop.QuitRequested())
         return loop.ExitCode();
     if (ui::LoadedWindows().empty())
-        return 0;
+        return g_errors != errorsBefore ? 1 : 0;  // a start that failed is no success
     running_ = true;
     int code = QApplication::exec();
     running_ = false;

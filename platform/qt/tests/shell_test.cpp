@@ -812,6 +812,8 @@ TEST_F(ShellTest, RunWithoutAWindowReturnsAtOnce)
 {
     EXPECT_EQ(shell.Run([] {}), 0);
     EXPECT_EQ(shell.Run([] { ui::Quit(4); }), 4);
+    EXPECT_EQ(shell.Run([] { throw std::runtime_error("no settings"); }), 1);
+    EXPECT_EQ(errors, (std::vector<std::string>{"no settings"}));
 }
 
 }  // namespace

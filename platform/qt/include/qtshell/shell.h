@@ -31,7 +31,8 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // The exit code: ui::Quit's, or 0 when the windows ran out.
+    // The exit code: ui::Quit's, or 0 when the windows ran out (1 when the start function
+    // failed without showing a window).
     int Run(const std::function<void()>& start);
     // Whether Qt's event loop is running under Run().
     bool Running() const { return running_; }
