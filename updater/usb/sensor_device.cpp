@@ -66,42 +66,58 @@ class CUsbSensorDevice::NotificationBridge final : public usbio::DeviceChangeSin
 public:
     ~NotificationBridge() { Unregister(); }
 
+    // Adds a window; the first one registers with the driver. UI thread.
     bool Register(WindowHandle window)
     {
-        Unregister();
-        window_.store(window);
-        id_ = usbio::CurrentBackend().RegisterNotification(usbio::kUsbioInterfaceGuid, this);
-        if (id_ != 0)
+        if (id_ == 0) {
+            // Not under mutex_: the backend holds its own lock while it calls OnDeviceChange.
+            id_ = usbio::CurrentBackend().RegisterNotification(usbio::kUsbioInterfaceGuid, this);
+            if (id_ == 0)
+                return false;
             backend_ = &usbio::CurrentBackend();
-        return id_ != 0;
+        }
+        std::lock_guard lock(mutex_);
+        if (std::find(windows_.begin(), windows_.end(), window) == windows_.end())
+            windows_.push_back(window);
+        return true;
     }
 
+    // Drops the registration and every window. UI thread.
     void Unregister()
     {
         if (id_ != 0 && backend_ != nullptr)
             backend_->UnregisterNotification(id_);
         id_ = 0;
         backend_ = nullptr;
+        std::lock_guard lock(mutex_);
+        windows_.clear();
     }
 
     void OnDeviceChange(std::uint32_t event, const std::string& devicePath) override
     {
         const std::uint8_t* data;
+        std::vector<WindowHandle> windows;
         {
             std::lock_guard lock(mutex_);
+            // Windows that are gone hear nothing more.
+            windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                          [](WindowHandle w) { return !HasLiveWindow(w); }),
+                           windows_.end());
+            windows = windows_;
             kept_.push_back(usbio::DeviceInterfaceBroadcast(usbio::kUsbioInterfaceGuid, devicePath));
             data = kept_.back().data();
             if (kept_.size() > kKeptBroadcasts)
                 kept_.pop_front();
         }
-        ui::PostMessage(window_.load(), WM_DEVICECHANGE, event, reinterpret_cast<std::intptr_t>(data));
+        for (WindowHandle window : windows)
+            ui::PostMessage(window, WM_DEVICECHANGE, event, reinterpret_cast<std::intptr_t>(data));
     }
 
 private:
-    std::atomic<WindowHandle> window_{0};
     std::uint32_t id_ = 0;
     usbio::Backend* backend_ = nullptr;
     std::mutex mutex_;
+    std::vector<WindowHandle> windows_;
     std::deque<std::vector<std::uint8_t>> kept_;
 };
 
@@ -277,6 +293,7 @@ std::int32_t CUsbSensorDevice::Connect(WindowHandle owner, bool select)
         StopThreads();
     if (owner != 0)
         ownerWindow_.store(owner);
+    UnregisterNotification();  // a new attachment starts with no registration
     RegisterNotification();
     const std::int32_t found = ScanDevices(select);
     if (found > 0)

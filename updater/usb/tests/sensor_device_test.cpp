@@ -884,11 +884,28 @@ TEST_F(SensorDevice, NotificationsStopAfterDisconnectAndReachOnlyTheOwner)
     EXPECT_EQ(owner.Of(WM_DEVICECHANGE).size(), 1u);
     EXPECT_TRUE(bystander.Of(WM_DEVICECHANGE).empty());
 
-    device->Disconnect(false);
+    // A window that asks for notifications while it is the owner hears them too (as the
+    // selection dialog does), until the device is disconnected.
+    bystander.forward = false;
+    device->SetOwnerWindow(bystander.Handle());
+    device->RegisterNotification();
     backend.Remove(sensor);
+    ui::DoEvents();
+    EXPECT_EQ(owner.Of(WM_DEVICECHANGE).size(), 2u);
+    EXPECT_EQ(bystander.Of(WM_DEVICECHANGE).size(), 1u);
+
+    device->Disconnect(false);
     Attach("200002");
     ui::DoEvents();
-    EXPECT_EQ(owner.Of(WM_DEVICECHANGE).size(), 1u);
+    EXPECT_EQ(owner.Of(WM_DEVICECHANGE).size(), 2u);
+    EXPECT_EQ(bystander.Of(WM_DEVICECHANGE).size(), 1u);
+
+    // The next attachment registers its owner alone.
+    ASSERT_EQ(device->Connect(owner.Handle(), true), 1);
+    Attach("300003");
+    ui::DoEvents();
+    EXPECT_EQ(owner.Of(WM_DEVICECHANGE).size(), 3u);
+    EXPECT_EQ(bystander.Of(WM_DEVICECHANGE).size(), 1u);
 }
 
 TEST_F(SensorDevice, AQueuedDeviceChangeStaysReadableAfterANewConnect)
