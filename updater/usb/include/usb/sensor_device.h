@@ -52,6 +52,7 @@ struct SensorListEntry {
     char product[kTextSize] = {};
     char serialNumber[kTextSize] = {};
 };
+static_assert(sizeof(SensorListEntry) == 304);
 
 // Results for a dialog that registers itself; each runs on the thread that causes it, so an
 // implementation only stores or posts.
