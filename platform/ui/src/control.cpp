@@ -32,6 +32,22 @@ void Control::CreatePeer()
         peer_ = f->CreateControlPeer(*this);
 }
 
+void Control::ZOrder(int position)
+{
+    stackKey_ = position == 0 ? ++parent_->stackFront_ : --parent_->stackBack_;
+    restacked_ = true;
+    Notify(Prop::ZOrder);
+}
+
+int Control::ZIndex() const
+{
+    int above = 0;
+    for (const Control* c : parent_->Controls())
+        if (c != this && c->container_ == container_ && c->stackKey_ > stackKey_)
+            ++above;
+    return above;
+}
+
 void Control::SetEnabled(bool enabled)
 {
     if (enabled_ == enabled)
@@ -209,8 +225,55 @@ void TextBox::SetText(std::string text)
     if (text == text_)
         return;
     text_ = std::move(text);
+    selStart_ = selLength_ = 0;
+    firstVisible_ = std::min(firstVisible_, LineCount() - 1);
     Notify(Prop::Text);
+    Notify(Prop::Selection);
     Raise(OnChange);
+}
+
+int TextBox::LineCount() const
+{
+    return 1 + static_cast<int>(std::count(text_.begin(), text_.end(), '\n'));
+}
+
+void TextBox::SetSel(int start, int length)
+{
+    if (start < 0 || length < 0)
+        throw std::invalid_argument(Name() + ": negative selection");
+    const int size = static_cast<int>(text_.size());
+    start = std::min(start, size);
+    length = std::min(length, size - start);
+    if (start == selStart_ && length == selLength_)
+        return;
+    selStart_ = start;
+    selLength_ = length;
+    Notify(Prop::Selection);
+}
+
+void TextBox::SetFirstVisibleLine(int line)
+{
+    line = std::clamp(line, 0, LineCount() - 1);
+    if (line == firstVisible_)
+        return;
+    firstVisible_ = line;
+    Notify(Prop::Selection);
+}
+
+bool TextBox::UserSetSel(int start, int length)
+{
+    if (!AcceptsInput() || start < 0 || length < 0)
+        return false;
+    SetSel(start, length);
+    return true;
+}
+
+bool TextBox::UserScroll(int firstVisibleLine)
+{
+    if (!AcceptsInput())
+        return false;
+    SetFirstVisibleLine(firstVisibleLine);
+    return true;
 }
 
 void TextBox::SetMultiLine(bool on)
@@ -248,6 +311,31 @@ void CommandButton::SetPicture(Picture picture)
 {
     picture_ = std::move(picture);
     Notify(Prop::Picture);
+}
+
+void CommandButton::SetOwnerDrawn(bool on)
+{
+    if (ownerDrawn_ == on)
+        return;
+    ownerDrawn_ = on;
+    Notify(Prop::Style);
+}
+
+void CommandButton::SetPressed(bool pressed)
+{
+    if (pressed_ == pressed)
+        return;
+    pressed_ = pressed;
+    Notify(Prop::Pressed);
+    Raise(OnPressedChange);
+}
+
+bool CommandButton::UserPress(bool down)
+{
+    if (down && !AcceptsInput())
+        return false;
+    SetPressed(down);
+    return true;
 }
 
 CheckBox::CheckBox(Window& parent, std::string name, Control* container) : Control(parent, std::move(name), container)
@@ -453,9 +541,12 @@ void ComboBox::SetText(std::string text)
         SetListIndex(i);
         return;
     }
-    listIndex_ = FindExact(text);
+    if (followText_)
+        listIndex_ = FindExact(text);
     if (text == text_)
         return;
+    if (!followText_)
+        listIndex_ = -1;
     text_ = std::move(text);
     Notify(Prop::Text);
     Notify(Prop::ListIndex);
@@ -584,10 +675,11 @@ void Timer::SetInterval(std::uint32_t ms)
 
 void Timer::Stop()
 {
-    if (timerId_ != 0 && EventLoop::Alive(loop_))
-        loop_->StopTimer(timerId_);
+    if (timerId_ != 0)
+        if (auto loop = loop_.lock())
+            (*loop)->StopTimer(timerId_);
     timerId_ = 0;
-    loop_ = nullptr;
+    loop_.reset();
 }
 
 void Timer::StateChanged()
@@ -597,10 +689,14 @@ void Timer::StateChanged()
         Stop();
         return;
     }
-    if (timerId_ != 0 && EventLoop::Alive(loop_) && loop_->TimerActive(timerId_))
-        return;
-    loop_ = &Loop();
-    timerId_ = loop_->StartTimer(interval_, [this] { Raise(OnTimer); });
+    if (timerId_ != 0) {
+        auto loop = loop_.lock();
+        if (loop && (*loop)->TimerActive(timerId_))
+            return;
+    }
+    Stop();
+    loop_ = Loop().WeakRef();
+    timerId_ = Loop().StartTimer(interval_, [this] { Raise(OnTimer); });
 }
 
 ProgressBar::ProgressBar(Window& parent, std::string name, Control* container)

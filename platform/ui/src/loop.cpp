@@ -12,7 +12,12 @@
 namespace ui {
 
 namespace {
-std::mutex g_liveMutex;
+// Both outlive every static object: timers held by globals ask about their loop at exit.
+std::mutex& LiveMutex()
+{
+    static auto* m = new std::mutex;
+    return *m;
+}
 std::set<const EventLoop*>& LiveLoops()
 {
     static auto* live = new std::set<const EventLoop*>;  // outlives every static object
@@ -36,20 +41,21 @@ void EventLoop::SendSlot::Complete(std::intptr_t r)
 
 EventLoop::EventLoop() : uiThread_(std::this_thread::get_id())
 {
-    std::lock_guard<std::mutex> lock(g_liveMutex);
+    std::lock_guard<std::mutex> lock(LiveMutex());
     LiveLoops().insert(this);
 }
 
 bool EventLoop::Alive(const EventLoop* loop)
 {
-    std::lock_guard<std::mutex> lock(g_liveMutex);
+    std::lock_guard<std::mutex> lock(LiveMutex());
     return LiveLoops().count(loop) != 0;
 }
 
 EventLoop::~EventLoop()
 {
+    self_.reset();
     {
-        std::lock_guard<std::mutex> lock(g_liveMutex);
+        std::lock_guard<std::mutex> lock(LiveMutex());
         LiveLoops().erase(this);
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -489,10 +495,15 @@ void HeadlessLoop::JumpTo(std::uint64_t ms)
 
 // ---------------------------------------------------------------- interval timer
 
-IntervalTimer::~IntervalTimer()
+IntervalTimer::~IntervalTimer() { Stop(); }
+
+void IntervalTimer::Stop()
 {
-    if (id_ && EventLoop::Alive(loop_))
-        loop_->StopTimer(id_);
+    if (id_ != 0)
+        if (auto loop = loop_.lock())
+            (*loop)->StopTimer(id_);
+    id_ = 0;
+    loop_.reset();
 }
 
 void IntervalTimer::SetInterval(std::uint32_t ms)
@@ -512,19 +523,20 @@ void IntervalTimer::Update(bool restart)
 {
     bool run = enabled_ && interval_ > 0 && static_cast<bool>(OnTick);
     if (!run) {
-        if (id_ && EventLoop::Alive(loop_))
-            loop_->StopTimer(id_);
-        id_ = 0;
-        loop_ = nullptr;
+        Stop();
         return;
     }
-    if (id_ && EventLoop::Alive(loop_) && loop_->TimerActive(id_) && loop_ == &Loop()) {
-        if (restart)
-            loop_->RestartTimer(id_, interval_);
-        return;
+    if (id_ != 0) {
+        auto loop = loop_.lock();
+        if (loop && *loop == &Loop() && (*loop)->TimerActive(id_)) {
+            if (restart)
+                (*loop)->RestartTimer(id_, interval_);
+            return;
+        }
     }
-    loop_ = &Loop();
-    id_ = loop_->StartTimer(interval_, [this] {
+    Stop();
+    loop_ = Loop().WeakRef();
+    id_ = Loop().StartTimer(interval_, [this] {
         if (OnTick) {
             auto h = OnTick;
             h();

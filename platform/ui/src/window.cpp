@@ -59,7 +59,10 @@ void Place(std::vector<Window*>& order, Window* w, bool front)
 
 // ---------------------------------------------------------------- life cycle
 
-Window::Window(std::string name, WindowKind kind) : name_(std::move(name)), kind_(kind) {}
+Window::Window(std::string name, WindowKind kind) : name_(std::move(name)), kind_(kind)
+{
+    surface_.onChange = [this] { Notify(Prop::Paint); };
+}
 
 Window::~Window()
 {
@@ -296,6 +299,15 @@ void Window::MoveTw(double left, double top, double width, double height)
     Notify(Prop::Geometry);
     if (sized && Loaded())
         RaiseResize();
+    if (moved && Loaded() && OnMove)
+        RaiseMove();
+}
+
+void Window::RaiseMove()
+{
+    EventScope busy(*this);
+    auto h = OnMove;
+    h();
 }
 
 void Window::RaiseResize()
@@ -579,7 +591,11 @@ bool Window::KillTimer(std::uint32_t id) { return Loaded() && Loop().KillWindowT
 
 // ---------------------------------------------------------------- controls
 
-void Window::Register(Control* c) { controls_.push_back(c); }
+void Window::Register(Control* c)
+{
+    controls_.push_back(c);
+    c->stackKey_ = ++stackFront_;  // a new control lies above the others
+}
 
 void Window::Unregister(Control* c)
 {

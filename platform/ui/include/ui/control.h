@@ -107,6 +107,14 @@ public:
     // Draw again now.
     void Refresh();
 
+    // Stacking among the controls of the same container (a new control lies above the ones
+    // made before): 0 brings it to the front, 1 sends it to the back.
+    void ZOrder(int position = 0);
+    // 0 = front, counted among the controls of the same container.
+    int ZIndex() const;
+    // Whether ZOrder was ever called (a shell restacks only then).
+    bool Restacked() const { return restacked_; }
+
     // Events. Click and DblClick are raised by the kinds that have them.
     std::function<void()> OnClick;
     std::function<void()> OnDblClick;
@@ -172,6 +180,8 @@ private:
     std::optional<runtime::FontSpec> font_;
     bool causesValidation_ = true;
     ToolTip toolTip_;
+    std::int64_t stackKey_ = 0;  // higher lies above
+    bool restacked_ = false;
     std::unique_ptr<ControlPeer> peer_;
 };
 
@@ -200,15 +210,35 @@ public:
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool on);
 
+    // Selection in characters of Text (a CR LF counts two); the caret is at its end. A new
+    // text selects nothing and puts the caret first. Beyond the text is clamped to its end;
+    // negative values are refused (std::invalid_argument). Raises nothing.
+    int SelStart() const { return selStart_; }
+    int SelLength() const { return selLength_; }
+    std::string SelText() const { return text_.substr(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_)); }
+    void SetSel(int start, int length);
+    // Lines end in LF (CR LF counts as one end).
+    int LineCount() const;
+    // The line shown at the top of a multi-line box; kept within the lines there are.
+    int FirstVisibleLine() const { return firstVisible_; }
+    void SetFirstVisibleLine(int line);
+
     std::function<void()> OnChange;
 
     // Typing; refused by a read-only box.
     bool UserSetText(std::string text);
+    // The user selects or moves the caret, or scrolls (allowed in a read-only box too).
+    bool UserSetSel(int start, int length);
+    bool UserScroll(int firstVisibleLine);
 
 private:
+    void ClampState();
     std::string text_;
     bool multiLine_ = false;
     bool readOnly_ = false;
+    int selStart_ = 0;
+    int selLength_ = 0;
+    int firstVisible_ = 0;
 };
 
 class CommandButton : public Control {
@@ -221,9 +251,23 @@ public:
     const Picture& Image() const { return picture_; }
     void SetPicture(Picture picture);
 
+    // Drawn by the program onto its window's paint surface: the shell draws no face of its
+    // own for it, only takes its input.
+    bool OwnerDrawn() const { return ownerDrawn_; }
+    void SetOwnerDrawn(bool on);
+    // Held down: by the user's mouse, or set by the program. Raises PressedChange when it differs.
+    bool Pressed() const { return pressed_; }
+    void SetPressed(bool pressed);
+    std::function<void()> OnPressedChange;
+    // The mouse goes down on the button (refused where input is not accepted) or is let go
+    // (always taken, so a button never stays held).
+    bool UserPress(bool down);
+
 private:
     std::string caption_;
     Picture picture_;
+    bool ownerDrawn_ = false;
+    bool pressed_ = false;
 };
 
 class CheckBox : public Control {
@@ -309,9 +353,13 @@ public:
     // The edit text, or in list style the selected item's text.
     const std::string& Text() const { return text_; }
     // Editable styles: sets the text, raising Change when it differs; ListIndex follows
-    // silently (the item with exactly that text, or -1). List style: selects the item with
-    // that text (raising Click); a text that is no item throws std::invalid_argument.
+    // silently (the item with exactly that text, or -1; with SelectionFollowsText off, a
+    // changed text always leaves nothing selected). List style: selects the item with that
+    // text (raising Click); a text that is no item throws std::invalid_argument.
     void SetText(std::string text);
+    // On by default. Off: the edit text never selects an entry, even one with that text.
+    bool SelectionFollowsText() const { return followText_; }
+    void SetSelectionFollowsText(bool on) { followText_ = on; }
 
     std::function<void()> OnChange;
     std::function<void()> OnDropDown;
@@ -328,6 +376,7 @@ private:
     int FindExact(const std::string& text) const;
     Style style_ = DropdownCombo;
     std::string text_;
+    bool followText_ = true;
 };
 
 class ListBox : public ListControl {
@@ -423,7 +472,7 @@ private:
     void Stop();
     std::uint32_t interval_ = 0;
     TimerId timerId_ = 0;
-    EventLoop* loop_ = nullptr;
+    std::weak_ptr<EventLoop* const> loop_;  // the loop the timer runs on
 };
 
 class ProgressBar : public Control {

@@ -98,10 +98,17 @@ FileCheck CheckFileChoice(const FileDialogRequest& request, const std::string& p
 struct FontChoice {
     runtime::FontSpec font;
     Color color = 0;
+    // 100..900 (400 normal, 700 bold); 0: from font.bold. A dialog answers with both set.
+    int weight = 0;
+    bool strikeOut = false;
+    std::uint8_t charSet = 1;  // 0 ANSI, 1 the system's default, 2 symbol...
+    // The weight in force: the set one, or what font.bold says.
+    int EffectiveWeight() const { return weight != 0 ? weight : (font.bold ? 700 : 400); }
     friend bool operator==(const FontChoice& a, const FontChoice& b)
     {
         return a.font.name == b.font.name && a.font.size == b.font.size && a.font.bold == b.font.bold &&
-               a.font.italic == b.font.italic && a.font.underline == b.font.underline && a.color == b.color;
+               a.font.italic == b.font.italic && a.font.underline == b.font.underline && a.color == b.color &&
+               a.EffectiveWeight() == b.EffectiveWeight() && a.strikeOut == b.strikeOut && a.charSet == b.charSet;
     }
 };
 

@@ -121,6 +121,9 @@ public:
     bool OnUiThread() const { return std::this_thread::get_id() == uiThread_; }
     // Whether loop still exists (timer objects may outlive the loop they were started on).
     static bool Alive(const EventLoop* loop);
+    // A reference that expires when this loop is destroyed. Unlike a pointer it cannot be
+    // mistaken for a later loop made at the same address.
+    std::weak_ptr<EventLoop* const> WeakRef() const { return self_; }
     // Makes the calling thread the UI thread (the loop's creator is, by default).
     void BindToCurrentThread() { uiThread_ = std::this_thread::get_id(); }
 
@@ -184,6 +187,7 @@ private:
     std::uint64_t timerSeq_ = 0;
     std::function<void(Window&)> modalHook_;
     std::exception_ptr inputError_;
+    std::shared_ptr<EventLoop* const> self_ = std::make_shared<EventLoop* const>(this);
 };
 
 // The loop for tests and headless runs. On a platform::VirtualClock an idle DoEvents and an
@@ -261,10 +265,11 @@ public:
 
 private:
     void Update(bool restart);
+    void Stop();
     std::uint32_t interval_ = 0;
     bool enabled_ = false;
     TimerId id_ = 0;
-    EventLoop* loop_ = nullptr;
+    std::weak_ptr<EventLoop* const> loop_;  // the loop the timer runs on
 };
 
 // The program-wide loop: a HeadlessLoop unless another one is installed.

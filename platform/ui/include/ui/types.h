@@ -107,7 +107,7 @@ enum class Prop {
     Focus,
     MousePointer,
     Icon,
-    ZOrder,       // windows: stacking or always-on-top changed
+    ZOrder,       // windows: stacking or always-on-top changed; controls: stacking among siblings
     Cells,        // grid contents or looks
     Axes,         // graph axes
     Plots,        // graph traces
@@ -115,6 +115,9 @@ enum class Prop {
     Annotations,  // graph annotations
     TrackMode,
     Repaint,      // Refresh: draw again now
+    Selection,    // text box: selection, caret or first visible line
+    Pressed,      // command button: held down
+    Paint,        // window: its paint surface changed
 };
 
 // Control kinds. The enum grows as new kinds are added; shells handle unknown kinds gracefully.

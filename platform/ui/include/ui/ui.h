@@ -40,6 +40,7 @@
 #include "ui/graph.h"
 #include "ui/grid.h"
 #include "ui/loop.h"
+#include "ui/paint.h"
 #include "ui/peer.h"
 #include "ui/types.h"
 #include "ui/window.h"

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "runtime/metrics.h"
+#include "ui/paint.h"
 #include "ui/peer.h"
 #include "ui/types.h"
 
@@ -187,12 +188,18 @@ public:
     std::function<void()> OnActivate;
     std::function<void()> OnDeactivate;
     std::function<void()> OnResize;
+    // The position changed (by the program or the user) while loaded; after Resize when both did.
+    std::function<void()> OnMove;
     std::function<void(int& cancel, int unloadMode)> OnQueryUnload;
     std::function<void(int& cancel)> OnUnload;
     std::function<void(int& keyCode, int shift)> OnKeyDown;
     // Return true when the message was handled (result in result); false lets the default
     // handling run.
     std::function<bool(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result)> OnMessage;
+
+    // What the program drew onto the client area; the peer is told Prop::Paint on each change.
+    PaintSurface& Surface() { return surface_; }
+    const PaintSurface& Surface() const { return surface_; }
 
     WindowPeer* Peer() const { return peer_.get(); }
     void Notify(Prop what) const;
@@ -221,6 +228,7 @@ private:
     void Activate();
     void ActivateNext();
     void RaiseResize();
+    void RaiseMove();
     void ClearFocusIfGone();
     bool MoveFocus(Control* to);
     void EndModalLoop();
@@ -254,6 +262,9 @@ private:
     std::vector<Control*> controls_;
     std::vector<std::unique_ptr<Control>> owned_;
     std::unique_ptr<WindowPeer> peer_;
+    PaintSurface surface_;
+    std::int64_t stackFront_ = 0;  // control stacking keys handed out so far
+    std::int64_t stackBack_ = 0;
 };
 
 // The loaded windows: top-level windows (and the MDI frame) front first.
