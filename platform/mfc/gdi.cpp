@@ -1,8 +1,13 @@
 #include "mfc/gdi.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+
+#include "ui/paint.h"
 
 namespace mfc {
 
@@ -18,6 +23,23 @@ std::map<std::string, BitmapSize> g_bitmaps;
 
 std::vector<DrawCommand> g_empty;
 
+ui::Rect ToUiRect(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+
+runtime::FontSpec SpecOf(const LOGFONT& font)
+{
+    runtime::FontSpec spec;
+    const std::size_t length = strnlen(font.faceName, sizeof font.faceName);
+    if (length > 0)
+        spec.name.assign(font.faceName, length);
+    const double pixels = std::abs(static_cast<double>(font.height));
+    if (pixels > 0)
+        spec.size = pixels * 72.0 / 96.0;  // character height in pixels at 96 per inch
+    spec.bold = font.weight >= 600;
+    spec.italic = font.italic != 0;
+    spec.underline = font.underline != 0;
+    return spec;
+}
+
 }  // namespace
 
 std::string BitmapResourceName(std::uint32_t id)
@@ -27,8 +49,12 @@ std::string BitmapResourceName(std::uint32_t id)
 
 void RegisterBitmapResource(const std::string& name, std::int32_t width, std::int32_t height)
 {
-    std::lock_guard lock(g_bitmapMutex);
-    g_bitmaps[name] = {width, height};
+    {
+        std::lock_guard lock(g_bitmapMutex);
+        g_bitmaps[name] = {width, height};
+    }
+    // Shells find the picture by the same name.
+    ui::RegisterBitmap(name, width, height);
 }
 
 void RegisterBitmapResource(std::uint32_t id, std::int32_t width, std::int32_t height)
@@ -38,8 +64,11 @@ void RegisterBitmapResource(std::uint32_t id, std::int32_t width, std::int32_t h
 
 void ClearBitmapResources()
 {
-    std::lock_guard lock(g_bitmapMutex);
-    g_bitmaps.clear();
+    {
+        std::lock_guard lock(g_bitmapMutex);
+        g_bitmaps.clear();
+    }
+    ui::ClearBitmaps();
 }
 
 bool CFont::CreateFontIndirect(const LOGFONT& font)
@@ -146,7 +175,7 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
     return previous;
 }
 
-void CDC::Record(DrawCommand command)
+void CDC::Record(DrawCommand command, std::int32_t sx, std::int32_t sy)
 {
     std::vector<DrawCommand>* target = &own_;
     if (memory_) {
@@ -157,7 +186,31 @@ void CDC::Record(DrawCommand command)
     }
     if (target->size() >= kMaxCommands)
         target->erase(target->begin(), target->begin() + static_cast<std::ptrdiff_t>(target->size() - kMaxCommands + 1));
+    if (!memory_ && mirror_ != nullptr)
+        Mirror(command, sx, sy);
     target->push_back(std::move(command));
+}
+
+void CDC::Mirror(const DrawCommand& c, std::int32_t sx, std::int32_t sy)
+{
+    switch (c.kind) {
+    case DrawCommand::Fill:
+        mirror_->Fill(ToUiRect(c.rect), c.backColour & 0xFFFFFFu);
+        break;
+    case DrawCommand::Text: {
+        const std::uint32_t align = c.flags & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_SINGLELINE);
+        std::optional<ui::Color> back;
+        if (c.backMode == OPAQUE)
+            back = c.backColour & 0xFFFFFFu;
+        mirror_->DrawText(c.text, ToUiRect(c.rect), align, c.textColour & 0xFFFFFFu, SpecOf(c.font), back);
+        break;
+    }
+    case DrawCommand::Blit:
+        // An unnamed bitmap shows only what was drawn into it, which follows as commands.
+        if (!c.bitmap.empty())
+            mirror_->DrawBitmap(c.bitmap, ToUiRect(c.rect), sx, sy);
+        break;
+    }
 }
 
 void CDC::FillSolidRect(const RECT& rect, COLORREF colour)
@@ -195,7 +248,7 @@ bool CDC::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_
     const CBitmap* bitmap = source->memory_ ? source->bitmap_ : nullptr;
     if (bitmap != nullptr)
         c.bitmap = bitmap->Name();
-    Record(std::move(c));
+    Record(std::move(c), sx, sy);
     if (bitmap == nullptr)
         return true;
     const std::vector<DrawCommand> moved = bitmap->contents;  // source and target may be one

@@ -107,6 +107,9 @@ bool DialogService::ChooseFont(LOGFONT& font, std::uint32_t& colour)
     ui::FontChoice initial;
     initial.font = ToSpec(font);
     initial.color = colour;
+    initial.weight = font.weight > 0 && font.weight <= 1000 ? font.weight : 0;
+    initial.strikeOut = font.strikeOut != 0;
+    initial.charSet = font.charSet;
     const std::optional<ui::FontChoice> chosen = ui::Dialogs().ChooseFont(initial);
     if (!chosen)
         return false;
@@ -115,10 +118,15 @@ bool DialogService::ChooseFont(LOGFONT& font, std::uint32_t& colour)
     std::memcpy(result.faceName, chosen->font.name.data(),
                 std::min(chosen->font.name.size(), sizeof result.faceName - 1));
     result.height = -static_cast<std::int32_t>(std::lround(chosen->font.size * 96.0 / 72.0));
-    if (chosen->font.bold != (font.weight >= 600))
+    if (chosen->weight != 0)
+        result.weight = chosen->weight;
+    else if (chosen->font.bold != (font.weight >= 600))
         result.weight = chosen->font.bold ? 700 : 400;
     result.italic = chosen->font.italic ? 1 : 0;
     result.underline = chosen->font.underline ? 1 : 0;
+    result.strikeOut = chosen->strikeOut ? 1 : 0;
+    if (chosen->charSet)
+        result.charSet = *chosen->charSet;
     font = result;
     colour = chosen->color & 0xFFFFFFu;
     return true;

@@ -214,9 +214,8 @@ RECT CWnd::GetClientRect() const
 
 void CWnd::BringWindowToTop()
 {
-    // Controls do not overlap in this layer's model; a repaint is all that is left to do.
     if (HasWindow())
-        control_->Refresh();
+        control_->ZOrder(0);
 }
 
 void CWnd::Invalidate()
@@ -266,6 +265,8 @@ void CWnd::ModifyStyle(std::uint32_t remove, std::uint32_t add)
         control_->SetEnabled(false);
     if (control_->Kind() == ui::ControlKind::TextBox && ((remove | add) & ES_READONLY) != 0)
         static_cast<ui::TextBox*>(control_)->SetReadOnly((add & ES_READONLY) != 0);
+    if (control_->Kind() == ui::ControlKind::CommandButton && ((remove | add) & 0x0F) != 0)
+        static_cast<ui::CommandButton*>(control_)->SetOwnerDrawn((GetStyle() & 0x0F) == BS_OWNERDRAW);
 }
 
 void CWnd::DrawItem(DRAWITEMSTRUCT&) {}
@@ -484,6 +485,7 @@ void CDialog::Retire()
     bound_.clear();
     items_.clear();
     menuItems_.clear();
+    surface_.MirrorTo(nullptr);
     if (window_ != nullptr)
         retired_.push_back(std::move(window_));
     // Windows whose handlers still run stay until a later creation.
@@ -508,7 +510,8 @@ bool CDialog::MakeWindow()
             OnCommand(IDCANCEL, BN_CLICKED);
         }
     };
-    window_->OnResize = [this] { AfterGeometry(false, true); };
+    window_->OnResize = [this] { AfterResize(); };
+    window_->OnMove = [this] { AfterMove(); };
     window_->OnUnload = [this](int&) {
         if (!destroying_)
             OnDestroy();
@@ -516,8 +519,7 @@ bool CDialog::MakeWindow()
     BuildControls();
     BuildMenu();
     window_->Load();
-    lastLeft_ = window_->Left();
-    lastTop_ = window_->Top();
+    surface_.MirrorTo(&window_->Surface());
     if (!bigIcon_.empty())
         window_->SetIcon(ui::Picture{bigIcon_});
     return window_->Loaded();
@@ -535,12 +537,14 @@ void CDialog::BuildControls()
             c.SetMultiLine((item.style & ES_MULTILINE) != 0);
             c.SetReadOnly((item.style & ES_READONLY) != 0);
             c.SetText(item.text);
+            c.SetSel(0, 0);
             c.OnChange = [this, id] { Notify(id, EN_CHANGE); };
             made = &c;
             break;
         }
         case DialogItem::Combo: {
             auto& c = w.Adopt(std::make_unique<ui::ComboBox>(w, ItemName(id)));
+            c.SetSelectionFollowsText(false);
             c.OnClick = [this, id] { Notify(id, CBN_SELCHANGE); };
             c.OnChange = [this, id] { Notify(id, CBN_EDITCHANGE); };
             made = &c;
@@ -553,6 +557,8 @@ void CDialog::BuildControls()
             // Owner-drawn buttons show their focus.
             c.OnGotFocus = [this] { Invalidate(); };
             c.OnLostFocus = [this] { Invalidate(); };
+            c.OnPressedChange = [this] { Invalidate(); };
+            c.SetOwnerDrawn((item.style & 0x0F) == BS_OWNERDRAW);
             made = &c;
             break;
         }
@@ -566,6 +572,8 @@ void CDialog::BuildControls()
         case DialogItem::GroupBox: {
             auto& c = w.Adopt(std::make_unique<ui::Frame>(w, ItemName(id)));
             c.SetCaption(item.text);
+            // Not a container: the controls inside it sit on the dialog, so it lies beneath them.
+            c.ZOrder(1);
             made = &c;
             break;
         }
@@ -883,30 +891,29 @@ RECT CDialog::GetClientRect() const
     return {0, 0, window_->ClientWidth(), window_->ClientHeight()};
 }
 
-void CDialog::AfterGeometry(bool, bool sized)
+void CDialog::AfterResize()
 {
     if (!HasWindow())
         return;
-    if (sized) {
-        UINT type = 0;
-        std::int32_t width = window_->ClientWidth();
-        std::int32_t height = window_->ClientHeight();
-        if (window_->State() == ui::WindowState::Minimized) {
-            type = 1;
-            width = height = 0;
-        } else if (window_->State() == ui::WindowState::Maximized) {
-            type = 2;
-        }
-        WindowProc(WM_SIZE, type, MakeLParam(width, height));
+    UINT type = 0;
+    std::int32_t width = window_->ClientWidth();
+    std::int32_t height = window_->ClientHeight();
+    if (window_->State() == ui::WindowState::Minimized) {
+        type = 1;
+        width = height = 0;
+    } else if (window_->State() == ui::WindowState::Maximized) {
+        type = 2;
     }
+    WindowProc(WM_SIZE, type, MakeLParam(width, height));
+}
+
+void CDialog::AfterMove()
+{
     if (!HasWindow())
         return;
-    if (window_->Left() != lastLeft_ || window_->Top() != lastTop_) {
-        lastLeft_ = window_->Left();
-        lastTop_ = window_->Top();
-        const std::int32_t caption = runtime::Metrics().CaptionHeightPx();
-        WindowProc(WM_MOVE, 0, MakeLParam(lastLeft_ + 4, lastTop_ + 4 + caption));
-    }
+    // The client area's origin on the screen.
+    const std::int32_t caption = runtime::Metrics().CaptionHeightPx();
+    WindowProc(WM_MOVE, 0, MakeLParam(window_->Left() + 4, window_->Top() + 4 + caption));
 }
 
 void CDialog::MoveWindow(const RECT& rect)
@@ -914,7 +921,6 @@ void CDialog::MoveWindow(const RECT& rect)
     if (!HasWindow())
         return;
     window_->Move(rect.left, rect.top, std::max(0, rect.right - rect.left), std::max(0, rect.bottom - rect.top));
-    AfterGeometry(true, false);
 }
 
 bool CDialog::GetWindowPlacement(WINDOWPLACEMENT& placement) const
@@ -1102,11 +1108,14 @@ std::vector<std::int32_t> LineStarts(const std::string& text)
 
 }  // namespace
 
-void CEdit::OnBound()
+namespace {
+
+ui::TextBox* Edit(ui::Control* c)
 {
-    selStart_ = selEnd_ = 0;
-    firstVisible_ = 0;
+    return c != nullptr && c->Kind() == ui::ControlKind::TextBox ? static_cast<ui::TextBox*>(c) : nullptr;
 }
+
+}  // namespace
 
 std::int32_t CEdit::GetLineCount() const
 {
@@ -1151,68 +1160,77 @@ std::int32_t CEdit::LineIndex(std::int32_t line) const
 std::int32_t CEdit::LineFromChar(std::int32_t index) const
 {
     const std::string& text = EditText(control_);
-    if (index < 0)
-        index = selStart_;
+    if (index < 0) {
+        std::int32_t end = 0;
+        GetSel(index, end);
+    }
     const std::size_t end = std::min(static_cast<std::size_t>(index), text.size());
     return static_cast<std::int32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
 }
 
+std::int32_t CEdit::GetFirstVisibleLine() const
+{
+    const ui::TextBox* box = HasWindow() ? Edit(control_) : nullptr;
+    return box != nullptr ? box->FirstVisibleLine() : 0;
+}
+
 void CEdit::LineScroll(std::int32_t lines)
 {
-    const std::int64_t last = GetLineCount() - 1;
-    std::int64_t next = static_cast<std::int64_t>(firstVisible_) + lines;
-    next = std::clamp<std::int64_t>(next, 0, last < 0 ? 0 : last);
-    firstVisible_ = static_cast<std::int32_t>(next);
+    ui::TextBox* box = HasWindow() ? Edit(control_) : nullptr;
+    if (box == nullptr)
+        return;
+    const std::int64_t next = static_cast<std::int64_t>(box->FirstVisibleLine()) + lines;
+    box->SetFirstVisibleLine(static_cast<int>(std::clamp<std::int64_t>(next, 0, box->LineCount())));
 }
 
 void CEdit::SetSel(std::int32_t start, std::int32_t end)
 {
-    const auto size = static_cast<std::int32_t>(EditText(control_).size());
+    ui::TextBox* box = HasWindow() ? Edit(control_) : nullptr;
+    if (box == nullptr)
+        return;
+    const auto size = static_cast<std::int32_t>(box->Text().size());
     if (start < 0) {
-        selStart_ = selEnd_ = size;  // -1 only moves the caret to the end
+        box->SetSel(size, 0);  // -1 only moves the caret to the end
         return;
     }
     if (end < 0 || end > size)
         end = size;
     start = std::min(start, size);
-    selStart_ = std::min(start, end);
-    selEnd_ = std::max(start, end);
+    box->SetSel(std::min(start, end), std::max(start, end) - std::min(start, end));
 }
 
 void CEdit::GetSel(std::int32_t& start, std::int32_t& end) const
 {
-    start = selStart_;
-    end = selEnd_;
+    const ui::TextBox* box = HasWindow() ? Edit(control_) : nullptr;
+    start = box != nullptr ? box->SelStart() : 0;
+    end = box != nullptr ? box->SelStart() + box->SelLength() : 0;
 }
 
 void CEdit::ReplaceSel(const std::string& replacement)
 {
-    if (!HasWindow() || control_->Kind() != ui::ControlKind::TextBox)
+    ui::TextBox* box = HasWindow() ? Edit(control_) : nullptr;
+    if (box == nullptr)
         return;
-    std::string text = EditText(control_);
-    const auto size = static_cast<std::int32_t>(text.size());
-    const std::int32_t start = std::min(selStart_, size);
-    const std::int32_t end = std::min(selEnd_, size);
-    text.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start), replacement);
+    std::string text = box->Text();
+    const auto start = static_cast<std::size_t>(box->SelStart());
+    text.replace(start, static_cast<std::size_t>(box->SelLength()), replacement);
     ++dialog_->quiet;
-    static_cast<ui::TextBox*>(control_)->SetText(text);
+    box->SetText(text);
     --dialog_->quiet;
-    selStart_ = selEnd_ = start + static_cast<std::int32_t>(replacement.size());
-    const std::int32_t last = GetLineCount() - 1;
-    firstVisible_ = std::min(firstVisible_, last);
+    box->SetSel(static_cast<int>(start + replacement.size()), 0);
 }
 
 void CEdit::SetReadOnly(bool on)
 {
-    if (HasWindow() && control_->Kind() == ui::ControlKind::TextBox)
-        static_cast<ui::TextBox*>(control_)->SetReadOnly(on);
+    if (ui::TextBox* box = HasWindow() ? Edit(control_) : nullptr)
+        box->SetReadOnly(on);
 }
 
 void CEdit::SetWindowText(const std::string& text)
 {
     CWnd::SetWindowText(text);
-    selStart_ = selEnd_ = 0;
-    firstVisible_ = std::min(firstVisible_, GetLineCount() - 1);
+    if (ui::TextBox* box = HasWindow() ? Edit(control_) : nullptr)
+        box->SetSel(0, 0);  // also when the text was the same
 }
 
 // ---------------------------------------------------------------- CComboBox
@@ -1260,7 +1278,6 @@ void CComboBox::ResetContent()
         c->Clear();
         --dialog_->quiet;
     }
-    selectedByText_ = false;
 }
 
 std::int32_t CComboBox::GetCount() const
@@ -1293,15 +1310,7 @@ std::int32_t CComboBox::FindStringExact(std::int32_t start, const std::string& t
 std::int32_t CComboBox::GetCurSel() const
 {
     ui::ComboBox* c = HasWindow() ? Combo(control_) : nullptr;
-    return c != nullptr && !selectedByText_ ? c->ListIndex() : -1;
-}
-
-void CComboBox::OnNotifyReflect(UINT code)
-{
-    if (code == CBN_SELCHANGE)
-        selectedByText_ = false;
-    else if (code == CBN_EDITCHANGE)
-        selectedByText_ = true;
+    return c != nullptr ? c->ListIndex() : -1;
 }
 
 std::int32_t CComboBox::SetCurSel(std::int32_t index)
@@ -1314,17 +1323,13 @@ std::int32_t CComboBox::SetCurSel(std::int32_t index)
     ++dialog_->quiet;
     c->SetListIndex(index);
     --dialog_->quiet;
-    selectedByText_ = false;
     return index;
 }
 
 void CComboBox::SetWindowText(const std::string& text)
 {
-    ui::ComboBox* c = HasWindow() ? Combo(control_) : nullptr;
-    const std::int32_t before = c != nullptr ? c->ListIndex() : -1;
+    // The combo box drops its selection when the text changes.
     CWnd::SetWindowText(text);
-    if (c != nullptr && c->ListIndex() != before)
-        selectedByText_ = true;
 }
 
 std::string CComboBox::GetWindowText() const
@@ -1424,10 +1429,22 @@ void CButton::SetCheck(std::int32_t check)
 
 void CButton::SetState(bool pushed)
 {
+    if (HasWindow() && control_->Kind() == ui::ControlKind::CommandButton) {
+        // The button repaints its dialog when its state changes.
+        static_cast<ui::CommandButton*>(control_)->SetPressed(pushed);
+        return;
+    }
     if (pushed_ == pushed)
         return;
     pushed_ = pushed;
     Invalidate();
+}
+
+bool CButton::GetState() const
+{
+    if (HasWindow() && control_->Kind() == ui::ControlKind::CommandButton)
+        return static_cast<const ui::CommandButton*>(control_)->Pressed();
+    return pushed_;
 }
 
 UINT CButton::ItemState() const
@@ -1439,7 +1456,7 @@ UINT CButton::ItemState() const
         state |= ODS_DISABLED;
     if (control_->HasFocus())
         state |= ODS_FOCUS;
-    if (pushed_)
+    if (GetState())
         state |= ODS_SELECTED;
     return state;
 }

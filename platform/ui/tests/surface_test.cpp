@@ -312,7 +312,7 @@ TEST(FontChoiceTest, WeightStrikeOutAndCharacterSetTakePartInEquality)
     EXPECT_NE(a, b);
     b = a;
     b.charSet = 0;
-    EXPECT_NE(a, b);
+    EXPECT_NE(a, b) << "ANSI is a choice, unlike none";
 }
 
 // ---- timers outliving their loop ----

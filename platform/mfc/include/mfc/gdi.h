@@ -12,6 +12,10 @@
 
 #include "mfc/types.h"
 
+namespace ui {
+class PaintSurface;
+}
+
 namespace mfc {
 
 using COLORREF = std::uint32_t;  // 0x00BBGGRR
@@ -125,9 +129,14 @@ public:
     // What was drawn onto this context's surface (the last kMaxCommands).
     const std::vector<DrawCommand>& Commands() const;
     void ClearCommands();
+    // A context on a surface of its own also draws onto a window's paint surface from now on
+    // (nullptr: no more), so a shell shows it.
+    void MirrorTo(ui::PaintSurface* surface) { mirror_ = surface; }
 
 private:
-    void Record(DrawCommand command);
+    // sx, sy: where in the source bitmap a copy starts.
+    void Record(DrawCommand command, std::int32_t sx = 0, std::int32_t sy = 0);
+    void Mirror(const DrawCommand& command, std::int32_t sx, std::int32_t sy);
 
     bool memory_ = false;
     CBitmap* bitmap_ = nullptr;
@@ -138,6 +147,7 @@ private:
     bool textSet_ = false;
     bool backSet_ = false;
     LOGFONT font_{};
+    ui::PaintSurface* mirror_ = nullptr;
 };
 
 }  // namespace mfc

@@ -335,7 +335,8 @@ private:
     void Bind(CWnd* control) { bound_.push_back(control); }
     void Unbind(CWnd* control);
     void Notify(std::int32_t id, UINT code);
-    void AfterGeometry(bool moved, bool sized);
+    void AfterResize();
+    void AfterMove();
 
     std::uint32_t templateId_;
     CWnd* parent_;
@@ -354,8 +355,6 @@ private:
     std::string smallIcon_;
     bool modalRunning_ = false;
     bool destroying_ = false;
-    std::int32_t lastLeft_ = 0;
-    std::int32_t lastTop_ = 0;
 };
 
 class CEdit : public CWnd {
@@ -371,19 +370,13 @@ public:
     // -1: the caret's character.
     std::int32_t LineFromChar(std::int32_t index = -1) const;
     void LineScroll(std::int32_t lines);
-    std::int32_t GetFirstVisibleLine() const { return firstVisible_; }
+    std::int32_t GetFirstVisibleLine() const;
     void SetSel(std::int32_t start, std::int32_t end);
     void GetSel(std::int32_t& start, std::int32_t& end) const;
     // Replaces the selection.
     void ReplaceSel(const std::string& text);
     void SetReadOnly(bool on);
     void SetWindowText(const std::string& text) override;
-
-private:
-    void OnBound() override;
-    std::int32_t selStart_ = 0;
-    std::int32_t selEnd_ = 0;
-    std::int32_t firstVisible_ = 0;
 };
 
 class CComboBox : public CWnd {
@@ -402,10 +395,6 @@ public:
     std::int32_t SetCurSel(std::int32_t index);
     void SetWindowText(const std::string& text) override;
     std::string GetWindowText() const override;
-    void OnNotifyReflect(UINT code) override;
-
-private:
-    bool selectedByText_ = false;
 };
 
 class CListBox : public CWnd {
@@ -431,7 +420,7 @@ public:
     void SetCheck(std::int32_t check);
     // The pushed look of an owner-drawn button while the mouse holds it.
     void SetState(bool pushed);
-    bool GetState() const { return pushed_; }
+    bool GetState() const;
     // The owner-draw state of the button now: disabled, focus, pushed.
     UINT ItemState() const;
 

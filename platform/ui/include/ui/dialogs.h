@@ -101,7 +101,8 @@ struct FontChoice {
     // 100..900 (400 normal, 700 bold); 0: from font.bold. A dialog answers with both set.
     int weight = 0;
     bool strikeOut = false;
-    std::uint8_t charSet = 1;  // 0 ANSI, 1 the system's default, 2 symbol...
+    // 0 ANSI, 1 the system's default, 2 symbol...; none: not chosen (the caller keeps its own).
+    std::optional<std::uint8_t> charSet = std::nullopt;
     // The weight in force: the set one, or what font.bold says.
     int EffectiveWeight() const { return weight != 0 ? weight : (font.bold ? 700 : 400); }
     friend bool operator==(const FontChoice& a, const FontChoice& b)
