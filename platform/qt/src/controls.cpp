@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +23,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolTip>
 
@@ -205,9 +210,28 @@ void ControlPeerBase::ApplyAll()
     for (ui::Prop p : {ui::Prop::Style, ui::Prop::Geometry, ui::Prop::Font, ui::Prop::BackColor, ui::Prop::ToolTip,
                        ui::Prop::Caption, ui::Prop::Text, ui::Prop::Items, ui::Prop::ListIndex, ui::Prop::Value,
                        ui::Prop::Picture, ui::Prop::Cells, ui::Prop::Axes, ui::Prop::Plots, ui::Prop::Cursors,
-                       ui::Prop::Annotations, ui::Prop::TrackMode, ui::Prop::Enabled, ui::Prop::Visible,
-                       ui::Prop::Focus})
+                       ui::Prop::Annotations, ui::Prop::TrackMode, ui::Prop::Selection, ui::Prop::Pressed,
+                       ui::Prop::Enabled, ui::Prop::Visible, ui::Prop::Focus})
         PropertyChanged(p);
+    if (control_.Restacked())
+        PropertyChanged(ui::Prop::ZOrder);
+}
+
+void ControlPeerBase::Restack()
+{
+    // Every sibling in the same Qt parent, raised from the back to the front.
+    std::vector<std::pair<int, QWidget*>> order;
+    for (ui::Control* c : control_.Parent().Controls()) {
+        if (c->Container() != control_.Container())
+            continue;
+        auto* peer = dynamic_cast<ControlPeerBase*>(c->Peer());
+        if (peer == nullptr || !peer->Widget() || peer->Widget()->parentWidget() != widget_->parentWidget())
+            continue;
+        order.emplace_back(c->ZIndex(), peer->Widget());
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [index, w] : order)
+        w->raise();
 }
 
 void ControlPeerBase::PropertyChanged(ui::Prop what)
@@ -242,6 +266,7 @@ void ControlPeerBase::ApplyCommon(ui::Prop what)
             widget_->setFocus(Qt::OtherFocusReason);
         break;
     case ui::Prop::Repaint: widget_->update(); break;
+    case ui::Prop::ZOrder: Restack(); break;
     default: break;
     }
 }
@@ -388,6 +413,33 @@ private:
     ui::Label& label_;
 };
 
+// Character positions: the model counts CR LF as two, a multi-line widget shows one.
+int ModelToWidget(const std::string& text, int index, bool lines)
+{
+    if (!lines)
+        return index;
+    int q = 0;
+    for (int i = 0; i < index && i < static_cast<int>(text.size()); ++q)
+        i += (text[static_cast<std::size_t>(i)] == '\r' && i + 1 < static_cast<int>(text.size()) &&
+              text[static_cast<std::size_t>(i) + 1] == '\n')
+                 ? 2
+                 : 1;
+    return q;
+}
+
+int WidgetToModel(const std::string& text, int index, bool lines)
+{
+    if (!lines)
+        return index;
+    int i = 0;
+    for (int q = 0; q < index && i < static_cast<int>(text.size()); ++q)
+        i += (text[static_cast<std::size_t>(i)] == '\r' && i + 1 < static_cast<int>(text.size()) &&
+              text[static_cast<std::size_t>(i) + 1] == '\n')
+                 ? 2
+                 : 1;
+    return i;
+}
+
 class TextBoxPeer final : public ControlPeerBase {
 public:
     TextBoxPeer(ui::TextBox& c, WindowPeerImpl& w) : ControlPeerBase(c, w), box_(c) { Build(); }
@@ -408,6 +460,10 @@ protected:
                 static_cast<QLineEdit*>(widget_.data())->setReadOnly(box_.ReadOnly());
             break;
         case ui::Prop::Text: ShowText(); break;
+        case ui::Prop::Selection:
+            if (!typing_)
+                ShowSelection();
+            break;
         default: ApplyCommon(what);
         }
     }
@@ -422,10 +478,18 @@ private:
                 if (!syncing_)
                     Typed(ToCp1252Lines(e->toPlainText()));
             });
+            QObject::connect(e, &QPlainTextEdit::cursorPositionChanged, Ctx(), [this] { Selected(); });
+            QObject::connect(e, &QPlainTextEdit::selectionChanged, Ctx(), [this] { Selected(); });
+            QObject::connect(e->verticalScrollBar(), &QScrollBar::valueChanged, Ctx(), [this](int line) {
+                if (!syncing_ && !typing_)
+                    Input([this, line] { box_.UserScroll(line); });
+            });
             Attach(e);
         } else {
             auto* e = new QLineEdit;
             QObject::connect(e, &QLineEdit::textEdited, Ctx(), [this](const QString& t) { Typed(ToCp1252(t)); });
+            QObject::connect(e, &QLineEdit::cursorPositionChanged, Ctx(), [this] { Selected(); });
+            QObject::connect(e, &QLineEdit::selectionChanged, Ctx(), [this] { Selected(); });
             Attach(e);
         }
     }
@@ -443,40 +507,124 @@ private:
                 e->setText(t);
         }
     }
+    void ShowSelection()
+    {
+        const std::string& text = box_.Text();
+        const int start = ModelToWidget(text, box_.SelStart(), multi_);
+        const int end = ModelToWidget(text, box_.SelStart() + box_.SelLength(), multi_);
+        if (multi_) {
+            auto* e = static_cast<QPlainTextEdit*>(widget_.data());
+            QTextCursor c = e->textCursor();
+            c.setPosition(start);
+            c.setPosition(end, QTextCursor::KeepAnchor);
+            e->setTextCursor(c);
+            e->verticalScrollBar()->setValue(box_.FirstVisibleLine());
+        } else {
+            auto* e = static_cast<QLineEdit*>(widget_.data());
+            if (end > start)
+                e->setSelection(start, end - start);
+            else
+                e->setCursorPosition(start);
+        }
+    }
+    // The widget's selection as the model counts it.
+    std::pair<int, int> WidgetSelection() const
+    {
+        int start = 0, end = 0;
+        if (multi_) {
+            const QTextCursor c = static_cast<QPlainTextEdit*>(widget_.data())->textCursor();
+            start = c.selectionStart();
+            end = c.selectionEnd();
+        } else {
+            auto* e = static_cast<QLineEdit*>(widget_.data());
+            start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+            end = e->hasSelectedText() ? e->selectionEnd() : start;
+        }
+        const std::string& text = box_.Text();
+        const int s = WidgetToModel(text, start, multi_);
+        return {s, WidgetToModel(text, end, multi_) - s};
+    }
+    void Selected()
+    {
+        if (syncing_ || typing_ || !widget_)
+            return;
+        const auto [start, length] = WidgetSelection();
+        if (start != box_.SelStart() || length != box_.SelLength())
+            Input([this, start, length] { box_.UserSetSel(start, length); });
+    }
     void Typed(const std::string& text)
     {
-        if (!Input([&] { box_.UserSetText(text); }) || !widget_)
-            return;
-        Syncing sync(syncing_);
-        ShowText();  // refused input or a Change handler's own text
+        {
+            // The model resets its selection for a new text; the caret stays where the user has it.
+            Syncing typing(typing_);
+            if (!Input([&] { box_.UserSetText(text); }) || !widget_)
+                return;
+            Syncing sync(syncing_);
+            ShowText();  // refused input or a Change handler's own text
+        }
+        Selected();
     }
     ui::TextBox& box_;
     bool multi_ = false;
+    bool typing_ = false;
+};
+
+// A push button whose face the program may draw itself (onto its window's surface).
+class FaceButton : public QPushButton {
+public:
+    bool ownerDrawn = false;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (!ownerDrawn)
+            QPushButton::paintEvent(e);
+    }
 };
 
 class ButtonPeer final : public ControlPeerBase {
 public:
     ButtonPeer(ui::CommandButton& c, WindowPeerImpl& w) : ControlPeerBase(c, w), button_(c)
     {
-        auto* b = new QPushButton;
+        auto* b = new FaceButton;
         b->setAutoDefault(false);
         QObject::connect(b, &QPushButton::clicked, Ctx(), [this] { Input([this] { button_.UserClick(); }); });
+        QObject::connect(b, &QPushButton::pressed, Ctx(), [this] { Pressed(true); });
+        QObject::connect(b, &QPushButton::released, Ctx(), [this] { Pressed(false); });
         Attach(b);
     }
 
 protected:
     void Apply(ui::Prop what) override
     {
-        auto* b = static_cast<QPushButton*>(widget_.data());
-        if (what == ui::Prop::Caption)
-            b->setText(FromCp1252(button_.Caption()));
-        else if (what == ui::Prop::Picture)
-            b->setIcon(QIcon(LoadPicture(button_.Image())));
-        else
-            ApplyCommon(what);
+        auto* b = static_cast<FaceButton*>(widget_.data());
+        switch (what) {
+        case ui::Prop::Caption: b->setText(FromCp1252(button_.Caption())); break;
+        case ui::Prop::Picture: b->setIcon(QIcon(LoadPicture(button_.Image()))); break;
+        case ui::Prop::Style:
+            b->ownerDrawn = button_.OwnerDrawn();
+            // The window's surface beneath shows the program's drawing.
+            b->setAttribute(Qt::WA_NoSystemBackground, b->ownerDrawn);
+            b->update();
+            break;
+        case ui::Prop::Pressed:
+            if (b->isDown() != button_.Pressed())
+                b->setDown(button_.Pressed());
+            break;
+        default: ApplyCommon(what);
+        }
     }
 
 private:
+    void Pressed(bool down)
+    {
+        if (syncing_)
+            return;
+        if (Input([this, down] { button_.UserPress(down); }) && widget_) {
+            Syncing sync(syncing_);
+            Apply(ui::Prop::Pressed);
+        }
+    }
     ui::CommandButton& button_;
 };
 

@@ -52,6 +52,15 @@ private:
 
 class WindowPeerImpl;
 
+// A window's client area: replays the window's paint surface beneath the controls.
+class SurfaceWidget : public QWidget {
+public:
+    const ui::PaintSurface* surface = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
 // The top-level Qt window (also the inner main window of an MDI child).
 class FormWindow : public QMainWindow {
 public:
@@ -133,6 +142,8 @@ protected:
     virtual void Apply(ui::Prop what) { ApplyCommon(what); }
     void ApplyCommon(ui::Prop what);
     virtual void ApplyColors();
+    // Restacks this control's siblings as the model orders them.
+    void Restack();
     // Whether a plain mouse click on the widget is the control's Click (labels, frames).
     virtual bool ClickOnRelease() const { return false; }
     virtual bool DblClickOnWidget() const { return false; }

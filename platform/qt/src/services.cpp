@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "qtshell/services.h"
 
 #include <QApplication>
@@ -192,10 +193,16 @@ std::optional<ui::FileDialogResult> QtDialogs::ChooseFile(const ui::FileDialogRe
 std::optional<ui::FontChoice> QtDialogs::ChooseFont(const ui::FontChoice& initial)
 {
     bool ok = false;
-    QFont f = QFontDialog::getFont(&ok, ToQFont(initial.font), DialogParent());
+    QFont start = ToQFont(initial.font);
+    start.setWeight(static_cast<QFont::Weight>(std::clamp(initial.EffectiveWeight(), 100, 900)));
+    start.setStrikeOut(initial.strikeOut);
+    QFont f = QFontDialog::getFont(&ok, start, DialogParent());
     if (!ok)
         return std::nullopt;
     ui::FontChoice out = initial;
+    // Qt's weights are on the same 100..900 scale.
+    out.weight = static_cast<int>(f.weight());
+    out.strikeOut = f.strikeOut();
     out.font.name = ToCp1252(f.family());
     out.font.size = f.pointSizeF() > 0 ? f.pointSizeF() : initial.font.size;
     out.font.bold = f.bold();

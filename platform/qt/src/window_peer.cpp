@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStyle>
 
 #include "peer_base.h"
@@ -47,6 +48,14 @@ void FormWindow::moveEvent(QMoveEvent* e)
     QMainWindow::moveEvent(e);
     if (peer && isWindow() && e->spontaneous())
         peer->UserGeometryChanged();
+}
+
+void SurfaceWidget::paintEvent(QPaintEvent*)
+{
+    if (surface == nullptr || surface->Commands().empty())
+        return;
+    QPainter painter(this);
+    ReplaySurface(painter, *surface, palette());
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* e)
@@ -101,7 +110,9 @@ WindowPeerImpl::WindowPeerImpl(ui::Window& window) : window_(window)
                 child->peer->UserActivated();
         });
     } else {
-        client_ = new QWidget;
+        auto* surface = new SurfaceWidget;
+        surface->surface = &window.Surface();
+        client_ = surface;
         client_->setAutoFillBackground(true);
         main_->setCentralWidget(client_);
     }
@@ -132,6 +143,8 @@ WindowPeerImpl::~WindowPeerImpl()
             a->removeSubWindow(sub_);
         sub_->deleteLater();  // we may be inside one of its own event handlers
     }
+    if (auto* surface = dynamic_cast<SurfaceWidget*>(client_.data()))
+        surface->surface = nullptr;  // the widget may be painted once more before it goes
     if (main_) {
         main_->peer = nullptr;
         if (!sub_) {
@@ -187,6 +200,7 @@ void WindowPeerImpl::PropertyChanged(ui::Prop what)
         break;
     case ui::Prop::ZOrder: ApplyZOrder(); break;
     case ui::Prop::Repaint: Outer()->update(); break;
+    case ui::Prop::Paint: client_->update(); break;
     default: break;
     }
 }

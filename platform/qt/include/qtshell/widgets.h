@@ -9,10 +9,13 @@
 #include "runtime/metrics.h"
 #include "ui/control.h"
 #include "ui/graph.h"
+#include "ui/paint.h"
 #include "ui/peer.h"
 #include "ui/window.h"
 
 class QAction;
+class QPainter;
+class QPalette;
 class QWidget;
 
 namespace qtshell {
@@ -40,6 +43,15 @@ QFont ToQFont(const runtime::FontSpec& font);
 // A picture's image: its source as a path, or else as a name in the program's folder. A null
 // pixmap when there is none or it cannot be read.
 QPixmap LoadPicture(const ui::Picture& picture);
+
+// A registered bitmap's image: its file, or else <name>.bmp / <name>.png in the program's
+// folder. A bitmap without an image (or not registered with a size) is drawn as a plain
+// raised face of its size, so owner-drawn controls still show where they are.
+QPixmap LoadBitmap(const std::string& name);
+// Draws a paint surface's commands in order; palette gives the face colours of stand-ins.
+void ReplaySurface(QPainter& painter, const ui::PaintSurface& surface, const QPalette& palette);
+// The Qt alignment and wrapping flags of ui::textalign bits.
+int ToQtTextFlags(std::uint32_t align);
 
 // The key code KeyDown gets for a Qt key (0: none).
 int KeyCodeOf(int qtKey);
