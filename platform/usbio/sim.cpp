@@ -82,7 +82,8 @@ std::uint32_t FloatBits(float value)
 
 constexpr std::uint8_t kErrorUnknownCommand = 137;
 constexpr std::uint8_t kErrorParameter = 134;
-constexpr std::size_t kLineLimit = 4096;  // a line longer than this is binary data, not a command
+constexpr std::size_t kLineLimit = kSimLineLimit;  // of a longer line only this much is held
+constexpr std::size_t kCommandLogLimit = kSimCommandLogLimit;
 constexpr std::size_t kLongStringLength = 120;  // longer than any text field of the updater
 constexpr std::size_t kRecordLimit = 65536;     // the sensor's output buffer
 
@@ -244,7 +245,8 @@ struct SimulatedSensor::State {
 
     void Command(const std::string& line, const SimSensorSpec& spec)
     {
-        commands.push_back(line);
+        if (recordTraffic && commands.size() < kCommandLogLimit)
+            commands.push_back(line);
         if (silent)
             return;
         const std::size_t blank = line.find(' ');
@@ -312,26 +314,37 @@ struct SimulatedSensor::State {
         }
     }
 
-    // Raw bytes from the OUT pipe: text lines end with a line feed (a carriage return on either
-    // side is dropped); anything else is kept as data.
+    // Raw bytes from the OUT pipe: text lines end with a line feed (carriage returns on either
+    // side are dropped); anything else is kept as data. Only the first kLineLimit bytes of a line
+    // are held: longer "lines" are binary data that went a while without a line feed.
     void Consume(const std::uint8_t* data, std::uint32_t length, const SimSensorSpec& spec)
     {
         if (recordTraffic)
             received.insert(received.end(), data, data + length);
-        for (std::uint32_t i = 0; i < length; ++i) {
-            const char c = static_cast<char>(data[i]);
-            if (c == '\n') {
-                std::string line = lineBuffer;
-                lineBuffer.clear();
-                while (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                while (!line.empty() && line.front() == '\r')
-                    line.erase(line.begin());
-                if (!line.empty())
-                    Command(line, spec);
-            } else if (lineBuffer.size() < kLineLimit) {
-                lineBuffer.push_back(c);
+        const std::uint8_t* position = data;
+        const std::uint8_t* const end = data + length;
+        while (position < end) {
+            if (lineBuffer.empty()) {
+                // Commands end "\n\r": the carriage return leads the next line.
+                while (position < end && *position == '\r')
+                    ++position;
+                if (position == end)
+                    break;
             }
+            const auto* feed = static_cast<const std::uint8_t*>(std::memchr(position, '\n', end - position));
+            const std::uint8_t* const stop = feed ? feed : end;
+            const std::size_t room = kLineLimit - lineBuffer.size();
+            lineBuffer.append(reinterpret_cast<const char*>(position),
+                              std::min(room, static_cast<std::size_t>(stop - position)));
+            if (feed == nullptr)
+                break;
+            position = feed + 1;
+            std::string line;
+            line.swap(lineBuffer);
+            while (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (!line.empty())
+                Command(line, spec);
         }
     }
 };

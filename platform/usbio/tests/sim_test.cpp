@@ -387,6 +387,90 @@ TEST_F(SimFixture, RawBytesAndPartialLinesReachTheDevice)
     EXPECT_EQ(sensor->ReceivedCommands()[0], std::string("\x01\x02\xFF*trg", 7));
 }
 
+// Binary data that goes a long way without a line feed must not be held without bound: only the
+// first kSimLineLimit bytes of a line are taken, however the line is split into writes, and the
+// line after it is whole.
+TEST_F(SimFixture, OnlyTheFirstPartOfAnOverlongLineIsHeld)
+{
+    OpenPipes();
+    struct Case {
+        const char* name;
+        std::size_t lineLength;
+        std::size_t chunk;  // the stream goes out in writes of this size
+    };
+    const Case cases[] = {
+        {"atTheLimitInOneWrite", kSimLineLimit, 1 << 20},
+        {"atTheLimitAcrossWrites", kSimLineLimit, 1000},
+        {"oneOverInOneWrite", kSimLineLimit + 1, 1 << 20},
+        {"oneOverAcrossWrites", kSimLineLimit + 1, 1000},
+        {"passesTheLimitInTheLastWrite", kSimLineLimit + 1, kSimLineLimit},
+        {"severalTimesTheLimit", 3 * kSimLineLimit + 17, 4096},
+    };
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line(c.lineLength, ' ');
+        for (std::size_t i = 0; i < line.size(); ++i)
+            line[i] = static_cast<char>('A' + i % 26);
+        const std::string stream = line + "\n\r*trg\n\r";
+        const auto before = sensor->ReceivedCommands().size();
+        for (std::size_t at = 0; at < stream.size(); at += c.chunk)
+            Write(*out, stream.substr(at, c.chunk));
+        sent += stream.size();
+        const auto commands = sensor->ReceivedCommands();
+        const std::vector<std::string> added(commands.begin() + static_cast<std::ptrdiff_t>(before), commands.end());
+        const std::vector<std::string> expected{line.substr(0, kSimLineLimit), "*trg"};
+        EXPECT_EQ(added, expected);
+    }
+    // Cutting a line cuts nothing of the recorded bytes.
+    EXPECT_EQ(sensor->ReceivedBytes().size(), sent);
+}
+
+TEST_F(SimFixture, TheCommandRecordIsBoundedAndOffWithoutRecording)
+{
+    OpenPipes();
+    std::string many;
+    for (std::size_t i = 0; i < kSimCommandLogLimit + 100; ++i)
+        many += "L" + std::to_string(i) + "\n";
+    Write(*out, many);
+    auto commands = sensor->ReceivedCommands();
+    ASSERT_EQ(commands.size(), kSimCommandLogLimit);
+    EXPECT_EQ(commands.front(), "L0");
+    EXPECT_EQ(commands.back(), "L" + std::to_string(kSimCommandLogLimit - 1));
+
+    // Without recording the sensor keeps nothing of what it is sent, and still answers.
+    sensor->SetRecordTraffic(false);
+    const auto bytesBefore = sensor->ReceivedBytes().size();
+    const auto writesBefore = sensor->WriteSizes().size();
+    Write(*out, "*tst\n\r");
+    EXPECT_EQ(sensor->ReceivedCommands().size(), kSimCommandLogLimit);
+    EXPECT_EQ(sensor->ReceivedBytes().size(), bytesBefore);
+    EXPECT_EQ(sensor->WriteSizes().size(), writesBefore);
+
+    // A fresh sensor that never records: its answer to "*tst" is the only record it sends.
+    auto quiet = backend.Attach({"QPX-W83", "100043", ""});
+    quiet->SetRecordTraffic(false);
+    auto control2 = Open(backend.InterfacePath(quiet));
+    ASSERT_EQ(Configure(*control2), kSuccess);
+    auto in2 = Open(backend.InterfacePath(quiet));
+    auto out2 = Open(backend.InterfacePath(quiet));
+    ASSERT_EQ(Bind(*in2, kSimInEndpoint), kSuccess);
+    ASSERT_EQ(Bind(*out2, kSimOutEndpoint), kSuccess);
+    Write(*out2, "*tst\n\r");
+    EXPECT_TRUE(quiet->ReceivedCommands().empty());
+    EXPECT_TRUE(quiet->ReceivedBytes().empty());
+    EXPECT_TRUE(quiet->WriteSizes().empty());
+    std::uint8_t answer[32] = {};
+    Transfer r;
+    r.Arm(answer, sizeof answer);
+    ASSERT_EQ(in2->SubmitRead(r), kErrorIoPending);
+    ASSERT_EQ(r.BytesTransferred(), 16u);
+    EXPECT_EQ(answer[0], 'R');
+    EXPECT_EQ(answer[1], 0);
+    EXPECT_EQ(answer[2], 11);
+    EXPECT_EQ(answer[3], 4);
+}
+
 TEST_F(SimFixture, AbortCompletesEveryPendingReadCancelledAndOnlyOnThatHandle)
 {
     OpenPipes();

@@ -6,6 +6,7 @@
 #include "usbio/usbio.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,8 @@ inline constexpr std::uint8_t kSimOutEndpoint = 0x01;
 inline constexpr std::uint8_t kSimInEndpoint = 0x81;
 inline constexpr std::uint16_t kSimMaxPacketSize = 64;
 inline constexpr char kSimManufacturer[] = "Tavrek (simulated sensor)";
+inline constexpr std::size_t kSimLineLimit = 4096;
+inline constexpr std::size_t kSimCommandLogLimit = 4096;
 
 using SensorRecordBytes = std::array<std::uint8_t, 16>;
 
@@ -70,13 +73,17 @@ public:
     void SetPipeStall(std::uint8_t endpoint, bool on);  // transfers on the pipe complete stalled
     void SetWriteDelay(std::uint32_t ms);               // each write takes this long on the clock
     void SetSilent(bool on);                            // commands are taken but not answered
-    void SetRecordTraffic(bool on);  // keep every byte and write size for the accessors below (default on)
+    // Keep every byte, write size and (up to kSimCommandLogLimit) command line for the accessors
+    // below (default on). Off, nothing of the traffic is kept, so long transfers cost no memory.
+    void SetRecordTraffic(bool on);
     // Called after each completed write with its running number (0 first), outside the device's
     // lock and on the writing thread, so a test can act at a chosen moment (remove the device...).
     void SetWriteHook(std::function<void(std::uint32_t)> hook);
 
     // What happened on the device.
     std::vector<std::uint8_t> ReceivedBytes() const;
+    // The first kSimCommandLogLimit command lines taken while recording, without their line ends.
+    // Of a line longer than kSimLineLimit only its first kSimLineLimit bytes are taken.
     std::vector<std::string> ReceivedCommands() const;
     std::vector<std::uint32_t> WriteSizes() const;  // the length of every write, in order
     std::vector<SimVendorRequest> VendorRequests() const;
