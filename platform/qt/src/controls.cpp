@@ -295,19 +295,21 @@ void ControlPeerBase::StartTip()
     StopTip();
     if (control_.ToolTipInfo().text.empty())
         return;
-    tipLoop_ = &ui::Loop();
-    tipTimer_ = tipLoop_->StartTimer(static_cast<std::uint32_t>(std::max(1, control_.ToolTipInfo().showDelayMs)),
+    ui::EventLoop& loop = ui::Loop();
+    tipLoop_ = loop.WeakRef();
+    tipTimer_ = loop.StartTimer(static_cast<std::uint32_t>(std::max(1, control_.ToolTipInfo().showDelayMs)),
                                      [this] { ShowTip(); });
-    if (auto* loop = dynamic_cast<QtLoop*>(tipLoop_))
-        loop->Rearm();
+    if (auto* qtLoop = dynamic_cast<QtLoop*>(&loop))
+        qtLoop->Rearm();
 }
 
 void ControlPeerBase::StopTip()
 {
-    if (tipTimer_ && tipLoop_)
-        tipLoop_->StopTimer(tipTimer_);
+    if (tipTimer_ != 0)
+        if (auto loop = tipLoop_.lock())
+            (*loop)->StopTimer(tipTimer_);
     tipTimer_ = 0;
-    tipLoop_ = nullptr;
+    tipLoop_.reset();
 }
 
 void ControlPeerBase::ShowTip()

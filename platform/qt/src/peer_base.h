@@ -163,7 +163,7 @@ private:
     void StartTip();
     void StopTip();
     void ShowTip();
-    ui::EventLoop* tipLoop_ = nullptr;
+    std::weak_ptr<ui::EventLoop* const> tipLoop_;  // a peer may outlive the loop it started on
     ui::TimerId tipTimer_ = 0;
     std::unique_ptr<QObject> ctx_;
     std::unique_ptr<EventHook> hook_;

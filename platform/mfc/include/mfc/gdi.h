@@ -3,7 +3,8 @@
 // commands (fills, texts into rectangles, bitmap copies), so owner-drawn buttons and text
 // drawn onto a dialog can be checked by tests and replayed by a shell. Bitmaps are named
 // resources with a size; a memory context with a bitmap selected records into that bitmap,
-// and copying it to another context replays its commands there.
+// and copying it to another context replays its commands there. A dialog's own context also
+// draws onto its window's paint surface, which the screen shell shows.
 
 #include <cstdint>
 #include <memory>
