@@ -550,7 +550,8 @@ private:
     {
         if (syncing_ || typing_ || !widget_)
             return;
-        const auto [start, length] = WidgetSelection();
+        const std::pair<int, int> sel = WidgetSelection();
+        const int start = sel.first, length = sel.second;
         if (start != box_.SelStart() || length != box_.SelLength())
             Input([this, start, length] { box_.UserSetSel(start, length); });
     }
