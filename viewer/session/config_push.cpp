@@ -11,7 +11,7 @@
 #include "session/flex_grid_macros.h"
 #include "session/sensor_driver.h"
 #include "session/sentavo_global.h"
-#include "session/special_calc.h"
+#include "session/power_calc.h"
 #include "session/status_check.h"
 #include "session/string_op.h"
 #include "session/viewer_forms.h"

@@ -11,7 +11,7 @@
 #include "session/sensor_driver.h"
 #include "session/sentavo_global.h"
 #include "session/sim_readings.h"
-#include "session/special_calc.h"
+#include "session/power_calc.h"
 #include "session/viewer_forms.h"
 
 namespace sentavo {

@@ -8,7 +8,7 @@
 
 #include "runtime/basic.h"
 #include "session/numeric.h"
-#include "session/special_calc.h"
+#include "session/power_calc.h"
 
 namespace sentavo {
 namespace {

@@ -1,4 +1,4 @@
-#include "session/special_calc.h"
+#include "session/power_calc.h"
 
 #include <cmath>
 
