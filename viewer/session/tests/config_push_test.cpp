@@ -562,6 +562,135 @@ TEST_F(ConfigPushTest, OnlyLabelledCallsAreCheckedAndAFailureDoesNotStopThePush)
     }
 }
 
+// Every call of the push with the label its failure is reported under (none: not checked).
+TEST_F(ConfigPushTest, EachCallReportsUnderItsOwnLabel)
+{
+    using Settings = sentavo::SensorSettings;
+    using Tweak = void (*)(Settings&);
+    struct Case {
+        const char* call;
+        const char* function;
+        Tweak setUp;
+        const char* label;
+    };
+    const Tweak normal = [](Settings& s) { s.Averaging = {true, 0, 3, 0.01, 16, 4, 1, false}; };
+    const Tweak normalSlot = [](Settings& s) {
+        s.Averaging = {true, 0, 3, 0.01, 16, 4, 1, false};
+        s.Modes.Mode = 2;
+    };
+    const Tweak noise = [](Settings& s) { s.Averaging = {true, 1, 3, 0.01, 16, 4, 1, false}; };
+    const Tweak noiseSlot = [](Settings& s) {
+        s.Averaging = {true, 1, 3, 0.01, 16, 4, 1, false};
+        s.Modes.Mode = 2;
+    };
+    const Tweak manual = [](Settings& s) { s.Averaging = {true, 2, 3, 0.01, 16, 4, 1, false}; };
+    const Tweak correctionsOn = [](Settings& s) { s.Correction = {true, 1e9, true, 1.5, true, 0.1, 45, true, 50, true}; };
+    const Tweak plain = [](Settings&) {};
+    const Tweak rangeFixed = [](Settings& s) { s.Advanced.RangeAuto = false; };
+    const Tweak buffered = [](Settings& s) { s.Modes.Mode = 1; };
+    const Tweak slots = [](Settings& s) { s.Modes.Mode = 2; };
+    const Tweak burst = [](Settings& s) { s.Modes.Mode = 3; };
+    const Tweak scopeNormal = [](Settings& s) { s.Modes.Mode = 4; };
+    const Tweak scopeNoise = [](Settings& s) {
+        s.Modes.Mode = 4;
+        s.Modes.ScopeAvgMode = 1;
+    };
+    const Tweak scopeManual = [](Settings& s) {
+        s.Modes.Mode = 4;
+        s.Modes.ScopeAvgMode = 2;
+    };
+    const Case cases[] = {
+        {"R1", "tvqpxz_chan_reset", plain, nullptr},
+        {"R2", "tvqpxz_avg_setEnabled", normal, nullptr},
+        {"A1", "tvqpxz_avg_setAutoEnabled", normal, "Average Auto Enabled"},
+        {"A2", "tvqpxz_avg_setAutoType", normal, "Average Type Normal"},
+        {"A3", "tvqpxz_avg_setAutoResolution", normal, "Average Resolution"},
+        {"A4", "tvqpxz_avg_setAutoMaxMeasuringTime", normal, "Average Max MeasTime"},
+        {"A5", "tvqpxz_avg_setSlot", normalSlot, "Average Time Slot"},
+        {"A6", "tvqpxz_avg_setAutoEnabled", noise, "Average Auto Enabled"},
+        {"A7", "tvqpxz_avg_setAutoType", noise, "Average Type SN"},
+        {"A8", "tvqpxz_avg_setAutoNoiseSignalRatio", noise, "Average SN Value"},
+        {"A9", "tvqpxz_avg_setAutoMaxMeasuringTime", noise, "Average Max MeasTime"},
+        {"A10", "tvqpxz_avg_setSlot", noiseSlot, "Average Time Slot"},
+        {"A11", "tvqpxz_avg_setAutoEnabled", manual, "Average Auto Disable"},
+        {"A12", "tvqpxz_avg_setCount", manual, "Average Count"},
+        {"A13", "tvqpxz_avg_setTerminalControl", manual, "Average Terminal Control"},
+        {"C1", "tvqpxz_chan_setCorrectionFrequency", correctionsOn, "Correction Frequency"},
+        {"C2", "tvqpxz_chan_setCorrectionFrequency", plain, "Correction Frequency"},
+        {"C3", "tvqpxz_corr_setOffsetEnabled", correctionsOn, "Correction Offset ON"},
+        {"C4", "tvqpxz_corr_setOffset", correctionsOn, "Correction Offset VALUE"},
+        {"C5", "tvqpxz_corr_setOffsetEnabled", plain, "Correction Offset OFF"},
+        {"C6", "tvqpxz_corr_setSParamDeviceEnabled", plain, "Correction S parameter"},
+        {"C7", "tvqpxz_chan_setSourceGammaCorrEnabled", correctionsOn, "Correction Gamma ON"},
+        {"C8", "tvqpxz_chan_setSourceGammaMagnitude", correctionsOn, "Correction Gamma Amp"},
+        {"C9", "tvqpxz_chan_setSourceGammaPhase", correctionsOn, "Correction Gamma Pha"},
+        {"C10", "tvqpxz_chan_setSourceGammaCorrEnabled", plain, "Correction Gamma OFF"},
+        {"C11", "tvqpxz_corr_setDutyCycleEnabled", correctionsOn, "Correction Duty Cycle ON"},
+        {"C12", "tvqpxz_corr_setDutyCycle", correctionsOn, "Correction Duty Cycle Value"},
+        {"C13", "tvqpxz_corr_setDutyCycleEnabled", plain, "Correction Duty Cycle OFF"},
+        {"G1", "tvqpxz_range_setAutoEnabled", plain, "Range Auto ON"},
+        {"G2", "tvqpxz_range_setCrossoverLevel", plain, "Range Crossover Level"},
+        {"G3", "tvqpxz_range_setAutoEnabled", rangeFixed, "Range Auto OFF"},
+        {"G4", "tvqpxz_range_setRange", rangeFixed, "Range Path Selection"},
+        {"G5", "tvqpxz_chan_setSamplingFrequency", plain, "Sampling Frequency"},
+        {"G6", "tvqpxz_chan_setInitContinuousEnabled", plain, "Continuous Mode"},
+        {"T1", "tvqpxz_trigger_setSource", plain, "Trigger Source"},
+        {"T2", "tvqpxz_trigger_setSlope", plain, "Trigger Slope"},
+        {"T3", "tvqpxz_trigger_setDelay", plain, "Trigger Delay"},
+        {"T4", "tvqpxz_trigger_setCount", plain, "Trigger Count"},
+        {"T5", "tvqpxz_trigger_setLevel", plain, "Trigger Level"},
+        {"T6", "tvqpxz_trigger_setHysteresis", plain, "Trigger Hysteresis"},
+        {"T7", "tvqpxz_trigger_setHoldoff", plain, "Trigger HoldOff"},
+        {"M1", "tvqpxz_chan_mode", plain, "Mode"},
+        {"M2", "tvqpxz_chan_setContAvBufferedEnabled", plain, nullptr},
+        {"M3", "tvqpxz_chan_setContAvAperture", plain, "ContAV aperture"},
+        {"M4", "tvqpxz_chan_setContAvSmoothingEnabled", plain, "ContAV smoothing"},
+        {"M2+M5", "tvqpxz_chan_setContAvBufferedEnabled", buffered, "BufferedAV"},
+        {"M6", "tvqpxz_chan_setContAvBufferSize", buffered, "BufferedAV Size"},
+        {"M7", "tvqpxz_tslot_configureTimeSlot", slots, "Time Slot Configuration"},
+        {"M8", "tvqpxz_timing_configureExclude", slots, "Time Slot Exclude Configuration"},
+        {"M9", "tvqpxz_chan_setBurstDropoutTolerance", burst, "Burst Dropout Tolerance"},
+        {"M10", "tvqpxz_scope_setAverageEnabled", scopeNormal, "Scope Average"},
+        {"M11", "tvqpxz_scope_setAutoEnabled", scopeNormal, "Scope Average Auto ON"},
+        {"M12", "tvqpxz_scope_setAutoType", scopeNormal, "Scope Average Type Normal"},
+        {"M13", "tvqpxz_scope_setAutoResolution", scopeNormal, "Scope Average Normal Resolution"},
+        {"M14", "tvqpxz_scope_setAutoMaxMeasuringTime", scopeNormal, "Scope Average Max MeasTime"},
+        {"M15", "tvqpxz_scope_setAutoEnabled", scopeNoise, nullptr},
+        {"M16", "tvqpxz_scope_setAutoType", scopeNoise, nullptr},
+        {"M17", "tvqpxz_scope_setAutoNoiseSignalRatio", scopeNoise, nullptr},
+        {"M18", "tvqpxz_scope_setAutoMaxMeasuringTime", scopeNoise, nullptr},
+        {"M19", "tvqpxz_scope_setAutoEnabled", scopeManual, nullptr},
+        {"M20", "tvqpxz_scope_setAverageCount", scopeManual, nullptr},
+        {"M21", "tvqpxz_scope_setAverageTerminalControl", scopeNormal, nullptr},
+        {"M22", "tvqpxz_scope_setPoints", scopeNormal, nullptr},
+        {"M23", "tvqpxz_scope_setTime", scopeNormal, nullptr},
+        {"M24", "tvqpxz_scope_setOffsetTime", scopeNormal, nullptr},
+        {"M25", "tvqpxz_scope_setRealtimeEnabled", scopeNormal, nullptr},
+    };
+    for (const Case& c : cases) {
+        Settings& s = Sensors[1].Settings;
+        s = Plain();
+        c.setUp(s);
+        ApplySensorSettings(1);
+        const std::vector<std::string> clean = FunctionNames(TakeCalls());
+        ASSERT_NE(std::find(clean.begin(), clean.end(), c.function), clean.end()) << c.call << " is not sent";
+        ASSERT_EQ(Sensors[1].StatusText, "") << c.call;
+
+        Inject(c.function, 2, -1084620797, "Parameter 3 out of range: simulated", 0);
+        ApplySensorSettings(1);
+        sim().qpxsim_ClearFaults();
+        Names sent = FunctionNames(TakeCalls());
+        sent.erase(std::remove_if(sent.begin(), sent.end(),
+                                  [](const std::string& f) { return f.rfind("tvqpxz_error_", 0) == 0; }),
+                   sent.end());
+        EXPECT_EQ(sent, clean) << c.call << ": a failure changes nothing that follows";
+        const std::string expected =
+            c.label ? std::string(c.label) + "\r\n  Parameter 3 out of range: simulated\r\n" : std::string();
+        EXPECT_EQ(Sensors[1].StatusText, expected) << c.call;
+        TakeTrace();
+    }
+}
+
 TEST_F(ConfigPushTest, FailuresCollectInThePanelWhileTheRowShowsTheMarker)
 {
     sentavo::SensorSettings& s = Sensors[1].Settings;
