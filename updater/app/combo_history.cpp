@@ -39,8 +39,13 @@ void ComboHistory::AddToHistory(const std::string* newText)
     if (!attached)
         return;
     const std::string& text = Bound();
-    if (!text.empty() && (list.empty() || list.front() != text))
+    if (!text.empty() && (list.empty() || list.front() != text)) {
         RebuildHistory();
+        return;
+    }
+    // The list stays, but the edit field shows what was added, not an older selection.
+    selection = -1;
+    editText = text;
 }
 
 void ComboHistory::RebuildHistory()

@@ -107,6 +107,29 @@ TEST_F(ComboWindowTest, SelectionNeedsOneAndBecomesTheBoundText)
     EXPECT_EQ(dialogs_->messageBoxes.size(), 1u);
 }
 
+TEST_F(ComboWindowTest, EditKeepsTheSentTextWhenTheListStaysAsItIs)
+{
+    // Sending the top entry again, or nothing, leaves the list alone; the edit field must
+    // still show what was sent, or the next Send reads back an older text.
+    CommandDialog dlg;
+    ASSERT_TRUE(dlg.Create());
+    for (const char* t : {"a", "b", "c"})
+        dlg.Type(t);
+    Item<ui::ComboBox>(dlg, kCombo).UserSelect(2);
+    ASSERT_EQ(dlg.command, "a");
+
+    dlg.Type("c");
+    EXPECT_EQ(dlg.command, "c");
+    EXPECT_EQ(Item<ui::ComboBox>(dlg, kCombo).Text(), "c");
+    EXPECT_EQ(dlg.Shown(), (Texts{"c", "b", "a"}));
+
+    dlg.Type("");
+    EXPECT_EQ(Item<ui::ComboBox>(dlg, kCombo).Text(), "");
+    Item<ui::CommandButton>(dlg, kSend).UserClick();
+    EXPECT_EQ(dlg.command, "");
+    EXPECT_EQ(dlg.Shown(), (Texts{"c", "b", "a"}));
+}
+
 TEST_F(ComboWindowTest, WindowMadeAgainShowsTheHistory)
 {
     CommandDialog dlg;
