@@ -17,6 +17,7 @@ void CFileCombo::SetFile(std::string* text, mfc::CDialog* owner)
     content.SetFile(text, owner);
     SetOwner(owner);
     ownerWindow = owner;
+    ModifyStyle(0, mfc::CBS_AUTOHSCROLL | mfc::CBS_DROPDOWN | mfc::WS_HSCROLL);
     ShowList();
 }
 

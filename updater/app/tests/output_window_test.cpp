@@ -127,6 +127,9 @@ TEST_F(OutputWindowTest, BrowseCancelKeepsTheTextAndAChoiceTopsTheList)
 {
     FileDialog dlg;
     ASSERT_TRUE(dlg.Create());
+    // Long paths scroll in the edit field instead of stopping at its width.
+    const std::uint32_t comboStyles = mfc::CBS_AUTOHSCROLL | mfc::CBS_DROPDOWN | mfc::WS_HSCROLL;
+    EXPECT_EQ(dlg.combo.GetStyle() & comboStyles, comboStyles);
     dialogs_->CancelFile();
     EXPECT_FALSE(dlg.combo.BrowseFile("Binary (*.bin)|*.bin|", "", false));
     EXPECT_EQ(dlg.fileName, "none.bin");
