@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "session/debug_if.h"
@@ -73,6 +74,8 @@ void MDIMainWindow::GetSingleReading(Integer s)
     }
     entry.History.at(static_cast<std::size_t>(entry.HistoryIndex)) = value;
     if (entry.HistoryFull) {
+        if (entry.History.size() < kHistoryLength)
+            throw std::out_of_range("GetSingleReading: reading ring shorter than its length");
         std::vector<double> levels(entry.History.begin(), entry.History.begin() + kHistoryLength);
         SpecialCalc::ArrayWTodBm(levels);
         double mean = 0;

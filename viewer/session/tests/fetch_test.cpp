@@ -121,6 +121,16 @@ TEST_F(FetchTest, SigmaShowsFromTheThirtyFirstReadingOverAllThirtySlots)
     EXPECT_EQ(Cell(1, 4), "0.500");
 }
 
+TEST_F(FetchTest, RingShorterThanThirtyIsAFailureNotAnOverread)
+{
+    // A ring that was never sized for the readings, about to wrap.
+    sentavo::SimulationMode = true;
+    Sensors[0].History.assign(5, 1e-3);
+    Sensors[0].HistoryIndex = 29;
+    Sensors[0].HistoryFull = false;
+    EXPECT_THROW(MDIMain->GetSingleReading(0), std::out_of_range);
+}
+
 TEST_F(FetchTest, FailedFetchGivesZeroWatts)
 {
     const std::int32_t vi = NoiselessSession();
