@@ -350,7 +350,7 @@ void CReaderThread::OnWorkerExit()
 
 bool CBufferWriterThread::SetWriteBuffer(const std::uint8_t* data, std::uint32_t length)
 {
-    if (IsRunning())
+    if (IsRunning() || (data == nullptr && length != 0))
         return false;
     std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[std::max<std::uint32_t>(length, 1)]);
     if (!copy)
@@ -369,7 +369,8 @@ void CBufferWriterThread::PrepareBuffer(CUsbDriverBuffer& buffer)
     // Nothing to send ends the transfer; a buffer is never sent again with stale contents.
     buffer.bytesToTransfer = 0;
     buffer.endOfData = true;
-    if (!hasBlock_ || length_ == 0)
+    // A buffer without room would never move the position on.
+    if (!hasBlock_ || length_ == 0 || buffer.size == 0)
         return;
     if (position_ >= length_) {
         if (!host_.RepeatTransmission())

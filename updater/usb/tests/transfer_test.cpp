@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace fenwold {
@@ -221,8 +223,27 @@ TEST_F(SimPipes, AWriterWithNothingToSendEndsWithoutASubmit)
     ASSERT_TRUE(unset.AllocateThreadBuffers(4096, 4));
     ASSERT_TRUE(unset.StartThread(3));
     host.WaitExits(host.bufferExits_, 2);
+
+    // Buffers that hold nothing cannot carry the block forward: the writer ends instead of
+    // sending empty transfers for ever.
+    empty.FreeThreadBuffers();
+    ASSERT_TRUE(empty.AllocateThreadBuffers(0, 4));
+    const Bytes block(10, 0x55);
+    ASSERT_TRUE(empty.SetWriteBuffer(block.data(), 10));
+    ASSERT_TRUE(empty.StartThread(3));
+    bool ended = false;
+    for (int i = 0; i < 5000 && !ended; ++i) {
+        ended = host.BufferExits() == 3;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    empty.ShutdownThread();
+    EXPECT_TRUE(ended);
     EXPECT_TRUE(sensor->WriteSizes().empty());
     EXPECT_TRUE(host.Errors().empty());
+
+    // A length without data is refused.
+    EXPECT_FALSE(empty.SetWriteBuffer(nullptr, 10));
 }
 
 TEST_F(SimPipes, ARepeatingWriterRunsUntilItIsShutDown)

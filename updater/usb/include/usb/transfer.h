@@ -177,7 +177,7 @@ public:
     explicit CBufferWriterThread(ITransferHost& host) : host_(host) {}
     ~CBufferWriterThread() override { ShutdownThread(); }
 
-    // Keeps its own copy of the block; refused while the thread runs.
+    // Keeps its own copy of the block; refused while the thread runs and for a length without data.
     bool SetWriteBuffer(const std::uint8_t* data, std::uint32_t length);
 
 protected:
