@@ -546,7 +546,7 @@ bool CUsbSensorDevice::OpenDevice(std::int32_t number)
     resetDone_ = false;
     deviceInfoSet_ = CUsbDriverDevice::CreateDeviceList(usbio::kUsbioInterfaceGuid);
     if (!deviceInfoSet_) {
-        AppendLog("CreateDeviceList failed. No devices with this interface available.\r\n");
+        AppendLog("CreateDeviceList failed. No devices with this interface available.");
         return false;
     }
     Status status = control_.OpenDriverDevice(deviceNumber_, deviceInfoSet_.get(), &usbio::kUsbioInterfaceGuid);

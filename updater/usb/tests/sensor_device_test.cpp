@@ -301,6 +301,15 @@ TEST_F(SensorDevice, ScanFaultsAreReportedAndTheScanCanRunAgain)
     backend.SetEnumerationStatus(0);
     EXPECT_EQ(device->Connect(owner.Handle(), true), 1);
 
+    // Opening needs the device list too; its failure has a text of its own, without a line end.
+    device->Disconnect(false);
+    Log();
+    backend.SetEnumerationStatus(5);
+    EXPECT_FALSE(device->OpenDevice(0));
+    EXPECT_EQ(Log(), "CreateDeviceList failed. No devices with this interface available.");
+    EXPECT_FALSE(device->IsOpened());
+    backend.SetEnumerationStatus(0);
+
     // A driver of another version is never opened.
     device->Disconnect(false);
     backend.SetApiVersion(0x142);
