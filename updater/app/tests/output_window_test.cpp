@@ -154,6 +154,14 @@ TEST_F(OutputWindowTest, BrowseCancelKeepsTheTextAndAChoiceTopsTheList)
     ASSERT_TRUE(dlg.combo.OpenFileOfCombo(true, true));
     EXPECT_EQ(dlg.combo.ParamFile().GetLength(), 1u);
     dlg.combo.ParamFile().Close();
+
+    // Choosing the file that already tops the list shows it, not the entry selected before.
+    dialogs_->AnswerFile({b, 0, true});
+    ASSERT_TRUE(dlg.combo.BrowseFile("Binary (*.bin)|*.bin|", "", false));
+    EXPECT_EQ(dlg.fileName, b);
+    EXPECT_EQ(box.Text(), b);
+    dlg.UpdateData(true);
+    EXPECT_EQ(dlg.fileName, b);
 }
 
 TEST_F(OutputWindowTest, OpenBinaryViewStoresItsPlaceColourAndLineLength)
