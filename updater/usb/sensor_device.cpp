@@ -838,7 +838,18 @@ void CUsbSensorDevice::WaitForBlockWriter()
 
 std::uint32_t CUsbSensorDevice::StartWriteThread(const std::uint8_t* data, std::uint32_t length)
 {
+    if (!MaySendFromThisThread())
+        return 0;
+    std::lock_guard lock(commandLock_);
     return StartBlockWriter(data, length) ? length : 0;
+}
+
+bool CUsbSensorDevice::MaySendFromThisThread()
+{
+    if (!bufferWriter_->IsWorkerThread())
+        return true;
+    AppendLog("Cannot start write thread\r\n");
+    return false;
 }
 
 bool CUsbSensorDevice::StartBlockWriter(const std::uint8_t* data, std::uint32_t length)
@@ -868,6 +879,14 @@ bool CUsbSensorDevice::StartBlockWriter(const std::uint8_t* data, std::uint32_t 
 }
 
 bool CUsbSensorDevice::StartFileWriteThread(const std::string& path, std::uint32_t skip)
+{
+    if (!MaySendFromThisThread())
+        return false;
+    std::lock_guard lock(commandLock_);
+    return StartFileWriterLocked(path, skip);
+}
+
+bool CUsbSensorDevice::StartFileWriterLocked(const std::string& path, std::uint32_t skip)
 {
     WaitForBlockWriter();
     bufferWriter_->ShutdownThread();
@@ -1010,15 +1029,26 @@ bool CUsbSensorDevice::GetIdleTime(std::uint32_t& ms)
 
 bool CUsbSensorDevice::SendCommand(const std::string& text)
 {
+    if (!MaySendFromThisThread())
+        return false;
+    std::lock_guard lock(commandLock_);
     pendingCommand_.clear();
-    if (!ExecuteScriptLine(text))
+    if (!ExecuteScriptLineLocked(text))
         return false;
     if (pendingCommand_.empty())
         return true;
-    return SendPending();
+    return SendPendingLocked();
 }
 
 bool CUsbSensorDevice::ExecuteScriptLine(const std::string& line)
+{
+    if (!MaySendFromThisThread())
+        return false;
+    std::lock_guard lock(commandLock_);
+    return ExecuteScriptLineLocked(line);
+}
+
+bool CUsbSensorDevice::ExecuteScriptLineLocked(const std::string& line)
 {
     if (!opened_)
         return false;
@@ -1031,7 +1061,7 @@ bool CUsbSensorDevice::ExecuteScriptLine(const std::string& line)
         if (scanner.MatchKeyword("@DEL", kDelimiters, ';')) {
             // What is queued goes out before the pause.
             if (!pendingCommand_.empty())
-                SendPending();
+                SendPendingLocked();
             const std::int32_t ms = scanner.GetTokenInt(0);
             if (ms > 0)
                 platform::Sleep(static_cast<std::uint32_t>(ms));
@@ -1050,6 +1080,14 @@ bool CUsbSensorDevice::ExecuteScriptLine(const std::string& line)
 }
 
 bool CUsbSensorDevice::SendPending()
+{
+    if (!MaySendFromThisThread())
+        return false;
+    std::lock_guard lock(commandLock_);
+    return SendPendingLocked();
+}
+
+bool CUsbSensorDevice::SendPendingLocked()
 {
     const std::string command = std::move(pendingCommand_);
     pendingCommand_.clear();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -405,6 +406,73 @@ TEST_F(SensorDevice, CommandsAndScriptLinesReachTheWireInOrder)
     ASSERT_TRUE(Eventually([&] { return sensor->ReceivedCommands().size() >= 6; }));
     EXPECT_EQ(sensor->ReceivedCommands()[4], "*RST");
     EXPECT_EQ(sensor->ReceivedCommands()[5], "*TRG");
+}
+
+// A dialog may send from its records callback on the reader thread (the power viewer restarts
+// its measurement there) while the user sends from the interface thread: neither command is lost.
+TEST_F(SensorDevice, CommandsFromTwoThreadsAllReachTheWire)
+{
+    auto sensor = Attach("100001");
+    ASSERT_EQ(device->Connect(owner.Handle(), true), 1);
+    sensor->SetSilent(true);
+
+    constexpr int kEach = 100;
+    std::atomic<int> refused{0};
+    auto send = [&](char tag) {
+        for (int i = 0; i < kEach; ++i)
+            if (!device->SendCommand(std::string(1, tag) + std::to_string(i)))
+                ++refused;
+    };
+    std::thread other(send, 'B');
+    send('A');
+    other.join();
+    EXPECT_EQ(refused.load(), 0);
+
+    ASSERT_TRUE(Eventually([&] { return sensor->ReceivedCommands().size() >= 2 * kEach; }));
+    std::vector<std::string> a, b;
+    for (const std::string& line : sensor->ReceivedCommands())
+        (line[0] == 'A' ? a : b).push_back(line);
+    ASSERT_EQ(a.size(), static_cast<std::size_t>(kEach));
+    ASSERT_EQ(b.size(), static_cast<std::size_t>(kEach));
+    for (int i = 0; i < kEach; ++i) {
+        EXPECT_EQ(a[i], "A" + std::to_string(i));
+        EXPECT_EQ(b[i], "B" + std::to_string(i));
+    }
+}
+
+// A callback on the block writer's own thread cannot wait for that writer to end: its command is
+// refused at once, and the interface thread goes on sending.
+class SendingOnWriteEnd final : public ITransferCallback {
+public:
+    CUsbSensorDevice* device = nullptr;
+    std::atomic<int> ends{0};
+    std::atomic<bool> sentFromWriter{true};
+    void OnReadThreadTerminated() override {}
+    void OnWriteThreadTerminated() override
+    {
+        if (ends++ == 0)
+            sentFromWriter = device->SendCommand("*TRG");
+    }
+    void OnDataReceived(const std::uint8_t*, std::uint32_t) override {}
+    void OnTransferError(const std::string&) override {}
+    void OnLogText(const std::string&) override {}
+};
+
+TEST_F(SensorDevice, ACommandFromTheWritersOwnCallbackIsRefusedWithoutBlocking)
+{
+    auto sensor = Attach("100001");
+    SendingOnWriteEnd callback;
+    callback.device = device.get();
+    device->SetTransferCallback(&callback);
+    ASSERT_EQ(device->Connect(owner.Handle(), true), 1);
+
+    ASSERT_TRUE(device->SendCommand("*RST"));
+    ASSERT_TRUE(Eventually([&] { return callback.ends.load() >= 1; }));
+    ASSERT_TRUE(device->SendCommand("*TST"));
+    ASSERT_TRUE(Eventually([&] { return sensor->ReceivedCommands().size() >= 2; }));
+    EXPECT_FALSE(callback.sentFromWriter.load());
+    EXPECT_EQ(sensor->ReceivedCommands(), (std::vector<std::string>{"*RST", "*TST"}));
+    device->Disconnect(true);
 }
 
 TEST_F(SensorDevice, DelaySendsWhatIsQueuedThenWaitsOnTheClock)

@@ -213,7 +213,7 @@ public:
     bool BindPipes(int kind);
     bool UnbindPipes(int kind);
     bool Rescan(bool select);
-    bool IsOpened() const { return opened_; }
+    bool IsOpened() const { return opened_.load(); }
     bool IsConfigured() const { return configured_; }
     bool HasInPipe() const { return hasInPipe_; }
     bool HasOutPipe() const { return hasOutPipe_; }
@@ -286,7 +286,13 @@ private:
     bool LogWindowReady() const;
     void KillRescanTimer();
     void WaitForBlockWriter();
+    // The command side without commandLock_; the public operations take it once.
+    bool ExecuteScriptLineLocked(const std::string& line);
+    bool SendPendingLocked();
     bool StartBlockWriter(const std::uint8_t* data, std::uint32_t length);
+    bool StartFileWriterLocked(const std::string& path, std::uint32_t skip);
+    // False (and logged) on the block writer's own thread, which cannot wait for itself.
+    bool MaySendFromThisThread();
     void UnregisterNotification();
     CUsbDriverThread* PipeThread(int kind);
     void DumpField(const char* name, const char* format, unsigned value);
@@ -320,6 +326,9 @@ private:
     std::array<InterfaceSetting, 4> interfaces_{};
     std::uint8_t inEndpoint_ = 0;
     std::uint8_t outEndpoint_ = 0;
+    // Commands may come from the interface thread and from a callback on the reader thread;
+    // one of them at a time builds the pending text and restarts the writers.
+    std::mutex commandLock_;
     std::string pendingCommand_;
     std::atomic<WindowHandle> logWindow_{0};
     std::atomic<WindowHandle> errorWindow_{0};
@@ -333,7 +342,7 @@ private:
     std::atomic<bool> callbackMode_{false};
     bool hasInPipe_ = false;
     bool configured_ = false;
-    bool opened_ = false;
+    std::atomic<bool> opened_{false};
     bool hasOutPipe_ = false;
     bool resetDone_ = false;
     bool selecting_ = false;

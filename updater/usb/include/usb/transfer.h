@@ -104,6 +104,8 @@ public:
     // Stops the worker (terminate flag, Terminate, join); true at once when none runs.
     bool ShutdownThread();
     bool IsRunning() const { return running_.load(); }
+    // Whether the caller runs on this object's worker (in one of its hooks).
+    bool IsWorkerThread() const { return workerId_.load() == std::this_thread::get_id(); }
 
 protected:
     virtual void OnDataReady(CUsbDriverBuffer& buffer);
