@@ -138,6 +138,8 @@ int Window::ShowModal()
     Load();
     if (!Loaded())
         return 0;
+    // A layer-owned form that unloads meanwhile must outlive its own loop.
+    EventScope busy(*this);
     modal_ = true;
     modalDone_ = false;
     modalResult_ = 0;

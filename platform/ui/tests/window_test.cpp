@@ -369,6 +369,22 @@ TEST_F(WindowTest, NewFormMakesANewInstanceEachTimeAndFreesItAfterUnload)
     EXPECT_EQ(InfoForm::alive, 0);
 }
 
+TEST_F(WindowTest, ANewFormShownModallyLivesUntilItsModalLoopHasEnded)
+{
+    InfoForm& dialog = ui::NewForm<InfoForm>();
+    // Another window's input unloads the dialog and lets the loop run on before the dialog's
+    // own loop notices: the dialog must not be freed under its ShowModal.
+    loop_->After(50, [&] {
+        dialog.Unload();
+        ui::DoEvents();
+    });
+    EXPECT_EQ(dialog.ShowModal(), 0);
+    EXPECT_EQ(ui::ModalWindow(), nullptr);
+    EXPECT_EQ(InfoForm::alive, 1);
+    ui::DoEvents();
+    EXPECT_EQ(InfoForm::alive, 0);
+}
+
 // ---- peers ----
 
 struct RecordingPeer : ui::ControlPeer, ui::WindowPeer {
