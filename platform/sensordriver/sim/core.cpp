@@ -1159,7 +1159,7 @@ int32_t qpxsim_SetSensors(const char* list)
 
 int32_t qpxsim_Plug(int32_t position, const char* model, const char* serialNumber, const char* name)
 {
-    if (!ValidPosition(position) || !model || !*model || !serialNumber || !*serialNumber)
+    if (!ValidPosition(position) || !model || !*model || !serialNumber || !qpxsim::IsUsableSerial(serialNumber))
         return -1;
     return Locked([&](auto& w) {
         if (w.devices.size() <= static_cast<std::size_t>(position))

@@ -11,9 +11,10 @@ namespace {
 
 std::string_view TrimBlanks(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    while (!text.empty() && blank(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -61,10 +62,13 @@ std::vector<DeviceSlot> ParseSensorList(std::string_view text, std::vector<std::
             const std::string_view serial =
                 first == std::string_view::npos ? std::string_view{}
                                                 : TrimBlanks(item.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
-            if (model.empty() || serial.empty()) {
+            if (model.empty() || !IsUsableSerial(serial)) {
                 if (problems)
                     problems->push_back("item " + std::to_string(slots.size() + 1) + " \"" + std::string(item) +
-                                        "\" is not model:serial[:name]; its position is left empty");
+                                        (model.empty() || serial.empty()
+                                             ? "\" is not model:serial[:name]"
+                                             : "\" has a serial number with blanks, control characters or more than 127 characters") +
+                                        "; its position is left empty");
             } else {
                 slot.present = true;
                 slot.model = model;
@@ -81,6 +85,16 @@ std::vector<DeviceSlot> ParseSensorList(std::string_view text, std::vector<std::
     while (!slots.empty() && !slots.back().present)
         slots.pop_back();
     return slots;
+}
+
+bool IsUsableSerial(std::string_view serial)
+{
+    if (serial.empty() || serial.size() > 127)
+        return false;
+    return std::none_of(serial.begin(), serial.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= ' ' || u == 0x7f || c == ':';
+    });
 }
 
 std::optional<ResourceName> ParseResourceName(std::string_view text)

@@ -174,6 +174,55 @@ TEST(SensorListParser, ItemsGapsAndProblems)
     EXPECT_TRUE(qpxsim::ParseSensorList(" , ,", nullptr).empty());
 }
 
+// Every sensor the list reports must be one the viewer can open: it builds the resource name
+// from the serial number as the device list hands it out (cut to 127 characters).
+TEST(SensorListParser, SerialNumbersASensorCannotBeOpenedByLeaveTheirPositionEmpty)
+{
+    struct Case {
+        std::string item;
+        bool present;
+        const char* serial;
+    };
+    const Case cases[] = {
+        {"QPX-W83:101\r\n", true, "101"},  // a line end from a file read into the variable
+        {"QPX-W83:\t101 :A", true, "101"},
+        {"QPX-W83:" + std::string(127, '9'), true, nullptr},
+        {"QPX-W83:" + std::string(128, '9'), false, nullptr},
+        {"QPX-W83:10 1", false, nullptr},
+        {"QPX-W83:10\x01" "1", false, nullptr},
+        {"QPX-W83:10\n1:A", false, nullptr},
+        {"QPX-W83:10\x7f", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> problems;
+        const auto slots = qpxsim::ParseSensorList(c.item + ",QPX-W30:7", &problems);
+        ASSERT_EQ(slots.size(), 2u) << c.item;
+        EXPECT_EQ(slots[0].present, c.present) << c.item;
+        EXPECT_EQ(problems.size(), c.present ? 0u : 1u) << c.item;
+        if (c.present) {
+            if (c.serial) {
+                EXPECT_EQ(slots[0].serial, c.serial);
+            }
+            EXPECT_TRUE(qpxsim::ParseResourceName("USB::0xb7a::0x016::" + slots[0].serial)) << c.item;
+        } else {
+            EXPECT_EQ(slots[0].serial, "") << c.item;
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_EQ(problems[0].rfind("item 1 ", 0), 0u) << problems[0];
+        }
+        EXPECT_TRUE(slots[1].present) << c.item;
+    }
+}
+
+TEST_F(DeviceListTest, PlugRefusesASerialNumberASensorCannotBeOpenedBy)
+{
+    for (const std::string& serial : {std::string("1 2"), std::string("1\n"), std::string(128, '1'), std::string()})
+        EXPECT_EQ(sim().qpxsim_Plug(0, "QPX-W83", serial.c_str(), "A"), -1) << serial;
+    const std::string longest(127, '1');
+    ASSERT_EQ(sim().qpxsim_Plug(0, "QPX-W83", longest.c_str(), "A"), 0);
+    std::int32_t vi = 0;
+    EXPECT_EQ(Driver()->tvqpxz_init(("USB::0xb7a::0x016::" + longest).c_str(), 1, 1, &vi), TVQPXZ_SUCCESS);
+}
+
 TEST(ResourceNameParser, AcceptsOnlyTheUsbForm)
 {
     const auto ok = qpxsim::ParseResourceName("USB::0xb7a::0x016::101");

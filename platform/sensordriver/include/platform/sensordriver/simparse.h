@@ -18,9 +18,15 @@ struct DeviceSlot {
 };
 
 // One slot per comma-separated item; an empty item is an empty slot. An item that is not
-// "model:serial[:name]" (model and serial not empty) also leaves its slot empty and adds a
-// line to problems. Blanks around model and serial are dropped; the name is kept as written.
+// "model:serial[:name]" (model and serial not empty, the serial usable, see below) also leaves
+// its slot empty and adds a line to problems. Blanks and line ends around model and serial are
+// dropped; the name is kept as written.
 std::vector<DeviceSlot> ParseSensorList(std::string_view text, std::vector<std::string>* problems);
+
+// A serial number the viewer can open the sensor by: at most 127 characters (the device list
+// cuts longer texts, so the cut serial would name no sensor) and no blanks or control
+// characters (a resource name cannot hold them).
+bool IsUsableSerial(std::string_view serial);
 
 struct ResourceName {
     std::uint32_t vendorId = 0;
