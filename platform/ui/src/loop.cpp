@@ -226,7 +226,10 @@ std::intptr_t EventLoop::SendMessage(WindowHandle window, std::uint32_t msg, std
 {
     if (OnUiThread()) {
         Window* w = Window::FromHandle(window);
-        return w ? w->WindowProc(msg, wParam, lParam) : 0;
+        if (!w)
+            return 0;
+        Window::EventScope busy(*w);
+        return w->WindowProc(msg, wParam, lParam);
     }
     auto slot = std::make_shared<SendSlot>();
     {
@@ -275,6 +278,8 @@ bool EventLoop::DeliverPosted()
             continue;
         }
         try {
+            // The handler may unload its window; a layer-owned one must outlive the call.
+            Window::EventScope busy(*w);
             std::intptr_t r = w->WindowProc(p.msg, p.wParam, p.lParam);
             if (p.reply)
                 p.reply->Complete(r);
@@ -323,8 +328,10 @@ bool EventLoop::SetWindowTimer(WindowHandle window, std::uint32_t id, std::uint3
     if (it != windowTimers_.end() && RestartTimer(it->second, intervalMs))
         return true;
     windowTimers_[key] = StartTimer(intervalMs, [window, id] {
-        if (Window* w = Window::FromHandle(window))
+        if (Window* w = Window::FromHandle(window)) {
+            Window::EventScope busy(*w);
             w->WindowProc(kWmTimer, id, 0);
+        }
     });
     return true;
 }

@@ -98,6 +98,44 @@ TEST_F(LoopTest, MessagesForUnloadedWindowsAreDropped)
     EXPECT_FALSE(ui::PostMessage(0, kWmData));
 }
 
+// A window that handles messages in its own WindowProc (as extending layers do) and closes
+// itself from there, letting the loop run on before it returns.
+struct SelfClosingWindow : ui::Window {
+    static int alive;
+    std::string seen;
+    SelfClosingWindow() : Window("SelfClosing") { ++alive; }
+    ~SelfClosingWindow() override { --alive; }
+    std::intptr_t WindowProc(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override
+    {
+        if (msg != kWmData && msg != ui::kWmTimer)
+            return Window::WindowProc(msg, wParam, lParam);
+        Unload();
+        ui::DoEvents();
+        seen += "closed";  // still this window's own object
+        return 1;
+    }
+};
+int SelfClosingWindow::alive = 0;
+
+TEST_F(LoopTest, AWindowClosingItselfFromItsOwnMessageHandlerLivesUntilTheHandlerReturns)
+{
+    enum class Via { Posted, Sent, WindowTimer };
+    for (Via via : {Via::Posted, Via::Sent, Via::WindowTimer}) {
+        SCOPED_TRACE(static_cast<int>(via));
+        auto& w = ui::NewForm<SelfClosingWindow>();
+        ASSERT_EQ(SelfClosingWindow::alive, 1);
+        if (via == Via::Posted)
+            ASSERT_TRUE(ui::PostMessage(w.Handle(), kWmData));
+        else if (via == Via::Sent)
+            EXPECT_EQ(ui::SendMessage(w.Handle(), kWmData), 1);
+        else
+            ASSERT_TRUE(w.SetTimer(1, 10));
+        ui::DoEvents();
+        ui::DoEvents();
+        EXPECT_EQ(SelfClosingWindow::alive, 0) << "freed once its handler has returned";
+    }
+}
+
 TEST_F(LoopTest, AHandlerThatPostsAgainDoesNotKeepDoEventsBusy)
 {
     win.OnMessage = [&](std::uint32_t msg, std::uintptr_t w, std::intptr_t, std::intptr_t&) {
