@@ -22,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!slot.present && (!slot.model.empty() || !slot.serial.empty() || !slot.name.empty()))
             __builtin_trap();
         qpxsim::ProductIdOfModel(slot.model);
+        // A listed sensor must be one the driver can be opened on.
+        if (slot.present && (slot.serial.size() > 127 || !qpxsim::ParseResourceName("USB::0xb7a::0x016::" + slot.serial)))
+            __builtin_trap();
     }
     if (slots.size() > size + 1)
         __builtin_trap();
