@@ -97,7 +97,7 @@ void Control::SetForeColor(Color c)
 
 void Control::MoveTw(double left, double top, double width, double height)
 {
-    if (width < 0 || height < 0)
+    if (!(width >= 0) || !(height >= 0))  // also refuses NaN
         throw std::invalid_argument("negative size for " + name_);
     if (left == left_ && top == top_ && width == width_ && height == height_)
         return;

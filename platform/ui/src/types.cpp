@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include "ui/peer.h"
 #include "ui/types.h"
@@ -46,7 +47,15 @@ Color ResolveColor(Color c)
 int TwipsToPx(double twips)
 {
     double px = twips / kTwipsPerPixel;
-    return static_cast<int>(px < 0 ? -std::floor(-px + 0.5) : std::floor(px + 0.5));
+    if (std::isnan(px))
+        return 0;
+    px = px < 0 ? -std::floor(-px + 0.5) : std::floor(px + 0.5);
+    // Saturate: converting a double beyond int's range is undefined.
+    if (px >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (px <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(px);
 }
 
 namespace {

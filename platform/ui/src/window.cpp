@@ -288,7 +288,7 @@ void Window::Move(int left, int top, int width, int height)
 
 void Window::MoveTw(double left, double top, double width, double height)
 {
-    if (width < 0 || height < 0)
+    if (!(width >= 0) || !(height >= 0))  // also refuses NaN
         throw std::invalid_argument("negative size for window " + name_);
     bool sized = width != width_ || height != height_;
     bool moved = left != left_ || top != top_;

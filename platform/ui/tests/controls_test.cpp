@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "test_support.h"
 #include "ui/control.h"
 #include "ui/window.h"
@@ -333,6 +336,13 @@ TEST_F(ControlsTest, GeometryKeepsTwipsExactly)
     EXPECT_EQ(ui::TwipsToPx(7), 0);
     EXPECT_EQ(ui::TwipsToPx(7.5), 1);
     EXPECT_EQ(ui::TwipsToPx(-7.5), -1);
+    // Beyond the pixel range the value saturates instead of overflowing; no number is 0.
+    EXPECT_EQ(ui::TwipsToPx(1e12), std::numeric_limits<int>::max());
+    EXPECT_EQ(ui::TwipsToPx(-1e12), std::numeric_limits<int>::min());
+    EXPECT_EQ(ui::TwipsToPx(std::nan("")), 0);
+    EXPECT_THROW(page.SetWidthTw(std::nan("")), std::invalid_argument);
+    ui::Window w("W");
+    EXPECT_THROW(w.SetHeightTw(std::nan("")), std::invalid_argument);
 }
 
 TEST(Colors, SystemColorsResolveThroughTheClassicTable)
