@@ -347,6 +347,28 @@ TEST_F(DriverTest, InjectedFaultsHitTheirFunctionAndChannel)
     EXPECT_EQ(sim().qpxsim_OpenSessionCount(), 1);
 }
 
+TEST_F(DriverTest, LongMessagesAreCutToTheir256ByteBuffersWithANul)
+{
+    const std::int32_t vi = Open();
+    const std::int32_t status = TVQPXZ_ERROR_BASE + 0x78;
+    const std::string longMessage = "Parameter 1 out of range" + std::string(400, 'x');
+    ASSERT_EQ(sim().qpxsim_InjectFault("tvqpxz_chan_zero", 0, status, longMessage.c_str(), 1), 0);
+    ASSERT_EQ(d().tvqpxz_chan_zero(vi, 1), status);
+
+    char text[TVQPXZ_TEXT_BUFFER + 8];
+    std::memset(text, '#', sizeof text);
+    ASSERT_EQ(d().tvqpxz_error_message(vi, status, text), TVQPXZ_SUCCESS);
+    EXPECT_EQ(std::string(text), longMessage.substr(0, 255));
+    EXPECT_EQ(text[TVQPXZ_TEXT_BUFFER], '#');
+
+    std::memset(text, '#', sizeof text);
+    std::int32_t code = status;
+    ASSERT_EQ(d().tvqpxz_error_query(vi, &code, text), TVQPXZ_SUCCESS);
+    EXPECT_EQ(code, status);
+    EXPECT_EQ(std::string(text), longMessage.substr(0, 255));
+    EXPECT_EQ(text[TVQPXZ_TEXT_BUFFER], '#');
+}
+
 TEST_F(DriverTest, CallLogHoldsEveryCallWithItsArgumentsAndStatus)
 {
     const std::int32_t vi = Open();
