@@ -4,7 +4,9 @@
  * Sensors: a device list of positions, each empty or holding model, serial number and an
  * optional device name. qpxsim_Reset reads QPX_SIM_SENSORS: a comma-separated list of
  * "model:serial[:name]" items; an empty item leaves its position empty, for example
- * "QPX-W83:101:Power A,,QPX-W30:7". Trailing empty positions do not count.
+ * "QPX-W83:101:Power A,,QPX-W30:7". Trailing empty positions do not count. A serial number
+ * with blanks or control characters, or longer than 127 characters, could never be opened
+ * through the device list, so its item counts as malformed and qpxsim_Plug refuses it.
  *
  * Signals are keyed by serial number and survive unplugging: average power in W while on,
  * an optional pulse (period and width in s, 0 = continuous wave), optional explicit time-slot
