@@ -249,6 +249,16 @@ TEST_F(MeasurementTest, BufferedModeDeliversItsBufferSize)
     ASSERT_EQ(d().tvqpxz_chan_setContAvBufferSize(vi_, 1, 50), TVQPXZ_SUCCESS);
     Measure();
     EXPECT_EQ(Buffer(), std::vector<double>(50, 3e-4));
+
+    // A buffer larger than the viewer's 1024 values fills exactly those and says so.
+    ASSERT_EQ(d().tvqpxz_chan_setContAvBufferSize(vi_, 1, 2000), TVQPXZ_SUCCESS);
+    Measure();
+    std::vector<double> values(1025, -1.0);
+    std::int32_t count = 0;
+    ASSERT_EQ(d().tvqpxz_meass_fetchBufferMeasurement(vi_, 1, 1024, values.data(), &count), TVQPXZ_SUCCESS);
+    EXPECT_EQ(count, 1024);
+    EXPECT_EQ(values[1023], 3e-4);
+    EXPECT_EQ(values[1024], -1.0);
 }
 
 TEST_F(MeasurementTest, TriggerSourcesDecideWhenTheMeasuringTimeStarts)
