@@ -117,6 +117,7 @@ void Window::Load()
 void Window::Show()
 {
     Load();
+    endPending_ = false;  // shown modeless: no modal run is being set up
     if (!Loaded())
         return;  // unloaded itself while loading
     if (!visible_) {
@@ -138,6 +139,10 @@ int Window::ShowModal()
     Load();
     if (!Loaded())
         return 0;
+    if (endPending_) {
+        endPending_ = false;
+        return modalResult_;
+    }
     // A layer-owned form that unloads meanwhile must outlive its own loop.
     EventScope busy(*this);
     modal_ = true;
@@ -161,6 +166,9 @@ void Window::EndDialog(int result)
 {
     modalResult_ = result;
     modalDone_ = true;
+    // Still being set up for a modal run that has not begun: that run ends at once.
+    if (!modal_ && !visible_ && Loaded())
+        endPending_ = true;
     Hide();
 }
 
@@ -242,6 +250,7 @@ bool Window::Unload(int unloadMode)
 
 void Window::FinishUnload()
 {
+    endPending_ = false;
     if (modal_)
         EndModalLoop();
     Loop().KillWindowTimers(handle_);

@@ -135,6 +135,35 @@ TEST_F(WindowTest, ModalLoopAlsoEndsWhenTheDialogHidesOrUnloads)
     EXPECT_EQ(clock_.NowMs(), 1200u) << "each wait jumped straight to the scripted action";
 }
 
+TEST_F(WindowTest, EndDialogWhileTheDialogIsBeingSetUpEndsTheComingModalLoopAtOnce)
+{
+    // From its Load handler, or from set-up code between Load and ShowModal: the dialog
+    // closes with that result without ever being shown, and nothing waits.
+    for (bool fromLoad : {true, false}) {
+        SCOPED_TRACE(fromLoad ? "from Load" : "after Load");
+        ui::Window dialog("Dialog");
+        int activations = 0;
+        dialog.OnActivate = [&] { ++activations; };
+        if (fromLoad) {
+            dialog.OnLoad = [&] { dialog.EndDialog(3); };
+        } else {
+            dialog.Load();
+            dialog.EndDialog(3);
+        }
+        const std::uint64_t before = clock_.NowMs();
+        EXPECT_EQ(dialog.ShowModal(), 3);
+        EXPECT_EQ(clock_.NowMs(), before);
+        EXPECT_EQ(activations, 0);
+        EXPECT_FALSE(dialog.Visible());
+        EXPECT_EQ(ui::ModalWindow(), nullptr);
+        // The request was used up: the next modal run waits for its own end.
+        dialog.OnLoad = nullptr;
+        loop_->After(100, [&] { dialog.EndDialog(9); });
+        EXPECT_EQ(dialog.ShowModal(), 9);
+        EXPECT_EQ(activations, 1);
+    }
+}
+
 TEST_F(WindowTest, ModalLoopWithNothingToWaitForFailsInsteadOfHanging)
 {
     ui::Window dialog("Dialog");

@@ -59,6 +59,8 @@ public:
     void Show();
     // Runs a nested loop until EndDialog, Hide or Unload; returns the EndDialog result
     // (0 when the loop ended any other way). Throws QuitLoop when the program quits meanwhile.
+    // EndDialog while the dialog is being set up (in Load, or after Load before it was shown)
+    // ends it at once: ShowModal returns that result without showing it.
     int ShowModal();
     void EndDialog(int result);
     bool IsModal() const { return modal_; }
@@ -256,6 +258,7 @@ private:
     bool inResize_ = false;
     bool modal_ = false;
     bool modalDone_ = false;
+    bool endPending_ = false;  // EndDialog came before the modal loop started
     int modalResult_ = 0;
     int busy_ = 0;
     Control* focus_ = nullptr;
