@@ -44,7 +44,9 @@ runtime::FontSpec SpecOf(const LOGFONT& font)
 
 std::string BitmapResourceName(std::uint32_t id)
 {
-    return "#" + std::to_string(id);
+    std::string name = "#";
+    name += std::to_string(id);
+    return name;
 }
 
 void RegisterBitmapResource(const std::string& name, std::int32_t width, std::int32_t height)
