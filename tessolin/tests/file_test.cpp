@@ -1,4 +1,5 @@
 // Files: load and store, size limits, and replacing a file without ever losing the old one.
+#include "qpx_test/temp_folder.h"
 #include "common.h"
 #include "internal.h"
 
@@ -16,22 +17,7 @@ namespace {
 
 class Files : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* base = std::getenv("QPX_TEST_TMP");
-        dir_ = fs::path(base != nullptr ? base : fs::temp_directory_path().string()) /
-               ("tessolin-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override
-    {
-        tessolin::detail::fileFaultHook = nullptr;
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
-    }
+    void TearDown() override { tessolin::detail::fileFaultHook = nullptr; }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     static void Put(const std::string& path, const Bytes& bytes)
     {
@@ -48,7 +34,8 @@ protected:
         return std::size_t(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
 
-    fs::path dir_;
+    qpx_test::TempFolder folder_{"tessolin"};
+    fs::path dir_{folder_.Path()};
 };
 
 void ExpectFileError(const std::function<void()>& f, QPXZXXCALCDLL_ERROR_TYPE_T type, const std::string& path)

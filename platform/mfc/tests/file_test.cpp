@@ -1,3 +1,4 @@
+#include "qpx_test/temp_folder.h"
 #include "mfc/file.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,6 @@ namespace {
 
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* base = std::getenv("QPX_TEST_TMP");
-        dir_ = fs::path(base != nullptr ? base : fs::temp_directory_path().string()) /
-               ("mfc_file_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
     void Put(const std::string& name, const std::string& bytes) const
@@ -39,7 +31,8 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), {});
     }
 
-    fs::path dir_;
+    qpx_test::TempFolder folder_{"mfc_file"};
+    fs::path dir_{folder_.Path()};
 };
 
 }  // namespace

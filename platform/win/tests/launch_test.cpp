@@ -12,11 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "temp_folder.h"
+#include "qpx_test/temp_folder.h"
 
 using namespace win;
-using wintest::TempFolder;
-using wintest::WriteBytes;
+using qpx_test::TempFolder;
+using qpx_test::WriteBytes;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "qpx_test/temp_folder.h"
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
 #include "updater/file_combo_window.h"
@@ -61,24 +62,16 @@ protected:
     void SetUp() override
     {
         updater::RegisterPanelBitmaps();
-        const char* base = std::getenv("QPX_TEST_TMP");
-        dir_ = fs::path(base != nullptr ? base : fs::temp_directory_path().string()) /
-               ("output_window_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
     }
-    void TearDown() override
-    {
-        mfc::ClearBitmapResources();
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { mfc::ClearBitmapResources(); }
     std::string Put(const std::string& name, const std::string& bytes)
     {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
         return (dir_ / name).string();
     }
 
-    fs::path dir_;
+    qpx_test::TempFolder folder_{"output_window"};
+    fs::path dir_{folder_.Path()};
 };
 
 TEST_F(OutputWindowTest, BinaryViewShowsTheDumpAndRebuildsFromItsOwnCopy)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qpx_test/temp_folder.h"
 #include "mfc/archive.h"
 #include "mfc/dialogs.h"
 #include "mfc/object.h"
@@ -26,15 +27,6 @@ namespace {
 
 class ParamFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* base = std::getenv("QPX_TEST_TMP");
-        dir_ = fs::path(base != nullptr ? base : fs::temp_directory_path().string()) /
-               ("param_file_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
     void Put(const std::string& name, const std::string& bytes) const
@@ -47,7 +39,8 @@ protected:
         return Bytes((std::istreambuf_iterator<char>(in)), {});
     }
 
-    fs::path dir_;
+    qpx_test::TempFolder folder_{"param_file"};
+    fs::path dir_{folder_.Path()};
     mfc::ScriptedDialogService dialogs_;
     mfc::ScopedDialogService scope_{dialogs_};
 };

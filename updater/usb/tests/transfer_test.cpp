@@ -1,3 +1,4 @@
+#include "qpx_test/temp_folder.h"
 #include "usb/transfer.h"
 
 #include "platform/clock.h"
@@ -434,7 +435,8 @@ TEST_F(SimPipes, ShutdownFromAnyStateJoinsCleanly)
 
 TEST_F(SimPipes, TheFileWriterSendsTheFileAfterTheSkippedBytes)
 {
-    const auto path = std::filesystem::temp_directory_path() / "fenwold_file_writer_test.bin";
+    const qpx_test::TempFolder folder("file_writer");
+    const std::filesystem::path path = folder.File("image.bin");
     Bytes content(10000);
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<std::uint8_t>(i * 7);
@@ -458,7 +460,6 @@ TEST_F(SimPipes, TheFileWriterSendsTheFileAfterTheSkippedBytes)
     ASSERT_TRUE(writer.StartThread(3));
     host.WaitExits(host.fileExits_, 2);
     EXPECT_EQ(sensor->WriteSizes().size(), 3u);
-    std::filesystem::remove(path);
 }
 
 TEST_F(SimPipes, ABoundedWaitTimesOutOnTheClockAndLeavesTheReadPending)

@@ -10,14 +10,14 @@
 #include "platform/clock.h"
 #include "runtime/basic.h"
 #include "session/debug_if.h"
-#include "temp_dir.h"
+#include "qpx_test/temp_folder.h"
 
 namespace sentavo {
 namespace {
 
-using sessiontest::ReadBytes;
-using sessiontest::TempDir;
-using sessiontest::WriteBytes;
+using qpx_test::ReadBytes;
+using qpx_test::TempFolder;
+using qpx_test::WriteBytes;
 
 // 12:41:18.125 is 45678.125 s after midnight, exact in single precision.
 class DebugTraceFile : public ::testing::Test {
@@ -25,7 +25,7 @@ protected:
     platform::VirtualClock clock{0, platform::DateTime{2026, 3, 4, 12, 41, 18, 125}};
     platform::ScopedClock useClock{clock};
     runtime::ScopedNumberLocale locale{{'.', ','}};
-    TempDir dir;
+    TempFolder dir;
     std::string file = dir.File("DebugSentavo.txt");
 
     DebugIf Traced(bool stamp)

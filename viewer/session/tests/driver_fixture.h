@@ -14,7 +14,7 @@
 #include "session/sensor_driver.h"
 #include "session/sentavo_global.h"
 #include "session/viewer_forms.h"
-#include "temp_dir.h"
+#include "qpx_test/temp_folder.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"
 #include "ui/loop.h"
@@ -90,7 +90,7 @@ protected:
     // The trace lines written so far (and forgets them).
     std::vector<std::string> TakeTrace()
     {
-        const std::string text = ReadBytes(dir_.File("trace.txt"));
+        const std::string text = qpx_test::ReadBytes(dir_.File("trace.txt"));
         std::remove(dir_.File("trace.txt").c_str());
         std::vector<std::string> lines;
         std::size_t start = 0;
@@ -126,7 +126,7 @@ protected:
         ASSERT_EQ(sim().qpxsim_InjectFault(function, channel, status, message, times), 0);
     }
 
-    TempDir dir_;
+    qpx_test::TempFolder dir_;
     platform::VirtualClock clock_{50000};
     platform::ScopedClock scopedClock_{clock_};
     ui::ScopedHeadlessLoop loop_;

@@ -8,18 +8,18 @@
 
 #include "runtime/basic.h"
 #include "session/ini_io.h"
-#include "temp_dir.h"
+#include "qpx_test/temp_folder.h"
 
 namespace sentavo {
 namespace {
 
-using sessiontest::ReadBytes;
-using sessiontest::TempDir;
-using sessiontest::WriteBytes;
+using qpx_test::ReadBytes;
+using qpx_test::TempFolder;
+using qpx_test::WriteBytes;
 
 class IniFile : public ::testing::Test {
 protected:
-    TempDir dir;
+    TempFolder dir;
     std::string file = dir.File("Test.ini");
 };
 

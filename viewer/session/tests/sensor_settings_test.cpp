@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "session/sensor_settings.h"
-#include "temp_dir.h"
+#include "qpx_test/temp_folder.h"
 
 namespace sentavo {
 namespace {
 
-using sessiontest::ReadBytes;
-using sessiontest::TempDir;
-using sessiontest::WriteBytes;
+using qpx_test::ReadBytes;
+using qpx_test::TempFolder;
+using qpx_test::WriteBytes;
 
 // The default column, field by field.
 void ExpectDefaults(const SensorSettings& s)
@@ -95,7 +95,7 @@ SensorSettings Unusual()
 
 class SettingsFile : public ::testing::Test {
 protected:
-    TempDir dir;
+    TempFolder dir;
     std::string file = dir.File("Sentavo.INI");
 };
 

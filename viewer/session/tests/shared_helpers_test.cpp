@@ -10,7 +10,7 @@
 #include "session/sentavo_api_access.h"
 #include "session/sentavo_global.h"
 #include "session/string_op.h"
-#include "temp_dir.h"
+#include "qpx_test/temp_folder.h"
 #include "win/registry.h"
 
 namespace sentavo {
@@ -54,7 +54,7 @@ TEST(StringTrim, BlanksThenLineBreaks)
 
 class Registry : public ::testing::Test {
 protected:
-    sessiontest::TempDir dir;
+    qpx_test::TempFolder dir;
     void SetUp() override { win::SetRegistryStorePath(dir.File("registry")); }
     void TearDown() override { win::SetRegistryStorePath(""); }
 
