@@ -21,6 +21,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qpxsim {
@@ -455,6 +456,18 @@ Channel* Resolve(World& w, std::int32_t vi, std::int32_t channel, std::int32_t& 
     return &it->second;
 }
 
+// Run for an entry point that works on one channel of a session: the session and channel are
+// resolved (or their failure recorded) before body runs.
+std::int32_t RunOnChannel(std::string_view function, std::int32_t vi, std::int32_t ch, std::string args,
+                          const std::function<std::int32_t(World&, Channel&)>& body)
+{
+    return Run(function, vi, ch, std::move(args), [&](World& w) {
+        std::int32_t status;
+        Channel* channel = Resolve(w, vi, ch, status);
+        return channel ? body(w, *channel) : status;
+    });
+}
+
 // ---- measurement model ----------------------------------------------------------------------
 
 int ModeOf(const Settings& s) { return static_cast<int>(s[kMode][0]); }
@@ -834,13 +847,9 @@ std::int32_t Initiate(std::int32_t vi)
 
 std::int32_t SoftwareTrigger(std::int32_t vi, std::int32_t ch)
 {
-    return Run("tvqpxz_meass_sendSoftwareTrigger", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w) {
-        std::int32_t status;
-        Channel* channel = Resolve(w, vi, ch, status);
-        if (!channel)
-            return status;
-        Advance(w, *channel);
-        Measurement& m = channel->measurement;
+    return RunOnChannel("tvqpxz_meass_sendSoftwareTrigger", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w, Channel& channel) {
+        Advance(w, channel);
+        Measurement& m = channel.measurement;
         const int source = static_cast<int>(m.snapshot[kTriggerSource][0]);
         if (m.state == Measurement::State::Pending && !m.triggered &&
             (source == TVQPXZ_TRIGGER_SINGLE || source == TVQPXZ_TRIGGER_HOLD)) {
@@ -853,66 +862,50 @@ std::int32_t SoftwareTrigger(std::int32_t vi, std::int32_t ch)
 
 std::int32_t IsMeasurementComplete(std::int32_t vi, std::int32_t ch, std::int16_t* complete)
 {
-    return Run("tvqpxz_chan_isMeasurementComplete", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w) {
-        std::int32_t status;
-        Channel* channel = Resolve(w, vi, ch, status);
-        if (!channel)
-            return status;
+    return RunOnChannel("tvqpxz_chan_isMeasurementComplete", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w, Channel& channel) {
         if (!complete)
             return NullArgument(w, vi, 3, "completion flag");
-        Advance(w, *channel);
-        *complete = channel->measurement.state == Measurement::State::Pending ? 0 : 1;
+        Advance(w, channel);
+        *complete = channel.measurement.state == Measurement::State::Pending ? 0 : 1;
         return TVQPXZ_SUCCESS;
     });
 }
 
 std::int32_t FetchMeasurement(std::int32_t vi, std::int32_t ch, double* value)
 {
-    return Run("tvqpxz_meass_fetchMeasurement", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w) {
-        std::int32_t status;
-        Channel* channel = Resolve(w, vi, ch, status);
-        if (!channel)
-            return status;
+    return RunOnChannel("tvqpxz_meass_fetchMeasurement", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w, Channel& channel) {
         if (!value)
             return NullArgument(w, vi, 3, "value");
-        if (std::int32_t st = Readings(w, vi, ch, *channel))
+        if (std::int32_t st = Readings(w, vi, ch, channel))
             return st;
-        *value = channel->measurement.single;
+        *value = channel.measurement.single;
         return TVQPXZ_SUCCESS;
     });
 }
 
 std::int32_t AverageCount(std::int32_t vi, std::int32_t ch, std::int32_t* count)
 {
-    return Run("tvqpxz_avg_getCount", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w) {
-        std::int32_t status;
-        Channel* channel = Resolve(w, vi, ch, status);
-        if (!channel)
-            return status;
+    return RunOnChannel("tvqpxz_avg_getCount", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w, Channel& channel) {
         if (!count)
             return NullArgument(w, vi, 3, "count");
-        const Measurement& m = channel->measurement;
-        *count = m.state != Measurement::State::Idle ? m.count : AveragingCount(channel->settings, w.SignalOf(channel->serial));
+        const Measurement& m = channel.measurement;
+        *count = m.state != Measurement::State::Idle ? m.count : AveragingCount(channel.settings, w.SignalOf(channel.serial));
         return TVQPXZ_SUCCESS;
     });
 }
 
 std::int32_t FetchBuffer(std::int32_t vi, std::int32_t ch, std::int32_t capacity, double* values, std::int32_t* count)
 {
-    return Run("tvqpxz_meass_fetchBufferMeasurement", vi, ch, Args({Num(vi), Num(ch), Num(capacity)}), [&](World& w) {
-        std::int32_t status;
-        Channel* channel = Resolve(w, vi, ch, status);
-        if (!channel)
-            return status;
+    return RunOnChannel("tvqpxz_meass_fetchBufferMeasurement", vi, ch, Args({Num(vi), Num(ch), Num(capacity)}), [&](World& w, Channel& channel) {
         if (capacity < 1)
             return w.Fail(vi, TVQPXZ_ERROR_PARAMETER3, ParameterMessage(3, "buffer capacity " + std::to_string(capacity) + " (at least 1)"));
         if (!values)
             return NullArgument(w, vi, 4, "value buffer");
         if (!count)
             return NullArgument(w, vi, 5, "count");
-        if (std::int32_t st = Readings(w, vi, ch, *channel))
+        if (std::int32_t st = Readings(w, vi, ch, channel))
             return st;
-        const auto& delivered = channel->measurement.values;
+        const auto& delivered = channel.measurement.values;
         const std::size_t n = std::min(delivered.size(), static_cast<std::size_t>(capacity));
         std::copy_n(delivered.begin(), n, values);
         *count = static_cast<std::int32_t>(n);
@@ -922,44 +915,32 @@ std::int32_t FetchBuffer(std::int32_t vi, std::int32_t ch, std::int32_t capacity
 
 std::int32_t Zero(std::int32_t vi, std::int32_t ch)
 {
-    return Run("tvqpxz_chan_zero", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w) {
-        std::int32_t status;
-        Channel* channel = Resolve(w, vi, ch, status);
-        if (!channel)
-            return status;
-        channel->measurement = Measurement{};
-        channel->zeroing = true;
-        channel->zeroEndMs = w.NowMs() + w.zeroMs;
+    return RunOnChannel("tvqpxz_chan_zero", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w, Channel& channel) {
+        channel.measurement = Measurement{};
+        channel.zeroing = true;
+        channel.zeroEndMs = w.NowMs() + w.zeroMs;
         return TVQPXZ_SUCCESS;
     });
 }
 
 std::int32_t IsZeroComplete(std::int32_t vi, std::int32_t ch, std::int16_t* complete)
 {
-    return Run("tvqpxz_chan_isZeroComplete", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w) {
-        std::int32_t status;
-        Channel* channel = Resolve(w, vi, ch, status);
-        if (!channel)
-            return status;
+    return RunOnChannel("tvqpxz_chan_isZeroComplete", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w, Channel& channel) {
         if (!complete)
             return NullArgument(w, vi, 3, "completion flag");
-        Advance(w, *channel);
-        *complete = channel->zeroing ? 0 : 1;
+        Advance(w, channel);
+        *complete = channel.zeroing ? 0 : 1;
         return TVQPXZ_SUCCESS;
     });
 }
 
 std::int32_t SelfTest(std::int32_t vi, std::int32_t ch, char* report)
 {
-    return Run("tvqpxz_chan_selfTest", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w) {
-        std::int32_t status;
-        Channel* channel = Resolve(w, vi, ch, status);
-        if (!channel)
-            return status;
+    return RunOnChannel("tvqpxz_chan_selfTest", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w, Channel& channel) {
         if (!report)
             return NullArgument(w, vi, 3, "report buffer");
         CopyText(report, TVQPXZ_TEXT_BUFFER,
-                 channel->model + " S/N " + channel->serial +
+                 channel.model + " S/N " + channel.serial +
                      " self test passed: supply ok, temperature ok, detector paths ok, zero offset ok");
         return TVQPXZ_SUCCESS;
     });
@@ -967,26 +948,18 @@ std::int32_t SelfTest(std::int32_t vi, std::int32_t ch, char* report)
 
 std::int32_t InfosCount(std::int32_t vi, std::int32_t ch, std::int32_t* count)
 {
-    return Run("tvqpxz_chan_infosCount", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w) {
-        std::int32_t status;
-        Channel* channel = Resolve(w, vi, ch, status);
-        if (!channel)
-            return status;
+    return RunOnChannel("tvqpxz_chan_infosCount", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w, Channel& channel) {
         if (!count)
             return NullArgument(w, vi, 3, "count");
-        *count = static_cast<std::int32_t>(InfoEntries(*channel).size());
+        *count = static_cast<std::int32_t>(InfoEntries(channel).size());
         return TVQPXZ_SUCCESS;
     });
 }
 
 std::int32_t InfoHeader(std::int32_t vi, std::int32_t ch, std::int32_t index, std::int32_t bufferSize, char* header)
 {
-    return Run("tvqpxz_chan_infoHeader", vi, ch, Args({Num(vi), Num(ch), Num(index), Num(bufferSize)}), [&](World& w) {
-        std::int32_t status;
-        Channel* channel = Resolve(w, vi, ch, status);
-        if (!channel)
-            return status;
-        const auto entries = InfoEntries(*channel);
+    return RunOnChannel("tvqpxz_chan_infoHeader", vi, ch, Args({Num(vi), Num(ch), Num(index), Num(bufferSize)}), [&](World& w, Channel& channel) {
+        const auto entries = InfoEntries(channel);
         if (index < 0 || index >= static_cast<std::int32_t>(entries.size()))
             return w.Fail(vi, TVQPXZ_ERROR_PARAMETER3,
                           ParameterMessage(3, "information index " + std::to_string(index) + " (allowed 0 to " +
@@ -1002,14 +975,10 @@ std::int32_t InfoHeader(std::int32_t vi, std::int32_t ch, std::int32_t index, st
 
 std::int32_t ChannelReset(std::int32_t vi, std::int32_t ch)
 {
-    return Run("tvqpxz_chan_reset", vi, ch, Args({Num(vi), Num(ch)}), [&](World& w) {
-        std::int32_t status;
-        Channel* channel = Resolve(w, vi, ch, status);
-        if (!channel)
-            return status;
-        channel->settings = DefaultSettings();
-        channel->measurement = Measurement{};
-        channel->zeroing = false;
+    return RunOnChannel("tvqpxz_chan_reset", vi, ch, Args({Num(vi), Num(ch)}), [&](World&, Channel& channel) {
+        channel.settings = DefaultSettings();
+        channel.measurement = Measurement{};
+        channel.zeroing = false;
         return TVQPXZ_SUCCESS;
     });
 }
@@ -1022,33 +991,29 @@ std::int32_t Set(const char* function, std::int32_t vi, std::int32_t ch, std::in
     std::string args;
     for (const auto& part : parts)
         args += (args.empty() ? "" : ", ") + part;
-    return Run(function, vi, ch, args, [&](World& w) {
+    return RunOnChannel(function, vi, ch, args, [&](World& w, Channel& channel) {
         const SettingSpec* spec = FindSetting(function);
-        std::int32_t status;
-        Channel* channel = Resolve(w, vi, ch, status);
-        if (!channel)
-            return status;
         if (!spec || static_cast<int>(values.size()) != spec->argc)
             return w.Fail(vi, TVQPXZ_ERROR_PARAMETER3, ParameterMessage(3, std::string("unknown setting ") + function));
-        std::array<double, 2> stored = channel->settings[spec->id];
+        std::array<double, 2> stored = channel.settings[spec->id];
         int i = 0;
         for (double v : values) {
             const ArgSpec& arg = spec->args[i];
             double min = arg.min, max = arg.max;
             if (spec->id == kCorrFrequency) {
-                const ModelInfo info = ModelOf(channel->model);
+                const ModelInfo info = ModelOf(channel.model);
                 min = info.minHz;
                 max = info.maxHz;
             }
             if (!(v >= min && v <= max)) {
                 std::string detail = std::string(arg.name) + " " + Num(v) + " (allowed " + Num(min) + " to " + Num(max);
                 if (spec->id == kCorrFrequency)
-                    detail += " for " + channel->model;
+                    detail += " for " + channel.model;
                 return w.Fail(vi, TVQPXZ_ERROR_PARAMETER3 + i, ParameterMessage(3 + i, detail + ")"));
             }
             stored[static_cast<std::size_t>(i++)] = v;
         }
-        channel->settings[spec->id] = stored;
+        channel.settings[spec->id] = stored;
         return TVQPXZ_SUCCESS;
     });
 }
