@@ -17,16 +17,16 @@ namespace fenwold {
 
 using usbio::Status;
 
-// Status codes this layer makes itself.
-inline constexpr Status kStatusNoMemory = 0xE0000100;
-inline constexpr Status kStatusCancelled = 0xE0010000;
-inline constexpr Status kStatusTimeout = 0xE000100C;
-inline constexpr Status kStatusPowerDownCancelled = 0xE000101B;
-inline constexpr Status kStatusVersionMismatch = 0xE000101C;
-inline constexpr Status kStatusDeviceNotFound = 0xE0001100;
-inline constexpr Status kStatusDeviceNotOpen = 0xE0001102;
-inline constexpr Status kStatusNoSuchInstance = 0xE0001104;
-inline constexpr Status kStatusInvalidArgument = 0xE0001105;
+// Status codes this layer makes itself, with the values the driver uses.
+using usbio::kStatusNoMemory;
+using usbio::kStatusCancelled;
+using usbio::kStatusTimeout;
+using usbio::kStatusPowerDownCancelled;
+using usbio::kStatusVersionMismatch;
+using usbio::kStatusDeviceNotFound;
+using usbio::kStatusDeviceNotOpen;
+using usbio::kStatusNoSuchInstance;
+using usbio::kStatusInvalidArgument;
 
 inline constexpr std::uint16_t kRequiredApiVersion = 0x141;
 
