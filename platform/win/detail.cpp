@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win/file_replace.h"
 #include "win/types.h"
 
 namespace win {
@@ -36,6 +38,16 @@ DWORD ErrorFromErrno(int posixError)
     default: return ERROR_WRITE_FAULT;
     }
 }
+
+}  // namespace win
+
+namespace win {
+
+namespace {
+ReplaceHook replaceHook;
+}
+
+void SetReplaceHook(ReplaceHook hook) { replaceHook = std::move(hook); }
 
 }  // namespace win
 
@@ -158,6 +170,12 @@ int RewriteInPlace(const std::string& path, std::string_view bytes, std::string_
     return err;
 }
 
+// The errno a test hook injects before a step of a replacement; 0 without a hook.
+int InjectedFault(const std::string& path, ReplaceStep step)
+{
+    return replaceHook ? replaceHook(path, step) : 0;
+}
+
 void SyncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -189,6 +207,8 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes,
     static thread_local std::mt19937_64 random{std::random_device{}()};
     std::string tempPath;
     int fd = -1;
+    if (const int injected = InjectedFault(path, ReplaceStep::CreateTemporary); injected != 0)
+        return injected;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         tempPath = target.string() + ".tmp" + std::to_string(::getpid()) + "-" +
                    std::to_string(random() % 1000000000u);
@@ -203,15 +223,23 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes,
     if (fd < 0)
         return EEXIST;
 
-    int err = 0;
-    if (existed && ::fchmod(fd, old.st_mode & 07777) != 0)
+    int err = InjectedFault(path, ReplaceStep::CopyPermissions);
+    if (err == 0 && existed && ::fchmod(fd, old.st_mode & 07777) != 0)
         err = errno;
     if (err == 0)
+        err = InjectedFault(path, ReplaceStep::WriteBytes);
+    if (err == 0)
         err = WriteAll(fd, bytes);
+    if (err == 0)
+        err = InjectedFault(path, ReplaceStep::Flush);
     if (err == 0 && ::fsync(fd) != 0)
         err = errno;
+    if (err == 0)
+        err = InjectedFault(path, ReplaceStep::Close);
     if (::close(fd) != 0 && err == 0)
         err = errno;
+    if (err == 0)
+        err = InjectedFault(path, ReplaceStep::Rename);
     if (err == 0 && ::rename(tempPath.c_str(), target.c_str()) != 0)
         err = errno;
     if (err != 0)

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -139,6 +141,71 @@ std::optional<Profile> Load(const std::string& path, bool* missing = nullptr)
     return profile;
 }
 
+// The copy of one file that an open batch keeps, as the profile functions see it.
+struct Batch {
+    int depth = 0;          // batches opened on the file and not yet closed
+    bool loaded = false;    // read on first use; a file that cannot be read stays unloaded
+    bool existed = false;   // the file was there when it was loaded
+    std::string original;   // its bytes then
+    Profile profile;        // with every write of the batch applied
+    bool written = false;   // some write would have replaced (or created) the file
+};
+
+// Guards the batches and makes each read-change-replace one step for the threads of this
+// process.
+std::mutex profileMutex;
+std::map<std::string, Batch> batches;  // by BatchKey
+
+// One spelling per file, so that "dir/./x.ini" and "x.ini" run in dir join one batch.
+std::string BatchKey(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
+}
+
+// The open batch of path, loaded; nullptr when there is none or the file cannot be read
+// (errno set then, 0 when there is no batch).
+Batch* LoadedBatch(const std::string& path)
+{
+    errno = 0;
+    if (batches.empty())
+        return nullptr;
+    const auto it = batches.find(BatchKey(path));
+    if (it == batches.end())
+        return nullptr;
+    Batch& batch = it->second;
+    if (!batch.loaded) {
+        bool missing = false;
+        auto profile = Load(path, &missing);
+        if (!profile)
+            return nullptr;
+        batch.loaded = true;
+        batch.existed = !missing;
+        batch.original = profile->text;
+        batch.profile = std::move(*profile);
+    }
+    return &batch;
+}
+
+// Calls use with the profile of path (the batch's copy while one is open); false when the
+// file cannot be read. Caller holds profileMutex.
+template <typename Use>
+bool WithProfile(const std::string& path, Use&& use)
+{
+    if (const Batch* batch = LoadedBatch(path)) {
+        use(batch->profile);
+        return true;
+    }
+    if (errno != 0)
+        return false;
+    const auto profile = Load(path);
+    if (!profile)
+        return false;
+    use(*profile);
+    return true;
+}
+
 std::string_view ValueOf(const Profile& profile, const Line& line)
 {
     std::string_view value = TrimBlanks(std::string_view(profile.text).substr(
@@ -161,35 +228,37 @@ const Line* FindKey(const Profile& profile, std::string_view section, std::strin
 std::optional<std::string> Lookup(std::string_view section, std::string_view key,
                                   std::string_view fileName)
 {
-    const auto profile = Load(MapPath(fileName));
-    if (!profile)
-        return std::nullopt;
-    const Line* line = FindKey(*profile, TrimBlanks(section), TrimBlanks(key));
-    if (!line)
-        return std::nullopt;
-    return std::string(ValueOf(*profile, *line));
+    const std::string path = MapPath(fileName);
+    std::optional<std::string> value;
+    const std::lock_guard<std::mutex> guard(profileMutex);
+    WithProfile(path, [&](const Profile& profile) {
+        if (const Line* line = FindKey(profile, TrimBlanks(section), TrimBlanks(key)))
+            value = std::string(ValueOf(profile, *line));
+    });
+    return value;
 }
 
 // NUL-separated list of distinct names: sections (section == nullopt) or keys of a section.
 std::string NameList(std::optional<std::string_view> section, std::string_view fileName)
 {
     std::string list;
-    const auto profile = Load(MapPath(fileName));
-    if (!profile)
-        return list;
-    std::vector<std::string_view> seen;
-    for (const Line& line : profile->lines) {
-        const bool wanted = section ? (line.kind == LineKind::Key && profile->InSection(line, *section))
-                                    : line.kind == LineKind::Section;
-        if (!wanted)
-            continue;
-        const std::string_view name = profile->Name(line);
-        if (std::any_of(seen.begin(), seen.end(), [&](std::string_view s) { return EqualNoCase(s, name); }))
-            continue;
-        seen.push_back(name);
-        list.append(name);
-        list.push_back('\0');
-    }
+    const std::string path = MapPath(fileName);
+    const std::lock_guard<std::mutex> guard(profileMutex);
+    WithProfile(path, [&](const Profile& profile) {
+        std::vector<std::string_view> seen;
+        for (const Line& line : profile.lines) {
+            const bool wanted = section ? (line.kind == LineKind::Key && profile.InSection(line, *section))
+                                        : line.kind == LineKind::Section;
+            if (!wanted)
+                continue;
+            const std::string_view name = profile.Name(line);
+            if (std::any_of(seen.begin(), seen.end(), [&](std::string_view s) { return EqualNoCase(s, name); }))
+                continue;
+            seen.push_back(name);
+            list.append(name);
+            list.push_back('\0');
+        }
+    });
     return list;
 }
 
@@ -235,6 +304,11 @@ BOOL Fail(DWORD error)
     return FALSE;
 }
 
+BOOL FailedReplace(int err)
+{
+    return Fail(err == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(err));
+}
+
 // Makes sure the line ends with a complete line end before something is put after it.
 void CompleteLineEnd(std::string& out, std::string_view lineEnd, const std::string& newLine)
 {
@@ -255,15 +329,21 @@ BOOL Write(std::string_view sectionIn, std::optional<std::string_view> keyIn,
         (!key.empty() && (key.front() == '[' || key.front() == ';')))
         return Fail(ERROR_INVALID_PARAMETER);
 
-    // Read, change and replace as one step for the threads of this process.
-    static std::mutex writeMutex;
-    const std::lock_guard<std::mutex> guard(writeMutex);
     const std::string path = MapPath(fileName);
-    bool missing = false;
-    const auto loaded = Load(path, &missing);
-    if (!loaded)
+    const std::lock_guard<std::mutex> guard(profileMutex);
+    Batch* batch = LoadedBatch(path);
+    if (!batch && errno != 0)
         return Fail(ErrorFromErrno(errno));
-    const Profile& profile = *loaded;
+    bool missing = false;
+    std::optional<Profile> loaded;
+    if (!batch) {
+        loaded = Load(path, &missing);
+        if (!loaded)
+            return Fail(ErrorFromErrno(errno));
+    } else {
+        missing = !batch->existed && !batch->written;
+    }
+    const Profile& profile = batch ? batch->profile : *loaded;
     const std::string newLine = profile.NewLine();
     std::string out;
     out.reserve(profile.text.size() + section.size() + key.size() + (value ? value->size() : 0) + 8);
@@ -311,10 +391,15 @@ BOOL Write(std::string_view sectionIn, std::optional<std::string_view> keyIn,
 
     // Nothing changed (a deletion from a missing file creates nothing either).
     const bool unchanged = missing ? out.empty() : out == profile.text;
-    if (!unchanged)
+    if (!unchanged && batch) {
+        batch->profile.text = std::move(out);
+        Parse(batch->profile);
+        batch->written = true;
+    } else if (!unchanged) {
         if (const int err = detail::ReplaceFileAtomically(path, out, missing ? nullptr : &profile.text);
             err != 0)
-            return Fail(err == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(err));
+            return FailedReplace(err);
+    }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
@@ -409,6 +494,39 @@ BOOL WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view fileName)
 {
     return Write(section, key, value, fileName);
+}
+
+ProfileBatch::ProfileBatch(std::string_view fileName) : path_(MapPath(fileName)), key_(BatchKey(path_))
+{
+    const std::lock_guard<std::mutex> guard(profileMutex);
+    ++batches[key_].depth;
+}
+
+ProfileBatch::~ProfileBatch()
+{
+    (void)Close();
+}
+
+BOOL ProfileBatch::Close()
+{
+    if (closed_)
+        return TRUE;
+    closed_ = true;
+    const std::lock_guard<std::mutex> guard(profileMutex);
+    const auto it = batches.find(key_);
+    if (it == batches.end() || --it->second.depth > 0)
+        return TRUE;  // the outer batch writes
+    const Batch batch = std::move(it->second);
+    batches.erase(it);
+    // A copy that ends as it began needs no replacement (per-key writes would have left the same
+    // bytes); a missing file that was written to is created, even when empty.
+    if (batch.written && (!batch.existed || batch.profile.text != batch.original))
+        if (const int err = detail::ReplaceFileAtomically(path_, batch.profile.text,
+                                                          batch.existed ? &batch.original : nullptr);
+            err != 0)
+            return FailedReplace(err);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 
 }  // namespace win

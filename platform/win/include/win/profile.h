@@ -15,6 +15,9 @@
 // CR LF line ends; new lines take the file's line end (CR LF for a new file). The file is
 // replaced atomically (temporary file in the same folder, then rename).
 //
+// A ProfileBatch gathers many writes to one file into one replacement, as Windows keeps a
+// written profile in memory and writes it back once.
+//
 // File names are Windows or POSIX paths and go through MapPath (path.h); a bare name is
 // relative to the current folder.
 
@@ -53,5 +56,30 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
                                const char* fileName);
 BOOL WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view fileName);
+
+// While a batch is open on a file, every write to it (from any caller in this process) changes
+// a copy in memory and every read sees that copy; the copy is read from the file at its first
+// use. Closing the batch replaces the file once, atomically, with exactly the bytes the same
+// writes would have left one by one. A batch opened on a file that already has one joins it, and
+// only the outermost close writes. Writes to the file by other programs meanwhile are lost, as
+// they would be under Windows' own profile cache. Keep batches short: for one group of writes.
+class ProfileBatch {
+public:
+    explicit ProfileBatch(std::string_view fileName);
+    // Closes the batch if Close was not called; its result is then lost.
+    ~ProfileBatch();
+    ProfileBatch(const ProfileBatch&) = delete;
+    ProfileBatch& operator=(const ProfileBatch&) = delete;
+
+    // Ends the batch. FALSE with GetLastError set (as for a single write) when the file could
+    // not be replaced; it then holds what it held before the batch and the batch's writes are
+    // gone. TRUE otherwise, also for a joined batch and for a second call.
+    BOOL Close();
+
+private:
+    std::string path_;  // as the profile functions map the name
+    std::string key_;   // the same file spelled one way
+    bool closed_ = false;
+};
 
 }  // namespace win
