@@ -1,14 +1,22 @@
 #include "session/sensor_settings.h"
 
+#include <optional>
 #include <string>
 
 #include "session/ini_io.h"
+#include "win/profile.h"
 
 namespace sentavo {
 
 void ExchangeSensorSettings(SensorSettings& settings, std::string_view fileName,
                             std::string_view sectionPrefix, Long direction)
 {
+    // 52 keys written one by one would rewrite the whole file 52 times; the batch writes it
+    // once, with the same bytes. Its failure goes unreported, as a single write's would.
+    std::optional<win::ProfileBatch> batch;
+    if (direction == kIniWrite)
+        batch.emplace(fileName);
+
     const std::string prefix(sectionPrefix);
     const std::string mode = prefix + "_MODE";
     const std::string aver = prefix + "_AVER";

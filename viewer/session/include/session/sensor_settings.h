@@ -103,6 +103,7 @@ struct SensorSettings {
 // Resets (direction 0), reads (1) or writes (2) the 53 fields of one record under the sections
 // sectionPrefix + "_MODE", "_AVER", "_TRIG", "_CORR" and "_ADVA". ContMeas is never read or
 // written: every call sets it to False. A fresh file gets its keys in the order of the record.
+// Writing replaces the file once (a profile batch), joining a batch the caller has open.
 void ExchangeSensorSettings(SensorSettings& settings, std::string_view fileName,
                             std::string_view sectionPrefix, Long direction);
 

@@ -1,0 +1,13 @@
+#pragma once
+// Writing back the settings of several sensors at once, as the exit and the sensor scan do:
+// the program INI file is replaced once for all of them instead of once per sensor.
+
+namespace sentavo {
+
+// Writes the settings of every Present entry of Sensors (0 to SensorCount - 1) to IniFileName
+// under the entry's own IniSection, in the order of the table, inside one profile batch; the
+// entries themselves are left as they are. False when the file could not be replaced (it then
+// holds what it held before); the exit and the scan go on regardless.
+bool WritePresentSensorSettings();
+
+}  // namespace sentavo
