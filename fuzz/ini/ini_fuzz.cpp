@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -27,9 +29,9 @@ const std::string& Folder()
         return new std::string(pattern);
     }();
     static const bool cleanUp = std::atexit([] {
-        std::remove((*folder + "/in.ini").c_str());
-        std::remove((*folder + "/copy.ini").c_str());
-        ::rmdir(folder->c_str());
+        // The two files and anything a write left beside them.
+        std::error_code ec;
+        std::filesystem::remove_all(*folder, ec);
     }) == 0;
     (void)cleanUp;
     return *folder;

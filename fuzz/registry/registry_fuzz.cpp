@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -25,11 +27,10 @@ const std::string& StorePath()
         win::SetRegistryStorePath(*store);
         static const std::string folder = pattern;
         std::atexit([] {
-            // The store, its lock file and any copies kept of a damaged store.
-            const std::string base = folder + "/registry";
-            for (const char* suffix : {"", ".lock", ".damaged", ".damaged.1", ".damaged.2"})
-                std::remove((base + suffix).c_str());
-            ::rmdir(folder.c_str());
+            // The store, its lock file and the copy kept of every damaged store (one per run
+            // that wrote over one, so thousands of them).
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
         });
         return store;
     }();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -346,19 +347,33 @@ private:
     int fd_ = -1;
 };
 
-// Applies change to the store under the writers' lock and saves it when change returns true.
-template <typename Change>
-LONG ModifyLocked(Change&& change)
+// The store kept in memory while batches are open (see RegistryBatch).
+struct Batch {
+    int depth = 0;
+    std::string path;                    // the store it holds
+    std::unique_ptr<StoreLock> lock;     // held from the first change to the close
+    std::optional<Store> store;          // read at the first change
+    bool changed = false;
+};
+Batch batch;
+
+Store* BatchStoreLocked(const std::string& path)
 {
-    const std::string path = StorePathLocked();
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    StoreLock lock(path);
-    Store store = LoadLocked(path);
-    if (store.readError != 0)
-        return static_cast<LONG>(ErrorFromErrno(store.readError));  // never write over what we cannot read
-    if (!change(store))
-        return static_cast<LONG>(ERROR_SUCCESS);
+    return batch.depth > 0 && batch.store && batch.path == path ? &*batch.store : nullptr;
+}
+
+// The store as the calls see it: the batch's copy while one holds it, else the file.
+const Store& ReadLocked(const std::string& path, Store& scratch)
+{
+    if (const Store* held = BatchStoreLocked(path))
+        return *held;
+    scratch = LoadLocked(path);
+    return scratch;
+}
+
+// Saves store over the file (keeping a damaged one aside first).
+LONG SaveLocked(const std::string& path, const Store& store)
+{
     if (store.damaged)
         SaveDamagedCopy(path, store.rawText);
     if (const int err = detail::ReplaceFileAtomically(path, Serialize(store)); err != 0) {
@@ -367,6 +382,37 @@ LONG ModifyLocked(Change&& change)
     }
     NoteProblemLocked("", false);
     return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+// Applies change to the store under the writers' lock and saves it when change returns true;
+// inside a batch the change goes to the batch's copy.
+template <typename Change>
+LONG ModifyLocked(Change&& change)
+{
+    const std::string path = StorePathLocked();
+    const bool batched = batch.depth > 0 && batch.path == path;
+    if (!batched || !batch.store) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    }
+    if (batched) {
+        if (!batch.store) {
+            batch.lock = std::make_unique<StoreLock>(path);
+            batch.store = LoadLocked(path);
+        }
+        if (batch.store->readError != 0)
+            return static_cast<LONG>(ErrorFromErrno(batch.store->readError));
+        if (change(*batch.store))
+            batch.changed = true;
+        return static_cast<LONG>(ERROR_SUCCESS);
+    }
+    StoreLock lock(path);
+    Store store = LoadLocked(path);
+    if (store.readError != 0)
+        return static_cast<LONG>(ErrorFromErrno(store.readError));  // never write over what we cannot read
+    if (!change(store))
+        return static_cast<LONG>(ERROR_SUCCESS);
+    return SaveLocked(path, store);
 }
 
 // Full path of an open key; nullopt for an unknown handle.
@@ -424,7 +470,8 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM, HKEY* result)
     if (!base)
         return Result(ERROR_INVALID_HANDLE);
     const std::string path = JoinPath(*base, subKey ? subKey : "");
-    const Store store = LoadLocked(StorePathLocked());
+    Store scratch;
+    const Store& store = ReadLocked(StorePathLocked(), scratch);
     if (path != *base || handles.count(key) != 0) {
         if (store.keys.count(detail::FoldCase(path)) == 0)
             return Result(ERROR_FILE_NOT_FOUND);
@@ -479,7 +526,8 @@ LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE*
     const auto path = HandlePathLocked(key);
     if (!path)
         return Result(ERROR_INVALID_HANDLE);
-    const Store store = LoadLocked(StorePathLocked());
+    Store scratch;
+    const Store& store = ReadLocked(StorePathLocked(), scratch);
     const auto k = store.keys.find(detail::FoldCase(*path));
     if (k == store.keys.end())
         return Result(ERROR_FILE_NOT_FOUND);
@@ -531,6 +579,31 @@ LONG RegCloseKey(HKEY key)
         return Result(ERROR_SUCCESS);
     const std::lock_guard<std::mutex> guard(mutex);
     return Result(handles.erase(key) != 0 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
+}
+
+RegistryBatch::RegistryBatch()
+{
+    const std::lock_guard<std::mutex> guard(mutex);
+    if (batch.depth++ == 0)
+        batch.path = StorePathLocked();
+}
+
+RegistryBatch::~RegistryBatch()
+{
+    (void)Close();
+}
+
+LONG RegistryBatch::Close()
+{
+    if (closed_)
+        return Result(ERROR_SUCCESS);
+    closed_ = true;
+    const std::lock_guard<std::mutex> guard(mutex);
+    if (--batch.depth > 0)
+        return Result(ERROR_SUCCESS);  // the outer batch writes
+    Batch ended = std::move(batch);
+    batch = Batch{};
+    return ended.changed ? SaveLocked(ended.path, *ended.store) : Result(ERROR_SUCCESS);
 }
 
 }  // namespace win

@@ -75,6 +75,8 @@ void RegWriteValue(win::HKEY root, std::string_view key, std::string_view valueN
     const std::optional<runtime::Long> whole = number ? runtime::ToLong(*number) : std::nullopt;
 
     const std::string keyText(key), nameText(valueName);
+    // Creating a new key and setting its value would otherwise rewrite the store twice.
+    win::RegistryBatch batch;
     win::HKEY handle = 0;
     win::DWORD disposition = 0;
     lastResult = win::RegCreateKeyEx(root, keyText.c_str(), 0, nullptr, win::REG_OPTION_NON_VOLATILE,
@@ -94,6 +96,8 @@ void RegWriteValue(win::HKEY root, std::string_view key, std::string_view valueN
     }
     const win::LONG closed = win::RegCloseKey(handle);
     if (lastResult == win::ERROR_SUCCESS) lastResult = closed;
+    const win::LONG written = batch.Close();
+    if (lastResult == win::ERROR_SUCCESS) lastResult = written;
 }
 
 win::LONG LastResult() { return lastResult; }

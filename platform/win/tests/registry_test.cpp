@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "qpx_test/replace_hook.h"
 #include "qpx_test/temp_folder.h"
 
 using namespace win;
@@ -395,6 +396,105 @@ TEST_F(Registry, StoreThatCannotBeReadIsNeverWrittenOver)
     EXPECT_NE(RegistryStoreProblem(), "");
     EXPECT_EQ(ReadBytes(store_ + "/inside"), "keep me");
     EXPECT_FALSE(std::filesystem::exists(store_ + ".damaged"));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kSensorsKey = "SOFTWARE\\Tavrek\\QpxDll\\Sensors";
+
+class RegistryBatchTest : public Registry {
+protected:
+    // The changes of one group: a new key with two values, and a value changed under an old key.
+    void Changes()
+    {
+        ASSERT_EQ(SetString(HKEY_LOCAL_MACHINE, kSensorsKey, "QPX-W83;101", "Left arm"), 0);
+        ASSERT_EQ(SetDword(HKEY_LOCAL_MACHINE, kSensorsKey, "Count", 2), 0);
+        ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Before", "n", 5), 0);
+    }
+    void Start() { ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Before", "n", 1), 0); }
+};
+
+TEST_F(RegistryBatchTest, WritesTheStoreOnceWithTheBytesOfSingleChanges)
+{
+    // The same changes one call at a time, in a store of their own.
+    const std::string single = folder_.File("single");
+    SetRegistryStorePath(single);
+    Start();
+    Changes();
+    SetRegistryStorePath(store_);
+    Start();
+
+    qpx_test::ReplaceProbe probe;
+    const std::string before = ReadBytes(store_);
+    {
+        RegistryBatch batch;
+        Changes();
+        {
+            RegistryBatch inner;  // joins
+            ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Before", "n", 6), 0);
+            EXPECT_EQ(inner.Close(), 0);
+        }
+        ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Before", "n", 5), 0);
+        EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, kSensorsKey, "count").data, std::string("\x02\0\0\0", 4));
+        EXPECT_EQ(Query(HKEY_CURRENT_USER, "before", "N").data, std::string("\x05\0\0\0", 4));
+        EXPECT_EQ(ReadBytes(store_), before);
+        EXPECT_EQ(probe.Replacements(store_), 0);
+        EXPECT_EQ(batch.Close(), 0);
+        EXPECT_EQ(batch.Close(), 0);
+    }
+    EXPECT_EQ(probe.Replacements(store_), 1);
+    EXPECT_EQ(ReadBytes(store_), ReadBytes(single));
+
+    // After the batch, each change writes again.
+    ASSERT_EQ(SetDword(HKEY_CURRENT_USER, "Before", "n", 7), 0);
+    EXPECT_EQ(probe.Replacements(store_), 2);
+}
+
+class RegistryBatchFailure : public RegistryBatchTest, public ::testing::WithParamInterface<ReplaceStep> {};
+
+TEST_P(RegistryBatchFailure, KeepsTheOldStoreAndIsReportedByTheClose)
+{
+    Start();
+    const std::string before = ReadBytes(store_);
+    qpx_test::ReplaceProbe probe;
+    probe.FailAt(GetParam(), ENOSPC);
+    RegistryBatch batch;
+    Changes();  // each reports success: nothing is written yet
+    EXPECT_EQ(batch.Close(), static_cast<LONG>(ERROR_WRITE_FAULT));
+    EXPECT_EQ(probe.Replacements(store_), 1);
+    EXPECT_EQ(ReadBytes(store_), before);
+    EXPECT_NE(RegistryStoreProblem(), "");
+    EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, kSensorsKey, "Count").status, static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 2u) << "more than the store and its lock file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RegistryBatchFailure,
+                         ::testing::Values(ReplaceStep::CreateTemporary, ReplaceStep::CopyPermissions,
+                                           ReplaceStep::WriteBytes, ReplaceStep::Flush, ReplaceStep::Close,
+                                           ReplaceStep::Rename));
+
+TEST_F(RegistryBatchTest, DamagedStoreIsKeptAsideOnceForTheWholeBatch)
+{
+    const std::string damaged = "qpx-registry 1\n" + kGood + "garbage\n";
+    WriteBytes(store_, damaged);
+    ::testing::internal::CaptureStderr();
+    {
+        RegistryBatch batch;
+        Changes();
+        EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "Good", "v").data, std::string("ok\0", 3));
+        EXPECT_FALSE(std::filesystem::exists(store_ + ".damaged"));
+        EXPECT_EQ(batch.Close(), 0);
+    }
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadBytes(store_ + ".damaged"), damaged);
+    EXPECT_FALSE(std::filesystem::exists(store_ + ".damaged.1"));
+    EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "Good", "v").data, std::string("ok\0", 3));
+    EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, kSensorsKey, "QPX-W83;101").data, std::string("Left arm\0", 9));
 }
 
 }  // namespace

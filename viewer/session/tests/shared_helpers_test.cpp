@@ -10,6 +10,7 @@
 #include "session/sentavo_api_access.h"
 #include "session/sentavo_global.h"
 #include "session/string_op.h"
+#include "qpx_test/replace_hook.h"
 #include "qpx_test/temp_folder.h"
 #include "win/registry.h"
 
@@ -123,6 +124,22 @@ TEST_F(Registry, ReadGivesTextNumberOrEmpty)
     win::RegSetValueEx(key, "NoNul", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>("abc"), 3);
     win::RegCloseKey(key);
     EXPECT_EQ(RegReadValue(win::HKEY_LOCAL_MACHINE, kKey, "NoNul"), RegValue(std::string()));
+}
+
+TEST_F(Registry, WriteUnderANewKeyRewritesTheStoreOnceAndReportsItsFailure)
+{
+    qpx_test::ReplaceProbe probe;
+    RegAccess::RegWriteValue(win::HKEY_LOCAL_MACHINE, kKey, "Name", std::string("Bench A"));
+    EXPECT_EQ(probe.Replacements(dir.File("registry")), 1);
+    EXPECT_EQ(RegAccess::LastResult(), 0);
+
+    probe.FailAt(win::ReplaceStep::Rename, EACCES);
+    RegAccess::RegWriteValue(win::HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", "Name", std::string("x"));
+    EXPECT_EQ(RegAccess::LastResult(), static_cast<win::LONG>(win::ERROR_ACCESS_DENIED));
+    EXPECT_EQ(probe.Replacements(dir.File("registry")), 2);
+    probe.FailAt(win::ReplaceStep::Rename, 0);
+    EXPECT_EQ(RegAccess::RegReadValue(win::HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", "Name"),
+              RegAccess::RegValue(std::string()));
 }
 
 TEST(TitleBar, CaptionPixelsInTwips)

@@ -64,4 +64,25 @@ void SetRegistryStorePath(const std::string& path);
 // The problem found when the store was last read or written; "" when there was none.
 std::string RegistryStoreProblem();
 
+// Gathers the changes of several calls into one rewrite of the store. While a batch is open,
+// the changes of this process go to a copy in memory (read at the first change, under the
+// writers' lock, which other programs' writers then wait for until the close) and the reads of
+// this process see them. Closing the outermost batch writes the store once; a batch opened
+// inside another joins it. Keep batches short: one group of changes.
+class RegistryBatch {
+public:
+    RegistryBatch();
+    // Closes the batch if Close was not called; its result is then lost.
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+
+    // ERROR_SUCCESS, or the code of the failed store write (the store is then as it was before
+    // the batch, and its changes are gone). A joined batch and a second call give ERROR_SUCCESS.
+    LONG Close();
+
+private:
+    bool closed_ = false;
+};
+
 }  // namespace win
