@@ -1,6 +1,6 @@
 // Arbitrary bytes as an INI file: every section and key is read through the profile functions,
 // and a copy of the file is written to (replace, append, new section, delete). A value just
-// written must read back unchanged.
+// written must read back unchanged, and the same writes in a batch must leave the same bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -76,6 +78,30 @@ void ReadBack(const std::string& file, const std::string& section, const std::st
     Check(std::string(buffer, n) == value, "a written value reads back");
 }
 
+void Writes(const std::string& file, const std::vector<std::string>& sections, const std::string& someSection,
+            const std::string& someKey)
+{
+    const char* value = "fuzz value";
+    if (!someKey.empty() &&
+        win::WritePrivateProfileString(someSection.c_str(), someKey.c_str(), value, file.c_str()))
+        ReadBack(file, someSection, someKey, value);
+    if (!sections.empty() &&
+        win::WritePrivateProfileString(sections.front().c_str(), "FuzzAdded", value, file.c_str()))
+        ReadBack(file, sections.front(), "FuzzAdded", value);
+    if (win::WritePrivateProfileString("Fuzz;New_MODE", "Mode", "3", file.c_str()))
+        ReadBack(file, "Fuzz;New_MODE", "Mode", "3");
+    if (!someKey.empty() && win::WritePrivateProfileString(someSection.c_str(), someKey.c_str(), nullptr, file.c_str()))
+        ReadBack(file, someSection, someKey, "<none>");
+    if (!sections.empty() && win::WritePrivateProfileString(sections.back().c_str(), nullptr, nullptr, file.c_str()))
+        ReadBack(file, sections.back(), "FuzzAdded", "<none>");
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -113,20 +139,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // Writes go to a copy; each one that is accepted must read back.
+    // Writes go to a copy; each one that is accepted must read back. The same writes gathered
+    // in a batch must leave the same bytes.
     Store(copy, data, size);
-    const char* value = "fuzz value";
-    if (!someKey.empty() &&
-        win::WritePrivateProfileString(someSection.c_str(), someKey.c_str(), value, copy.c_str()))
-        ReadBack(copy, someSection, someKey, value);
-    if (!sections.empty() &&
-        win::WritePrivateProfileString(sections.front().c_str(), "FuzzAdded", value, copy.c_str()))
-        ReadBack(copy, sections.front(), "FuzzAdded", value);
-    if (win::WritePrivateProfileString("Fuzz;New_MODE", "Mode", "3", copy.c_str()))
-        ReadBack(copy, "Fuzz;New_MODE", "Mode", "3");
-    if (!someKey.empty() && win::WritePrivateProfileString(someSection.c_str(), someKey.c_str(), nullptr, copy.c_str()))
-        ReadBack(copy, someSection, someKey, "<none>");
-    if (!sections.empty() && win::WritePrivateProfileString(sections.back().c_str(), nullptr, nullptr, copy.c_str()))
-        ReadBack(copy, sections.back(), "FuzzAdded", "<none>");
+    Writes(copy, sections, someSection, someKey);
+    const std::string batched = Folder() + "/batched.ini";
+    Store(batched, data, size);
+    {
+        win::ProfileBatch batch(batched);
+        Writes(batched, sections, someSection, someKey);
+        Check(batch.Close() == win::TRUE, "a batch closes");
+    }
+    Check(ReadFile(batched) == ReadFile(copy), "a batch leaves the bytes of single writes");
     return 0;
 }

@@ -1,5 +1,5 @@
 // Arbitrary bytes as the registry store file: the keys the programs use are opened and their
-// values read, then a value is written and must read back unchanged.
+// values read, then a value is written and must read back unchanged, and two more in a batch.
 
 #include <cstddef>
 #include <cstdint>
@@ -93,6 +93,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             type != win::REG_SZ || got != sizeof text || std::memcmp(back, text, sizeof text) != 0)
             std::abort();
     }
+
+    // Two values in one batch: they read back inside it and after it.
+    {
+        win::RegistryBatch batch;
+        const win::DWORD one = 1;
+        win::RegSetValueEx(key, "One", 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&one), 4);
+        win::RegSetValueEx(key, "Two", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text), sizeof text);
+        ReadAll(win::HKEY_CURRENT_USER, "Software\\Fuzz", names);
+        batch.Close();
+    }
+    win::DWORD type = 0;
+    win::DWORD got = 0;
+    if (win::RegQueryValueEx(key, "Two", nullptr, &type, nullptr, &got) == win::ERROR_SUCCESS && got != sizeof text)
+        std::abort();
     win::RegCloseKey(key);
     return 0;
 }
