@@ -7,36 +7,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 #include "win/profile.h"
 
+#include "../scratch_folder.h"
+
 namespace {
 
-// Kept for the whole run (never destroyed, so the clean-up at exit can still use it).
 const std::string& Folder()
 {
-    static const std::string* folder = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ini_fuzz_XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        return new std::string(pattern);
-    }();
-    static const bool cleanUp = std::atexit([] {
-        // The two files and anything a write left beside them.
-        std::error_code ec;
-        std::filesystem::remove_all(*folder, ec);
-    }) == 0;
-    (void)cleanUp;
-    return *folder;
+    return qpx_fuzz::ScratchFolder("ini_fuzz");
 }
 
 void Store(const std::string& path, const std::uint8_t* data, std::size_t size)

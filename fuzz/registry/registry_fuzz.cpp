@@ -6,32 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 #include "win/registry.h"
+
+#include "../scratch_folder.h"
 
 namespace {
 
 const std::string& StorePath()
 {
     static const std::string* path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/registry_fuzz_XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        auto* store = new std::string(pattern + "/registry");
+        auto* store = new std::string(qpx_fuzz::ScratchFolder("registry_fuzz") + "/registry");
         win::SetRegistryStorePath(*store);
-        static const std::string folder = pattern;
-        std::atexit([] {
-            // The store, its lock file and the copy kept of every damaged store (one per run
-            // that wrote over one, so thousands of them).
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
-        });
         return store;
     }();
     return *path;
