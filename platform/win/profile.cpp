@@ -164,28 +164,30 @@ std::string BatchKey(const std::string& path)
     return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
 }
 
-// The open batch of path, loaded; nullptr when there is none or the file cannot be read
-// (errno set then, 0 when there is no batch).
-Batch* LoadedBatch(const std::string& path)
+// The open batch of path; nullptr when there is none.
+Batch* FindBatch(const std::string& path)
 {
-    errno = 0;
     if (batches.empty())
         return nullptr;
     const auto it = batches.find(BatchKey(path));
-    if (it == batches.end())
-        return nullptr;
-    Batch& batch = it->second;
-    if (!batch.loaded) {
-        bool missing = false;
-        auto profile = Load(path, &missing);
-        if (!profile)
-            return nullptr;
-        batch.loaded = true;
-        batch.existed = !missing;
-        batch.original = profile->text;
-        batch.profile = std::move(*profile);
-    }
-    return &batch;
+    return it == batches.end() ? nullptr : &it->second;
+}
+
+// Reads the file into the batch at its first use; false (errno set) when it cannot be read,
+// and the batch then stays unloaded.
+bool EnsureLoaded(Batch& batch, const std::string& path)
+{
+    if (batch.loaded)
+        return true;
+    bool missing = false;
+    auto profile = Load(path, &missing);
+    if (!profile)
+        return false;
+    batch.loaded = true;
+    batch.existed = !missing;
+    batch.original = profile->text;
+    batch.profile = std::move(*profile);
+    return true;
 }
 
 // Calls use with the profile of path (the batch's copy while one is open); false when the
@@ -193,12 +195,12 @@ Batch* LoadedBatch(const std::string& path)
 template <typename Use>
 bool WithProfile(const std::string& path, Use&& use)
 {
-    if (const Batch* batch = LoadedBatch(path)) {
+    if (Batch* batch = FindBatch(path)) {
+        if (!EnsureLoaded(*batch, path))
+            return false;
         use(batch->profile);
         return true;
     }
-    if (errno != 0)
-        return false;
     const auto profile = Load(path);
     if (!profile)
         return false;
@@ -331,8 +333,8 @@ BOOL Write(std::string_view sectionIn, std::optional<std::string_view> keyIn,
 
     const std::string path = MapPath(fileName);
     const std::lock_guard<std::mutex> guard(profileMutex);
-    Batch* batch = LoadedBatch(path);
-    if (!batch && errno != 0)
+    Batch* batch = FindBatch(path);
+    if (batch && !EnsureLoaded(*batch, path))
         return Fail(ErrorFromErrno(errno));
     bool missing = false;
     std::optional<Profile> loaded;
