@@ -494,6 +494,17 @@ void CDialog::Retire()
                    retired_.end());
 }
 
+ui::Window* CDialog::OwnerWindow() const
+{
+    CWnd* owner = parent_ != nullptr ? parent_ : AfxGetMainWnd();
+    if (owner == nullptr)
+        return nullptr;
+    CDialog* dialog = dynamic_cast<CDialog*>(owner);
+    if (dialog == nullptr)
+        dialog = owner->GetParentDialog();
+    return dialog != nullptr && dialog != this ? dialog->UiWindow() : nullptr;
+}
+
 bool CDialog::MakeWindow()
 {
     Retire();
@@ -503,6 +514,9 @@ bool CDialog::MakeWindow()
     const std::int32_t height = template_.clientHeight + 8 + caption;
     window_->Move(std::max(0, (ScreenWidth() - width) / 2), std::max(0, (ScreenHeight() - height) / 2), width, height);
     window_->SetCaption(template_.caption);
+    // The framework's rule: a modal dialog blocks its owners, not the dialogs it owns.
+    window_->SetModalRule(ui::ModalRule::BlocksOwners);
+    window_->SetOwner(OwnerWindow());
     window_->SetKeyPreview(true);
     window_->OnKeyDown = [this](int& key, int) {
         if (key == ui::kKeyEscape) {

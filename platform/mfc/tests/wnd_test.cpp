@@ -524,3 +524,41 @@ TEST_F(WndTest, BitmapButtonNeedsItsBitmapsAndPaintsByState)
 }
 
 }  // namespace
+
+namespace {
+
+// A modeless dialog opened from a dialog's modal run takes clicks; a dialog run modally from
+// it blocks its owners only.
+TEST_F(WndTest, ModalRunBlocksItsOwnersNotTheDialogsItOwns)
+{
+    SampleDialog console;
+    SampleDialog child;
+    SampleDialog chooser;
+    mfc::AfxSetMainWnd(&console);
+    std::vector<std::string> seen;
+    const auto clicks = [&](SampleDialog& d) {
+        return static_cast<ui::CommandButton*>(d.ItemControl(kApply))->UserClick();
+    };
+    loop_->SetModalHook([&](ui::Window& w) {
+        if (&w == console.UiWindow()) {
+            ASSERT_TRUE(child.Create(140, &console));
+            EXPECT_EQ(child.UiWindow()->Owner(), console.UiWindow());
+            seen.push_back(std::string("console run: child ") + (clicks(child) ? "takes" : "refuses"));
+            chooser.DoModal();  // no parent: owned by the main window
+            console.EndDialog(mfc::IDOK);
+        } else {
+            EXPECT_EQ(chooser.UiWindow()->Owner(), console.UiWindow());
+            seen.push_back(std::string("chooser run: console ") + (clicks(console) ? "takes" : "refuses") +
+                           ", child " + (clicks(child) ? "takes" : "refuses"));
+            chooser.EndDialog(mfc::IDOK);
+        }
+    });
+    EXPECT_EQ(console.DoModal(), mfc::IDOK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"console run: child takes",
+                                              "chooser run: console refuses, child takes"}));
+    EXPECT_EQ(child.log, (std::vector<std::string>{"size 0 200x100", "apply", "apply"}));
+    child.DestroyWindow();
+    mfc::AfxSetMainWnd(nullptr);
+}
+
+}  // namespace

@@ -319,6 +319,8 @@ public:
     void Invalidate() override;
 
     ui::Window* UiWindow() const { return window_.get(); }
+    // The owner is the parent's dialog (the main window's without a parent), fixed when the
+    // window is made; a modal run blocks input to its owners only.
     CWnd* GetParent() const { return parent_; }
     void SetParent(CWnd* parent) { parent_ = parent; }
 
@@ -329,6 +331,8 @@ private:
     friend class CWnd;
     class Host;
     bool MakeWindow();
+    // The parent's dialog window, else the main window's; never this dialog's own.
+    ui::Window* OwnerWindow() const;
     void BuildControls();
     void BuildMenu();
     void Retire();
