@@ -562,3 +562,50 @@ TEST_F(WndTest, ModalRunBlocksItsOwnersNotTheDialogsItOwns)
 }
 
 }  // namespace
+
+namespace {
+
+class RecordingApp : public mfc::CWinApp {
+public:
+    bool OnCommand(mfc::UINT id, mfc::UINT code) override
+    {
+        commands.push_back(std::to_string(id) + "/" + std::to_string(code));
+        return id == mfc::ID_HELP;
+    }
+    std::vector<std::string> commands;
+};
+
+// F1 is the command ID_HELP; commands the dialog leaves alone reach the application object.
+TEST_F(WndTest, F1AndUnhandledCommandsReachTheApplication)
+{
+    RecordingApp app;
+    ASSERT_EQ(mfc::AfxGetApp(), &app);
+    SampleDialog dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.Edit(kEdit).UserFocus();
+    EXPECT_TRUE(dlg.UiWindow()->UserKeyDown(ui::kKeyF1, 0));
+    EXPECT_EQ(dlg.Edit(kEdit).Text(), "first");  // the key went no further
+    EXPECT_EQ(dlg.SendMessage(mfc::WM_COMMAND, 32780), 0);
+    EXPECT_EQ(dlg.SendMessage(mfc::WM_COMMAND, kApply), 1);  // the dialog's own: not passed on
+    EXPECT_EQ(app.commands, (std::vector<std::string>{"57670/0", "32780/0"}));
+
+    // A dialog that maps ID_HELP itself keeps it.
+    int own = 0;
+    dlg.OnCommandId(mfc::ID_HELP, [&] { ++own; });
+    dlg.UiWindow()->UserKeyDown(ui::kKeyF1, 0);
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(app.commands.size(), 2u);
+    dlg.DestroyWindow();
+}
+
+TEST(WinApp, TheLatestApplicationObjectIsTheOneUntilItGoes)
+{
+    EXPECT_EQ(mfc::AfxGetApp(), nullptr);
+    {
+        mfc::CWinApp app;
+        EXPECT_EQ(mfc::AfxGetApp(), &app);
+    }
+    EXPECT_EQ(mfc::AfxGetApp(), nullptr);
+}
+
+}  // namespace
