@@ -9,8 +9,7 @@
 //
 // Errors leave both arrays as they were: LengthMismatch when re and im differ in length,
 // InvalidArgument for a NaN or an infinity among the inputs, Overflow when a result would not
-// be finite, OutOfMemory
-// when the work arrays for the length cannot be had. An empty array is a valid, empty transform.
+// be finite, OutOfMemory when the work arrays for the length cannot be had. An empty array is a valid, empty transform.
 
 #include <cstddef>
 #include <span>
