@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -158,65 +159,72 @@ inline void Butterfly<5>(double* ar, double* ai)
     ai[3] = m2i + n2r;
 }
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// The stage loops are built twice, for the baseline and for AVX2 with FMA, picked at load time.
+#define QPX_FFT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define QPX_FFT_INLINE [[gnu::always_inline]] inline
+#else
+#define QPX_FFT_CLONES
+#define QPX_FFT_INLINE inline
+#endif
+
 // One stage: for each of s interleaved sequences of length P*m, element j + r*m of sequence q
 // (at x[q + s*(j + r*m)]) feeds output t of butterfly j, which lands twiddled by w^(j t) at
-// y[q + s*(P*j + t)]. The loop over whichever of q and j is longer runs innermost.
+// y[q + s*(P*j + t)]. The loop over q runs innermost (contiguous, one twiddle per j) except in
+// the first stage, where s is 1 and the loop over j is the long one.
 template <int P>
-void RunStage(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
-              double* __restrict yi, Index m, Index s, const double* __restrict twr, const double* __restrict twi)
+QPX_FFT_INLINE void RunStage(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
+                             double* __restrict yi, Index m, Index s, const double* __restrict twr,
+                             const double* __restrict twi)
 {
     const Index rowStep = s * m;
-    if (s >= m || s >= 8) {
+    if (s == 1) {
         for (Index j = 0; j < m; ++j) {
-            double wr[P], wi[P];
-            for (int t = 1; t < P; ++t) {
-                wr[t] = twr[(t - 1) * m + j];
-                wi[t] = twi[(t - 1) * m + j];
+            double ar[P], ai[P];
+            for (int r = 0; r < P; ++r) {
+                ar[r] = xr[j + r * rowStep];
+                ai[r] = xi[j + r * rowStep];
             }
-            const double* x0r = xr + s * j;
-            const double* x0i = xi + s * j;
-            double* y0r = yr + s * P * j;
-            double* y0i = yi + s * P * j;
-            for (Index q = 0; q < s; ++q) {
-                double ar[P], ai[P];
-                for (int r = 0; r < P; ++r) {
-                    ar[r] = x0r[q + r * rowStep];
-                    ai[r] = x0i[q + r * rowStep];
-                }
-                Butterfly<P>(ar, ai);
-                y0r[q] = ar[0];
-                y0i[q] = ai[0];
-                for (int t = 1; t < P; ++t) {
-                    y0r[q + s * t] = ar[t] * wr[t] - ai[t] * wi[t];
-                    y0i[q + s * t] = ar[t] * wi[t] + ai[t] * wr[t];
-                }
+            Butterfly<P>(ar, ai);
+            yr[P * j] = ar[0];
+            yi[P * j] = ai[0];
+            for (int t = 1; t < P; ++t) {
+                const double wr = twr[(t - 1) * m + j], wi = twi[(t - 1) * m + j];
+                yr[P * j + t] = ar[t] * wr - ai[t] * wi;
+                yi[P * j + t] = ar[t] * wi + ai[t] * wr;
             }
         }
-    } else {
+        return;
+    }
+    for (Index j = 0; j < m; ++j) {
+        double wr[P], wi[P];
+        for (int t = 1; t < P; ++t) {
+            wr[t] = twr[(t - 1) * m + j];
+            wi[t] = twi[(t - 1) * m + j];
+        }
+        const double* __restrict x0r = xr + s * j;
+        const double* __restrict x0i = xi + s * j;
+        double* __restrict y0r = yr + s * P * j;
+        double* __restrict y0i = yi + s * P * j;
         for (Index q = 0; q < s; ++q) {
-            for (Index j = 0; j < m; ++j) {
-                double ar[P], ai[P];
-                for (int r = 0; r < P; ++r) {
-                    ar[r] = xr[q + s * j + r * rowStep];
-                    ai[r] = xi[q + s * j + r * rowStep];
-                }
-                Butterfly<P>(ar, ai);
-                const Index o = q + s * P * j;
-                yr[o] = ar[0];
-                yi[o] = ai[0];
-                for (int t = 1; t < P; ++t) {
-                    const double wr = twr[(t - 1) * m + j], wi = twi[(t - 1) * m + j];
-                    yr[o + s * t] = ar[t] * wr - ai[t] * wi;
-                    yi[o + s * t] = ar[t] * wi + ai[t] * wr;
-                }
+            double ar[P], ai[P];
+            for (int r = 0; r < P; ++r) {
+                ar[r] = x0r[q + r * rowStep];
+                ai[r] = x0i[q + r * rowStep];
+            }
+            Butterfly<P>(ar, ai);
+            y0r[q] = ar[0];
+            y0i[q] = ai[0];
+            for (int t = 1; t < P; ++t) {
+                y0r[q + s * t] = ar[t] * wr[t] - ai[t] * wi[t];
+                y0i[q + s * t] = ar[t] * wi[t] + ai[t] * wr[t];
             }
         }
     }
 }
 
-// Forward transform of re/im in place; scratch holds at least n values each.
-void Execute(const Plan& plan, double* re, double* im, double* scratchRe, double* scratchIm);
-
+// Forward transform of a 2-3-5 length in place; the scratch arrays hold n values each.
+QPX_FFT_CLONES
 void ExecuteStages(const Plan& plan, double* re, double* im, double* scratchRe, double* scratchIm)
 {
     double* xr = re;
@@ -241,35 +249,77 @@ void ExecuteStages(const Plan& plan, double* re, double* im, double* scratchRe, 
     }
 }
 
-void ExecuteBluestein(const Plan& plan, double* re, double* im)
+// Work arrays kept per thread between calls, so that repeated transforms of one length do not
+// fault in fresh pages each time; a very long transform's arrays are given back afterwards.
+struct Workspace {
+    std::vector<double> re, im, scratchRe, scratchIm;
+
+    static constexpr std::size_t kKeep = std::size_t{1} << 20;
+
+    void Reserve(std::size_t work, std::size_t scratch)
+    {
+        if (re.size() < work) {
+            re.resize(work);
+            im.resize(work);
+        }
+        if (scratchRe.size() < scratch) {
+            scratchRe.resize(scratch);
+            scratchIm.resize(scratch);
+        }
+    }
+    void Trim()
+    {
+        if (re.size() > kKeep || scratchRe.size() > kKeep) *this = Workspace{};
+    }
+};
+
+// Bluestein: X(k) = c(k) * sum over t of (x(t) c(t)) conj(c(k - t)), the sum a circular
+// convolution of length M done with the inner plan.
+QPX_FFT_CLONES
+void ChirpMultiply(const double* __restrict xr, const double* __restrict xi, const double* __restrict cr,
+                   const double* __restrict ci, double* __restrict outR, double* __restrict outI, Index n)
 {
-    const Plan& in = *plan.inner;
-    const Index n = plan.n, m = in.n;
-    std::vector<double> ar(m, 0.0), ai(m, 0.0), sr(m), si(m);
     for (Index k = 0; k < n; ++k) {
-        ar[k] = re[k] * plan.chirpRe[k] - im[k] * plan.chirpIm[k];
-        ai[k] = re[k] * plan.chirpIm[k] + im[k] * plan.chirpRe[k];
-    }
-    Execute(in, ar.data(), ai.data(), sr.data(), si.data());
-    for (Index k = 0; k < m; ++k) {
-        const double r = ar[k] * plan.kernelRe[k] - ai[k] * plan.kernelIm[k];
-        const double i = ar[k] * plan.kernelIm[k] + ai[k] * plan.kernelRe[k];
-        ar[k] = r;
-        ai[k] = i;
-    }
-    Execute(in, ai.data(), ar.data(), si.data(), sr.data());  // swapped: the inverse
-    for (Index k = 0; k < n; ++k) {
-        re[k] = ar[k] * plan.chirpRe[k] - ai[k] * plan.chirpIm[k];
-        im[k] = ar[k] * plan.chirpIm[k] + ai[k] * plan.chirpRe[k];
+        outR[k] = xr[k] * cr[k] - xi[k] * ci[k];
+        outI[k] = xr[k] * ci[k] + xi[k] * cr[k];
     }
 }
 
-void Execute(const Plan& plan, double* re, double* im, double* scratchRe, double* scratchIm)
+QPX_FFT_CLONES
+void MultiplyInPlace(double* __restrict ar, double* __restrict ai, const double* __restrict br,
+                     const double* __restrict bi, Index n)
 {
-    if (plan.inner)
-        ExecuteBluestein(plan, re, im);
-    else
-        ExecuteStages(plan, re, im, scratchRe, scratchIm);
+    for (Index k = 0; k < n; ++k) {
+        const double r = ar[k] * br[k] - ai[k] * bi[k];
+        ai[k] = ar[k] * bi[k] + ai[k] * br[k];
+        ar[k] = r;
+    }
+}
+
+void ExecuteBluestein(const Plan& plan, double* re, double* im, Workspace& ws)
+{
+    const Plan& in = *plan.inner;
+    const Index n = plan.n, m = in.n;
+    ws.Reserve(m, m);
+    double* ar = ws.re.data();
+    double* ai = ws.im.data();
+    ChirpMultiply(re, im, plan.chirpRe.data(), plan.chirpIm.data(), ar, ai, n);
+    std::fill(ar + n, ar + m, 0.0);
+    std::fill(ai + n, ai + m, 0.0);
+    ExecuteStages(in, ar, ai, ws.scratchRe.data(), ws.scratchIm.data());
+    MultiplyInPlace(ar, ai, plan.kernelRe.data(), plan.kernelIm.data(), m);
+    ExecuteStages(in, ai, ar, ws.scratchIm.data(), ws.scratchRe.data());  // swapped: the inverse
+    ChirpMultiply(ar, ai, plan.chirpRe.data(), plan.chirpIm.data(), re, im, n);
+}
+
+void Execute(const Plan& plan, double* re, double* im, Workspace& ws)
+{
+    if (plan.inner) {
+        ExecuteBluestein(plan, re, im, ws);
+    } else {
+        ws.Reserve(0, plan.n);
+        ExecuteStages(plan, re, im, ws.scratchRe.data(), ws.scratchIm.data());
+    }
 }
 
 // ---- plans and their cache ----
@@ -299,7 +349,9 @@ std::shared_ptr<const Plan> MakePlan(Index n)
         }
         return plan;
     }
-    const Index m = SmoothAtLeast(2 * n - 1);
+    // The kernel spans lags -(N-1) .. N-1; with M = 2N - 2 only the two ends share a slot, and
+    // they hold the same value, so 2N - 2 is long enough.
+    const Index m = SmoothAtLeast(2 * n - 2);
     plan->inner = GetPlan(m);
     plan->chirpRe.resize(n);
     plan->chirpIm.resize(n);
@@ -309,7 +361,7 @@ std::shared_ptr<const Plan> MakePlan(Index n)
         const Index r = static_cast<Index>((static_cast<unsigned __int128>(k) * k) % twoN);
         Twiddle(r, twoN, plan->chirpRe[k], plan->chirpIm[k]);
     }
-    std::vector<double> kr(m, 0.0), ki(m, 0.0), sr(m), si(m);
+    std::vector<double> kr(m, 0.0), ki(m, 0.0);
     const double scale = 1.0 / static_cast<double>(m);
     for (Index k = 0; k < n; ++k) {
         kr[k] = plan->chirpRe[k] * scale;
@@ -319,7 +371,8 @@ std::shared_ptr<const Plan> MakePlan(Index n)
             ki[m - k] = ki[k];
         }
     }
-    Execute(*plan->inner, kr.data(), ki.data(), sr.data(), si.data());
+    Workspace ws;
+    Execute(*plan->inner, kr.data(), ki.data(), ws);
     plan->kernelRe = std::move(kr);
     plan->kernelIm = std::move(ki);
     return plan;
@@ -357,31 +410,75 @@ std::shared_ptr<const Plan> GetPlan(Index n)
     return plan;
 }
 
+// The largest magnitude among the values; infinite or NaN when one of them is not finite.
+QPX_FFT_CLONES
+double Peak(const double* __restrict re, const double* __restrict im, Index n)
+{
+    // four independent lanes, so that the comparisons do not wait on one another
+    double peak[4] = {0, 0, 0, 0}, probe[4] = {0, 0, 0, 0};  // probe: NaN once a value is not finite
+    Index k = 0;
+    for (; k + 4 <= n; k += 4)
+        for (int l = 0; l < 4; ++l) {
+            const double a = std::fabs(re[k + l]), b = std::fabs(im[k + l]);
+            peak[l] = a > peak[l] ? a : peak[l];
+            peak[l] = b > peak[l] ? b : peak[l];
+            probe[l] += (a - a) + (b - b);
+        }
+    for (; k < n; ++k) {
+        const double a = std::fabs(re[k]), b = std::fabs(im[k]);
+        peak[0] = std::max({peak[0], a, b});
+        probe[0] += (a - a) + (b - b);
+    }
+    if (probe[0] != 0 || probe[1] != 0 || probe[2] != 0 || probe[3] != 0) return std::numeric_limits<double>::quiet_NaN();
+    return std::max({peak[0], peak[1], peak[2], peak[3]});
+}
+
 Status Transform(std::span<double> re, std::span<double> im, bool inverse)
 {
     if (re.size() != im.size()) return Status::LengthMismatch;
     const Index n = re.size();
     if (n == 0) return Status::Ok;
     if (n > kMaxFftLength) return Status::OutOfMemory;
-    for (Index k = 0; k < n; ++k)
-        if (!std::isfinite(re[k]) || !std::isfinite(im[k])) return Status::InvalidArgument;
+    const double peak = Peak(re.data(), im.data(), n);
+    if (!(peak <= std::numeric_limits<double>::max())) return Status::InvalidArgument;
+    thread_local Workspace ws;
     try {
         std::shared_ptr<const Plan> plan = GetPlan(n);
-        std::vector<double> wr(re.begin(), re.end()), wi(im.begin(), im.end()), sr(n), si(n);
-        if (inverse)
-            Execute(*plan, wi.data(), wr.data(), si.data(), sr.data());
-        else
-            Execute(*plan, wr.data(), wi.data(), sr.data(), si.data());
-        const double scale = inverse ? 1.0 / static_cast<double>(n) : 1.0;
-        for (Index k = 0; k < n; ++k) {
-            wr[k] *= scale;
-            wi[k] *= scale;
-            // from finite inputs, a NaN too is an overflow (infinities cancelling)
-            if (!std::isfinite(wr[k]) || !std::isfinite(wi[k])) return Status::Overflow;
+        // No value on the way grows beyond about n * M * peak (M the chirp convolution's length).
+        // Below that bound the results are surely finite and the transform runs in the caller's
+        // arrays; above it, on copies that replace them only when every result is finite.
+        const double m = plan->inner ? static_cast<double>(plan->inner->n) : 1.0;
+        const bool safe = peak * static_cast<double>(n) * m * 4 < std::numeric_limits<double>::max();
+        std::vector<double> copyRe, copyIm;
+        double* r = re.data();
+        double* i = im.data();
+        if (!safe) {
+            copyRe.assign(re.begin(), re.end());
+            copyIm.assign(im.begin(), im.end());
+            r = copyRe.data();
+            i = copyIm.data();
         }
-        std::copy(wr.begin(), wr.end(), re.begin());
-        std::copy(wi.begin(), wi.end(), im.begin());
+        if (inverse)
+            Execute(*plan, i, r, ws);
+        else
+            Execute(*plan, r, i, ws);
+        ws.Trim();
+        if (inverse) {
+            const double scale = 1.0 / static_cast<double>(n);
+            for (Index k = 0; k < n; ++k) {
+                r[k] *= scale;
+                i[k] *= scale;
+            }
+        }
+        if (!safe) {
+            // from finite inputs, a NaN too is an overflow (infinities cancelling)
+            for (Index k = 0; k < n; ++k)
+                if (!std::isfinite(r[k]) || !std::isfinite(i[k])) return Status::Overflow;
+            std::copy(copyRe.begin(), copyRe.end(), re.begin());
+            std::copy(copyIm.begin(), copyIm.end(), im.begin());
+        }
     } catch (const std::bad_alloc&) {
+        ws = Workspace{};
         return Status::OutOfMemory;
     }
     return Status::Ok;
