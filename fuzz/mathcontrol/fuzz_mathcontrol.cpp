@@ -195,5 +195,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mc.PhaseDiff(s1, s2, d);
     mc.PhaseAdd(s1, s2, d);
     mc.LoadInterpolation(a0, b0, s1 > 0);
+
+    // Noise, pseudo-noise and detection members. Record lengths stay small except where a length
+    // is refused before anything is allocated.
+    const float seed = static_cast<float>(in.Number());
+    Long n = in.Int32();
+    if (n > 4096 && n <= (Long{1} << 24)) n %= 4096;
+    const Long mode = static_cast<Long>(in.Byte() % 7) - 1;
+    const Long blockLength = (in.Byte() & 1) ? in.Int32() : static_cast<Long>(in.Byte() % 20) - 2;
+    const Integer pnLength = (in.Byte() & 1) ? static_cast<Integer>(in.Int32())
+                                             : static_cast<Integer>(static_cast<std::int8_t>(in.Byte()) % 28);
+    const Integer peakCount = (in.Byte() & 1) ? static_cast<Integer>(in.Int32())
+                                              : static_cast<Integer>(static_cast<std::int8_t>(in.Byte()) % 40);
+    const auto optionalLong = [&in]() -> std::optional<Long> {
+        switch (in.Byte() % 3) {
+        case 0: return std::nullopt;
+        case 1: return static_cast<Long>(static_cast<std::int8_t>(in.Byte()) % 20);
+        default: return in.Int32();
+        }
+    };
+    const std::optional<Long> width = optionalLong(), from = optionalLong(), to = optionalLong();
+
+    {
+        Variant i = a0, q = b0;
+        //NOISE_PENDING
+        mc.SignalNoiseFDom(s1, s2, n, seed, i, q);
+    }
+    mc.PNInit(pnLength);
+    for (int k = 0; k < 40; ++k) mc.PNGetNext(k % 3 == 0 ? std::optional<bool>() : std::optional<bool>(k % 2 == 0), l);
+    mc.PNGetNextFloat(s1, s2, d);
+    {
+        Long first = 0, last = 0;
+        mc.SignalSchwellDetect(a0, Variant(s1), first, last);
+        mc.SignalSchwellDetect(a0, c0, first, last);
+    }
+    {
+        bool found = false;
+        mc.SignalFindFirst(a0, s1, found, d);
+    }
+    out = c0;
+    mc.SignalPeakDetect(a0, peakCount, out, width, from, to);
+    mc.HistoToCCDF(a0, out);
+    mc.SignalCrossCorr(a0, b0, out);
+    mc.SignalCrossCorr(a0, a0, out);
+    mc.SignalAnalogIQ(a0, b0, out);
+    mc.SignalDetector(a0, out, mode, blockLength);
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "analysis/array_ops.h"
+#include "analysis/correlation.h"
+#include "analysis/extrema.h"
 #include "analysis/statistics.h"
 #include "mathcontrol/math_control.h"
 #include "session/power_calc.h"
@@ -29,27 +31,6 @@ constexpr std::int64_t kFindFirstMaxSteps = 1'000'000;
 // Detector modes of SignalDetector.
 enum DetectorMode : Long { kDetectMaximum = 0, kDetectMinimum = 1, kDetectMean = 2, kDetectRms = 3 };
 
-struct Extremes {
-    double max = 0;
-    std::size_t maxIndex = 0;
-    double min = 0;
-    std::size_t minIndex = 0;
-};
-
-// Largest and smallest value with the position of the first of each.
-MathStatus FindExtremes(const std::vector<double>& v, Extremes& e)
-{
-    if (v.empty()) return MathStatus::InvalidCall;
-    Extremes r{v[0], 0, v[0], 0};
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (std::isnan(v[i])) return MathStatus::InvalidCall;
-        if (v[i] > r.max) r = {v[i], i, r.min, r.minIndex};
-        if (v[i] < r.min) r = {r.max, r.maxIndex, v[i], i};
-    }
-    e = r;
-    return MathStatus::Ok;
-}
-
 // An index handed back to the caller, who holds it as a Long.
 MathStatus ToIndex(std::int64_t i, Long& out)
 {
@@ -61,14 +42,14 @@ MathStatus ToIndex(std::int64_t i, Long& out)
 // The value of one detector block.
 MathStatus DetectBlock(const std::vector<double>& block, Long mode, double& value)
 {
-    Extremes e;
+    analysis::Extrema e;
     switch (mode) {
     case kDetectMaximum:
-        MC_TRY(FindExtremes(block, e));
+        MC_TRY(FromAnalysis(analysis::FindExtrema(block, e)));
         value = e.max;
         return MathStatus::Ok;
     case kDetectMinimum:
-        MC_TRY(FindExtremes(block, e));
+        MC_TRY(FromAnalysis(analysis::FindExtrema(block, e)));
         value = e.min;
         return MathStatus::Ok;
     case kDetectMean: return FromAnalysis(analysis::Mean(block, value));
@@ -80,18 +61,6 @@ MathStatus DetectBlock(const std::vector<double>& block, Long mode, double& valu
     }
 }
 
-// Direct circular cross-correlation, sum over i of a(i) * b((i + m) mod n) / n.
-void CrossCorrelate(const std::vector<double>& a, const std::vector<double>& b, std::vector<double>& r)
-{
-    const std::size_t n = a.size();
-    r.assign(n, 0.0);
-    for (std::size_t m = 0; m < n; ++m) {
-        double s = 0;
-        for (std::size_t i = 0; i < n; ++i) s += a[i] * b[(i + m) % n];
-        r[m] = s / static_cast<double>(n);
-    }
-}
-
 }  // namespace
 
 MathStatus MathControl::SignalSchwellDetect(const Variant& x, const Variant& fraction, Long& first, Long& last)
@@ -100,8 +69,8 @@ MathStatus MathControl::SignalSchwellDetect(const Variant& x, const Variant& fra
     MC_TRY(ArrayIn::Open(x, in));
     std::vector<double> v;
     MC_TRY(in.Values(v));
-    Extremes e;
-    MC_TRY(FindExtremes(v, e));
+    analysis::Extrema e;
+    MC_TRY(FromAnalysis(analysis::FindExtrema(v, e)));
     double f = 0, t = 0;
     MC_TRY(ToNumber(fraction, f));
     MC_TRY(Checked((e.max - e.min) * f + e.min, t));
@@ -147,8 +116,8 @@ MathStatus MathControl::SignalPeakDetect(const Variant& x, Integer count, Varian
     MC_TRY(ArrayIn::Open(x, in));
     std::vector<double> v;
     MC_TRY(in.Values(v));
-    Extremes e;
-    MC_TRY(FindExtremes(v, e));
+    analysis::Extrema e;
+    MC_TRY(FromAnalysis(analysis::FindExtrema(v, e)));
     const double m = e.min;
     const std::int64_t lower = in.Lower(), n = in.Count();
     const std::int64_t from = first && in.Holds(*first) ? *first : lower;
@@ -237,8 +206,7 @@ MathStatus MathControl::SignalCrossCorr(const Variant& a, const Variant& b, Vari
     std::vector<double> va, vb, r;
     MC_TRY(A.Values(va));
     MC_TRY(B.Values(vb));
-    CrossCorrelate(va, vb, r);
-    for (double d : r) MC_TRY(Check(d));
+    MC_TRY(FromAnalysis(analysis::CircularCrossCorrelation(va, vb, r)));
     output = NewArray(A.Lower(), std::move(r));
     return MathStatus::Ok;
 }
