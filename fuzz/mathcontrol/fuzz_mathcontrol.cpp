@@ -218,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     {
         Variant i = a0, q = b0;
-        //NOISE_PENDING
+        mc.SignalNoise(s1, s2, n, seed, s1 > s2, i, q);
         mc.SignalNoiseFDom(s1, s2, n, seed, i, q);
     }
     mc.PNInit(pnLength);

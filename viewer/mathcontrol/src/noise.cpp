@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/complex_ops.h"
 #include "mathcontrol/math_control.h"
 #include "runtime/basic.h"
+#include "spectrum.h"
 #include "support.h"
 
 namespace mathcontrol {
@@ -53,6 +55,41 @@ void RandomPhaseSpectrum(Long n, double lo, double hi, std::vector<double>& magn
 }
 
 }  // namespace
+
+MathStatus MathControl::SignalNoise(double bandwidth, double fs, Long n, float seed, bool removeMean, Variant& i,
+                                    Variant& q)
+{
+    MC_TRY(CheckNoiseLength(n));
+    // The spectrum's halves are swapped before the transform: an odd record has no halves.
+    if (n % 2 != 0) return MathStatus::SubscriptOutOfRange;
+    double k = 0;
+    MC_TRY(HalfBandBins(bandwidth, fs, n, k));
+    const double half = static_cast<double>(n) / 2;
+    const double lo = runtime::RoundHalfEven(half - k), hi = runtime::RoundHalfEven(half + k);
+
+    // Reset, then seed: equal seeds give equal noise whatever was drawn before.
+    runtime::Rnd(-1);
+    runtime::Randomize(static_cast<double>(seed));
+    std::vector<double> m, p, re, im;
+    RandomPhaseSpectrum(n, lo, hi, m, p);
+    MC_TRY(FromAnalysis(analysis::ToRect(m, p, re, im)));
+    MC_TRY(FlipHalves(re));
+    MC_TRY(FlipHalves(im));
+    if (removeMean) {
+        // The record's mean is its zero-frequency bin, now the first: clearing it before the
+        // transform removes the mean exactly, where subtracting it afterwards leaves rounding
+        // residue that the normalisation below would blow up to full scale (a band of that bin
+        // alone must come out as zeros, which cannot be normalised).
+        re[0] = 0;
+        im[0] = 0;
+    }
+    MC_TRY(ControlInverseFft(re, im));
+    Variant vi = NewArray(0, std::move(re)), vq = NewArray(0, std::move(im));
+    MC_TRY(ArrayNormalizeIQ(vi, vq, vi, vq, 1));
+    i = std::move(vi);
+    q = std::move(vq);
+    return MathStatus::Ok;
+}
 
 MathStatus MathControl::SignalNoiseFDom(double bandwidth, double fs, Long n, float seed, Variant& magnitude,
                                         Variant& phase)

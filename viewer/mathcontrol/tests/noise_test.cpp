@@ -1,7 +1,9 @@
 // Noise members (time-domain noise, noise spectrum) and the pseudo-noise shift register.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <vector>
 
@@ -263,6 +265,188 @@ TEST(NoiseSpectrum, BadArgumentsLeaveOutputsAlone)
         EXPECT_EQ(mc.SignalNoiseFDom(c.bandwidth, c.fs, c.n, 1, m, p), c.want);
         EXPECT_EQ(m, Arr({7}));
         EXPECT_EQ(p, Variant(3.0));
+    }
+}
+
+struct Record {
+    std::vector<double> i, q;
+};
+
+Record Noise(MathControl& mc, double bandwidth, double fs, Long n, float seed, bool removeMean)
+{
+    Variant i, q;
+    EXPECT_EQ(mc.SignalNoise(bandwidth, fs, n, seed, removeMean, i, q), kOk);
+    Record r;
+    if (i.AsDoubleArray() && q.AsDoubleArray()) {
+        EXPECT_EQ(i.AsDoubleArray()->lower, 0);
+        EXPECT_EQ(q.AsDoubleArray()->lower, 0);
+        r.i = i.AsDoubleArray()->values;
+        r.q = q.AsDoubleArray()->values;
+    }
+    return r;
+}
+
+// The noise built by hand: unit bins k - n/2 = -k .. k around the middle with phases
+// (r - 0.5) * 360 taken as radians, the spectrum's halves swapped, the e^(-j) transform with 1/N,
+// then scaled to a largest magnitude of 1.
+std::vector<std::complex<double>> NoiseByHand(double seed, Long n, Long k)
+{
+    runtime::Rnd(-1);
+    runtime::Randomize(seed);
+    std::vector<std::complex<long double>> spectrum(static_cast<std::size_t>(n));
+    for (Long c = 0; c < n; ++c) {
+        if (c < n / 2 - k || c > n / 2 + k) continue;
+        const long double phase = (static_cast<long double>(runtime::Rnd()) - 0.5L) * 360;
+        spectrum[static_cast<std::size_t>((c + n / 2) % n)] = std::polar(1.0L, phase);
+    }
+    std::vector<std::complex<double>> x(static_cast<std::size_t>(n));
+    double peak = 0;
+    for (Long t = 0; t < n; ++t) {
+        std::complex<long double> s = 0;
+        for (Long f = 0; f < n; ++f)
+            s += spectrum[static_cast<std::size_t>(f)] *
+                 std::polar(1.0L, -2 * 3.14159265358979323846264L * f * t / n);
+        x[static_cast<std::size_t>(t)] = std::complex<double>(s / static_cast<long double>(n));
+        peak = std::max(peak, std::abs(x[static_cast<std::size_t>(t)]));
+    }
+    for (auto& v : x) v /= peak;
+    return x;
+}
+
+// Magnitude of each frequency of the record, -n/2 .. n/2 - 1 from index 0.
+std::vector<double> CentredMagnitudes(const Record& r)
+{
+    const std::size_t n = r.i.size();
+    std::vector<double> m(n);
+    for (std::size_t f = 0; f < n; ++f) {
+        std::complex<long double> s = 0;
+        for (std::size_t t = 0; t < n; ++t)
+            s += std::complex<long double>(r.i[t], r.q[t]) *
+                 std::polar(1.0L, 2 * 3.14159265358979323846264L * static_cast<long double>(f * t) / n);
+        m[(f + n / 2) % n] = static_cast<double>(std::abs(s));
+    }
+    return m;
+}
+
+TEST(Noise, SamplesAsBuiltByHand)
+{
+    struct Case {
+        double bandwidth, fs;
+        Long n, k;
+        float seed;
+    };
+    const Case cases[] = {
+        {6, 16, 16, 3, 5}, {1, 8, 8, 0, 2}, {100, 1, 6, 3, -1.5f}, {2, 14, 14, 1, 9}, {0.3, 1, 30, 4, 0.25f},
+    };
+    MathControl mc;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "n " << c.n << " k " << c.k);
+        runtime::Rnd();  // whatever was drawn before does not matter
+        const Record r = Noise(mc, c.bandwidth, c.fs, c.n, c.seed, false);
+        const auto want = NoiseByHand(c.seed, c.n, c.k);
+        ASSERT_EQ(r.i.size(), want.size());
+        for (std::size_t t = 0; t < want.size(); ++t) {
+            EXPECT_NEAR(r.i[t], want[t].real(), 1e-12) << t;
+            EXPECT_NEAR(r.q[t], want[t].imag(), 1e-12) << t;
+        }
+    }
+}
+
+TEST(Noise, EqualSeedsGiveEqualNoiseInTheBand)
+{
+    MathControl mc;
+    const Record a = Noise(mc, 10, 64, 64, 3, false);
+    runtime::Rnd();
+    const Record b = Noise(mc, 10, 64, 64, 3, false);
+    const Record c = Noise(mc, 10, 64, 64, 4, false);
+    EXPECT_EQ(a.i, b.i);
+    EXPECT_EQ(a.q, b.q);
+    EXPECT_NE(a.i, c.i);
+
+    // k = round(10 / 64 / 2 * 64) = 5: equal power in the bins -5 .. 5, none outside; the largest
+    // magnitude is 1
+    const auto m = CentredMagnitudes(a);
+    double peak = 0;
+    for (std::size_t t = 0; t < a.i.size(); ++t) peak = std::max(peak, std::hypot(a.i[t], a.q[t]));
+    EXPECT_NEAR(peak, 1, 1e-12);
+    for (std::size_t f = 0; f < m.size(); ++f) {
+        if (f >= 27 && f <= 37) EXPECT_NEAR(m[f], m[32], 1e-9) << f;
+        else EXPECT_NEAR(m[f], 0, 1e-9) << f;
+    }
+}
+
+TEST(Noise, RemovingTheMean)
+{
+    MathControl mc;
+    for (Long n : {Long{8}, Long{14}, Long{1000}}) {
+        SCOPED_TRACE(n);
+        const Record r = Noise(mc, 0.4, 1, n, 6, true);
+        double si = 0, sq = 0, peak = 0;
+        for (std::size_t t = 0; t < r.i.size(); ++t) {
+            si += r.i[t];
+            sq += r.q[t];
+            peak = std::max(peak, std::hypot(r.i[t], r.q[t]));
+        }
+        EXPECT_NEAR(si / n, 0, 1e-12);
+        EXPECT_NEAR(sq / n, 0, 1e-12);
+        EXPECT_NEAR(peak, 1, 1e-12);
+        // the other bins as without the removal
+        const auto with = CentredMagnitudes(r);
+        const auto without = CentredMagnitudes(Noise(mc, 0.4, 1, n, 6, false));
+        const double scale = with[static_cast<std::size_t>(n / 2 + 1)] / without[static_cast<std::size_t>(n / 2 + 1)];
+        for (std::size_t f = 0; f < with.size(); ++f) {
+            if (f == static_cast<std::size_t>(n / 2)) continue;
+            EXPECT_NEAR(with[f], without[f] * scale, 1e-9) << f;
+        }
+    }
+}
+
+TEST(Noise, BandwidthZeroKeepsTheMiddleBin)
+{
+    MathControl mc;
+    for (Long n : {Long{2}, Long{8}, Long{14}, Long{1024}}) {
+        SCOPED_TRACE(n);
+        // a single bin at zero frequency: a constant sample of magnitude 1
+        const Record r = Noise(mc, 0, 1, n, 1, false);
+        ASSERT_EQ(r.i.size(), static_cast<std::size_t>(n));
+        for (std::size_t t = 0; t < r.i.size(); ++t) {
+            EXPECT_NEAR(r.i[t], r.i[0], 1e-12);
+            EXPECT_NEAR(r.q[t], r.q[0], 1e-12);
+            EXPECT_NEAR(std::hypot(r.i[t], r.q[t]), 1, 1e-12);
+        }
+        // with the mean removed nothing is left to normalise
+        Variant i = Arr({7}), q;
+        EXPECT_EQ(mc.SignalNoise(0, 1, n, 1, true, i, q), MathStatus::DivisionByZero);
+        EXPECT_EQ(i, Arr({7}));
+        EXPECT_TRUE(q.IsEmpty());
+    }
+}
+
+TEST(Noise, BadArgumentsLeaveOutputsAlone)
+{
+    struct Case {
+        double bandwidth, fs;
+        Long n;
+        MathStatus want;
+    };
+    const Case cases[] = {
+        {1, 8, 7, MathStatus::SubscriptOutOfRange},
+        {1, 8, 1, MathStatus::SubscriptOutOfRange},
+        {1, 8, 0, MathStatus::SubscriptOutOfRange},
+        {1, 8, -4, MathStatus::SubscriptOutOfRange},
+        {1, 8, (Long{1} << 24) + 2, MathStatus::OutOfMemory},
+        {1, 8, 2147483647, MathStatus::OutOfMemory},
+        {1, 0, 8, MathStatus::DivisionByZero},
+        {NAN, 8, 8, MathStatus::InvalidCall},
+        {1e308, 1e-308, 8, MathStatus::Overflow},
+    };
+    MathControl mc;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bandwidth << " / " << c.fs << " n " << c.n);
+        Variant i = Arr({7}), q = Variant(3.0);
+        EXPECT_EQ(mc.SignalNoise(c.bandwidth, c.fs, c.n, 1, false, i, q), c.want);
+        EXPECT_EQ(i, Arr({7}));
+        EXPECT_EQ(q, Variant(3.0));
     }
 }
 
