@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -240,5 +241,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mc.SignalCrossCorr(a0, a0, out);
     mc.SignalAnalogIQ(a0, b0, out);
     mc.SignalDetector(a0, out, mode, blockLength);
+
+    // Resolution, resampling, sample shift, windows, band power, filters and distortion.
+    const Integer bits = static_cast<Integer>(static_cast<std::int8_t>(in.Byte()));
+    const Integer factor = (in.Byte() & 1) ? static_cast<Integer>(in.Int32())
+                                           : static_cast<Integer>(static_cast<std::int8_t>(in.Byte()) % 6);
+    const Integer windowType = static_cast<Integer>(static_cast<std::int8_t>(in.Byte()) % 8);
+    const Long windowIndex = (in.Byte() & 1) ? in.Int32() : static_cast<Long>(in.Byte() % 9) - 1;
+    static const char* const kWindowNames[] = {"none", "Hanning", "hanning", "Flat Top", "Blackman-Harris", "Exact Blackman", ""};
+    const std::string windowName = kWindowNames[in.Byte() % std::size(kWindowNames)];
+    const double shiftBy = in.Number(), fCenter = in.Number();
+    const std::uint8_t curves = in.Byte();
+    const std::optional<bool> amplitudeFirst =
+        (curves & 4) ? std::optional<bool>() : std::optional<bool>((curves & 8) != 0);
+
+    {
+        Variant x = a0;
+        mc.SetResolution(x, bits);
+    }
+    {
+        Variant re = a0, im = b0;
+        mc.FFTFlip(re, im);
+        mc.ShiftSamples(re, im, shiftBy);
+        mc.ShiftSamples(re, re, shiftBy);
+    }
+    mc.GetSampleShiftFDom(a0, b0, d);
+    mc.GetSampleShift(a0, b0, c0, d0, d);
+    mc.GetSampleShift(a0, b0, a0, b0, d);
+    mc.GetSteigung(a0, b0, d, e);
+    {
+        Variant m = c0, p = d0;
+        mc.ShiftService(a0, b0, c0, d0, m, p);
+    }
+    mc.SampleDown(a0, out, factor);
+    {
+        Variant i = a0, q = b0;
+        mc.SignalDistore(i, q, (curves & 1) ? &c0 : nullptr, (curves & 2) ? &d0 : nullptr, s1, amplitudeFirst);
+    }
+    float coher = 0;
+    mc.SignalWindowCoher(windowName, coher);
+    out = c0;
+    out2 = d0;
+    mc.SignalUseWindow(a0, b0, out, out2, windowType, s2);
+    mc.SignalGetNoiseBW(windowIndex, d);
+    mc.SignalPower(a0, s1, fCenter, s2, windowIndex, r);
+    mc.SignalFilterReal(a0, b0, out);
+    mc.SignalFilterComplex(a0, b0, c0, d0, out, out2);
     return 0;
 }
