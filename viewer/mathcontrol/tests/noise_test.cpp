@@ -242,32 +242,6 @@ TEST(NoiseSpectrum, SeedMixesIntoTheStateWithoutReset)
     EXPECT_GT(hi, 120);
 }
 
-TEST(NoiseSpectrum, BadArgumentsLeaveOutputsAlone)
-{
-    struct Case {
-        double bandwidth, fs;
-        Long n;
-        MathStatus want;
-    };
-    const Case cases[] = {
-        {1, 8, 0, MathStatus::SubscriptOutOfRange},
-        {1, 8, -5, MathStatus::SubscriptOutOfRange},
-        {1, 8, (Long{1} << 24) + 1, MathStatus::OutOfMemory},
-        {1, 8, 2147483647, MathStatus::OutOfMemory},
-        {1, 0, 8, MathStatus::DivisionByZero},
-        {NAN, 8, 8, MathStatus::InvalidCall},
-        {1e308, 1e-308, 8, MathStatus::Overflow},
-    };
-    MathControl mc;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.bandwidth << " / " << c.fs << " n " << c.n);
-        Variant m = Arr({7}), p = Variant(3.0);
-        EXPECT_EQ(mc.SignalNoiseFDom(c.bandwidth, c.fs, c.n, 1, m, p), c.want);
-        EXPECT_EQ(m, Arr({7}));
-        EXPECT_EQ(p, Variant(3.0));
-    }
-}
-
 struct Record {
     std::vector<double> i, q;
 };
@@ -422,31 +396,40 @@ TEST(Noise, BandwidthZeroKeepsTheMiddleBin)
     }
 }
 
-TEST(Noise, BadArgumentsLeaveOutputsAlone)
+TEST(NoiseAndSpectrum, BadArgumentsLeaveOutputsAlone)
 {
     struct Case {
         double bandwidth, fs;
         Long n;
-        MathStatus want;
+        MathStatus noise, spectrum;  // an odd length has a spectrum but no halves to swap
     };
     const Case cases[] = {
-        {1, 8, 7, MathStatus::SubscriptOutOfRange},
-        {1, 8, 1, MathStatus::SubscriptOutOfRange},
-        {1, 8, 0, MathStatus::SubscriptOutOfRange},
-        {1, 8, -4, MathStatus::SubscriptOutOfRange},
-        {1, 8, (Long{1} << 24) + 2, MathStatus::OutOfMemory},
-        {1, 8, 2147483647, MathStatus::OutOfMemory},
-        {1, 0, 8, MathStatus::DivisionByZero},
-        {NAN, 8, 8, MathStatus::InvalidCall},
-        {1e308, 1e-308, 8, MathStatus::Overflow},
+        {1, 8, 7, MathStatus::SubscriptOutOfRange, kOk},
+        {1, 8, 1, MathStatus::SubscriptOutOfRange, kOk},
+        {1, 8, 0, MathStatus::SubscriptOutOfRange, MathStatus::SubscriptOutOfRange},
+        {1, 8, -4, MathStatus::SubscriptOutOfRange, MathStatus::SubscriptOutOfRange},
+        {1, 8, (Long{1} << 24) + 1, MathStatus::OutOfMemory, MathStatus::OutOfMemory},
+        {1, 8, (Long{1} << 24) + 2, MathStatus::OutOfMemory, MathStatus::OutOfMemory},
+        {1, 8, 2147483647, MathStatus::OutOfMemory, MathStatus::OutOfMemory},
+        {1, 0, 8, MathStatus::DivisionByZero, MathStatus::DivisionByZero},
+        {NAN, 8, 8, MathStatus::InvalidCall, MathStatus::InvalidCall},
+        {1e308, 1e-308, 8, MathStatus::Overflow, MathStatus::Overflow},
     };
     MathControl mc;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bandwidth << " / " << c.fs << " n " << c.n);
         Variant i = Arr({7}), q = Variant(3.0);
-        EXPECT_EQ(mc.SignalNoise(c.bandwidth, c.fs, c.n, 1, false, i, q), c.want);
-        EXPECT_EQ(i, Arr({7}));
-        EXPECT_EQ(q, Variant(3.0));
+        EXPECT_EQ(mc.SignalNoise(c.bandwidth, c.fs, c.n, 1, false, i, q), c.noise);
+        if (c.noise != kOk) {
+            EXPECT_EQ(i, Arr({7}));
+            EXPECT_EQ(q, Variant(3.0));
+        }
+        Variant m = Arr({7}), p = Variant(3.0);
+        EXPECT_EQ(mc.SignalNoiseFDom(c.bandwidth, c.fs, c.n, 1, m, p), c.spectrum);
+        if (c.spectrum != kOk) {
+            EXPECT_EQ(m, Arr({7}));
+            EXPECT_EQ(p, Variant(3.0));
+        }
     }
 }
 
