@@ -409,24 +409,22 @@ void MathParser::Compile()
     compiledRows_ = exprTable_.data();
     compiledVars_ = variables_.data();
     if (!parsedOk_) return;
-    for (Long r = 1; r <= rowCount_; ++r) {
-        ExprTableRow& row = exprTable_[r];
-        for (OperandRecord* slot : {&row.Arg1, &row.Arg2})
-            if (slot->VarIndex != 0) varSlots_.push_back({&slot->Value, &variables_[slot->VarIndex].Value});
-    }
+    const auto source = [this](OperandRecord& slot) -> const double* {
+        if (slot.VarIndex == 0) return &slot.Value;
+        varSlots_.push_back({&slot.Value, &variables_[slot.VarIndex].Value});
+        return &variables_[slot.VarIndex].Value;
+    };
+    const double* lastTarget = nullptr;
     for (Long k = 1; k <= rowCount_; ++k) {
         const Long r = exprTable_[k].EvalOrder;
         ExprTableRow& row = exprTable_[r];
+        const Long fromLast = (lastTarget == &row.Arg1.Value ? 1 : 0) | (lastTarget == &row.Arg2.Value ? 2 : 0);
         double* target = row.Target == 0 ? nullptr : &Slot(row.Target, row.TargetSlot).Value;
-        steps_.push_back({KindOf(row.OpCode), RoutineOf(row.OpCode), &row.Arg1.Value,
-                          &row.Arg2.Value, &row.Result, target, r});
+        steps_.push_back({KindOf(row.OpCode), fromLast, RoutineOf(row.OpCode), source(row.Arg1),
+                          source(row.Arg2), &row.Result, target, r});
         if (target == nullptr) break;
+        lastTarget = target;
     }
-}
-
-void MathParser::PrepareEval()
-{
-    if (compiledRows_ != exprTable_.data() || compiledVars_ != variables_.data()) Compile();
 }
 
 void MathParser::SetEvaluationError(const ExprTableRow& row)
@@ -448,13 +446,16 @@ void MathParser::SetEvaluationError(const ExprTableRow& row)
 
 bool MathParser::EvalExpressionTable(double& value)
 {
+    if (compiledRows_ != exprTable_.data() || compiledVars_ != variables_.data()) Compile();
+    for (const VarSlot& v : varSlots_) *v.slot = *v.var;
     value = 0.0;
+    double last = 0.0;
     const Step* step = steps_.data();
     const Step* const end = step + steps_.size();
     try {
         for (; step != end; ++step) {
-            const double a = *step->a;
-            const double b = *step->b;
+            const double a = (step->fromLast & 1) != 0 ? last : *step->a;
+            const double b = (step->fromLast & 2) != 0 ? last : *step->b;
             double v;
             switch (step->kind) {
             case kStepAdd: v = a + b; break;
@@ -480,6 +481,7 @@ bool MathParser::EvalExpressionTable(double& value)
                 return true;
             }
             *step->target = v;
+            last = v;
         }
     } catch (const FormulaFault&) {
         SetEvaluationError(exprTable_[step->row]);
@@ -492,8 +494,6 @@ double MathParser::Eval()
 {
     evalOk_ = false;
     if (!parsedOk_) return 0.0;
-    PrepareEval();
-    for (const VarSlot& v : varSlots_) *v.slot = *v.var;
     double value = 0.0;
     evalOk_ = EvalExpressionTable(value);
     return evalOk_ ? value : 0.0;
@@ -506,10 +506,18 @@ double MathParser::Eval1(double x)
         return 0.0;
     }
     if (!parsedOk_) return 0.0;
-    PrepareEval();
-    for (const VarSlot& v : varSlots_) *v.slot = x;
+    // The steps read the variable itself: lend it x for this one evaluation.
     double value = 0.0;
-    return EvalExpressionTable(value) ? value : 0.0;
+    bool ok = false;
+    if (varTop_ == 1) {
+        const double kept = variables_[1].Value;
+        variables_[1].Value = x;
+        ok = EvalExpressionTable(value);
+        variables_[1].Value = kept;
+    } else {
+        ok = EvalExpressionTable(value);
+    }
+    return ok ? value : 0.0;
 }
 
 }  // namespace sentavo

@@ -70,7 +70,6 @@ private:
     bool NewRow(Long position, std::string_view opName, Long priority, Long argCount);
     void FinishTable();
     void Compile();
-    void PrepareEval();
     bool EvalExpressionTable(double& value);
     void SetEvaluationError(const ExprTableRow& row);
     OperandRecord& Slot(Long row, Long slot);
@@ -86,14 +85,18 @@ private:
 
     // The table as Eval runs it, built once by StoreExpression: which variable fills which
     // slot, then the rows in evaluation order with their operation and the places of their
-    // operands and result resolved. A copied parser still points into the original's table,
-    // so Eval builds it again when the table has moved.
+    // operands and result resolved. An operand is read from its variable, from its slot (a
+    // constant, or a result handed on earlier) or, when the row evaluated just before handed
+    // its result to it, straight from that result. The slots are written all the same, so the
+    // table reads as before. A copied parser still points into the original's table, so Eval
+    // builds it again when the table has moved.
     struct VarSlot {
         double* slot;
         const double* var;
     };
     struct Step {
         Long kind;
+        Long fromLast;  // bit 1: a, bit 2: b is the result of the step before
         FormulaFunction function;  // for the operations not done in place
         const double* a;
         const double* b;
