@@ -109,6 +109,7 @@ private:
     void ApplyZOrder();
     void ApplyColors();
     bool IsActive() const;
+    Qt::WindowModality Modality() const;
 
     ui::Window& window_;
     QPointer<FormWindow> main_;

@@ -185,7 +185,7 @@ void WindowPeerImpl::PropertyChanged(ui::Prop what)
         break;
     case ui::Prop::Geometry: ApplyGeometry(); break;
     case ui::Prop::Visible: ApplyVisible(); break;
-    case ui::Prop::Enabled: Outer()->setEnabled(window_.Enabled()); break;
+    case ui::Prop::Enabled: Outer()->setEnabled(window_.Enabled() && !window_.BlockedByOwnedModal()); break;
     case ui::Prop::BackColor:
     case ui::Prop::ForeColor: ApplyColors(); break;
     case ui::Prop::Font: client_->setFont(ToQFont(window_.Font())); break;
@@ -244,7 +244,7 @@ void WindowPeerImpl::ApplyVisible()
         return;
     }
     if (!sub_)
-        main_->setWindowModality(window_.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
+        main_->setWindowModality(Modality());
     if (sub_)
         main_->show();
     outer->show();
@@ -254,10 +254,10 @@ void WindowPeerImpl::ApplyVisible()
 void WindowPeerImpl::ApplyZOrder()
 {
     QWidget* outer = Outer();
-    if (!sub_ && outer->isVisible() && (main_->windowModality() == Qt::ApplicationModal) != window_.IsModal()) {
+    if (!sub_ && outer->isVisible() && main_->windowModality() != Modality()) {
         // Shown modally while already on screen: modality takes effect on the next show.
         main_->hide();
-        main_->setWindowModality(window_.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
+        main_->setWindowModality(Modality());
         main_->show();
     }
     if (!sub_) {
@@ -280,6 +280,13 @@ void WindowPeerImpl::ApplyZOrder()
     } else {
         outer->lower();
     }
+}
+
+Qt::WindowModality WindowPeerImpl::Modality() const
+{
+    // A dialog that blocks only its owners leaves Qt's modality alone: its owners are disabled.
+    return window_.IsModal() && window_.GetModalRule() == ui::ModalRule::BlocksAll ? Qt::ApplicationModal
+                                                                                  : Qt::NonModal;
 }
 
 bool WindowPeerImpl::IsActive() const
