@@ -442,10 +442,12 @@ bool MathParser::EvalExpressionTable(double& value)
 
 double MathParser::Eval()
 {
+    evalOk_ = false;
     if (!parsedOk_) return 0.0;
     if (varTop_ > 0) CopyVariableValues();
     double value = 0.0;
-    return EvalExpressionTable(value) ? value : 0.0;
+    evalOk_ = EvalExpressionTable(value);
+    return evalOk_ ? value : 0.0;
 }
 
 double MathParser::Eval1(double x)

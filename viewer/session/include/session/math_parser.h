@@ -54,6 +54,7 @@ public:
 
     // Read access to the compiled table, for diagnostics and tests.
     bool ParsedOk() const { return parsedOk_; }
+    bool EvalOk() const { return evalOk_; }
     Long RowCount() const { return rowCount_; }
     const std::vector<ExprTableRow>& ExprTable() const { return exprTable_; }
     const std::vector<OperandRecord>& Variables() const { return variables_; }
@@ -71,6 +72,7 @@ private:
 
     std::string expression_;
     bool parsedOk_ = false;
+    bool evalOk_ = false;
     std::vector<OperandRecord> variables_;
     std::vector<ExprTableRow> exprTable_;
     Long varTop_ = 0;
