@@ -42,6 +42,7 @@ bool StatusMessageShown = false;
 bool ZeroRecoveryArmed = false;
 bool ConfigPushActive = false;
 bool SensorTableShrunk = false;
+bool IniWriteFailureReported = false;
 
 void ResizeSensorArrays(Integer index)
 {
@@ -114,6 +115,7 @@ void ResetSentavoGlobal()
     ZeroRecoveryArmed = false;
     ConfigPushActive = false;
     SensorTableShrunk = false;
+    IniWriteFailureReported = false;
 }
 
 }  // namespace sentavo

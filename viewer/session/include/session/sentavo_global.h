@@ -115,6 +115,8 @@ extern bool StatusMessageShown;
 extern bool ZeroRecoveryArmed;  // never set counts as disarmed
 extern bool ConfigPushActive;
 extern bool SensorTableShrunk;
+// The user has been told once that the settings file cannot be written.
+extern bool IniWriteFailureReported;
 
 // Gives entry index the result arrays of its measurement mode: Timeslot gets TSlotCount fresh
 // slot statistics, ContAv and Burst an empty 30-reading history; the other modes keep theirs.
