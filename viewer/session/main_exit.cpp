@@ -59,6 +59,13 @@ void MDIMainWindow::MFileExit_Click()
     throw ui::QuitLoop{0};
 }
 
-void MDIMainWindow::MDIForm_Unload(int&) { MFileExit_Click(); }
+void MDIMainWindow::MDIForm_Unload(int&)
+{
+    // The window goes on unloading; the quit request stays and unwinds the loop next.
+    try {
+        MFileExit_Click();
+    } catch (const ui::QuitLoop&) {
+    }
+}
 
 }  // namespace sentavo

@@ -11,6 +11,7 @@
 #include "session/device_list.h"
 #include "session/flex_grid_macros.h"
 #include "session/ini_io.h"
+#include "session/sensor_driver.h"
 #include "session/sensor_settings.h"
 #include "session/sentavo_global.h"
 #include "session/settings_save.h"
@@ -45,12 +46,11 @@ constexpr ModelId kModelIds[] = {
 };
 constexpr const char* kOtherModelId = "0x004";
 
-// The text of a device-list buffer: up to its first NUL, or all of it when the library left
-// none (the whole text is the sensor's).
+// The text of a device-list buffer: up to its first NUL; a buffer the library filled to the
+// end without one is taken whole (less its blank fill), so the sensor is still found.
 std::string BufferText(const std::array<char, QPX_DEVICE_TEXT>& buffer)
 {
-    const auto end = std::find(buffer.begin(), buffer.end(), '\0');
-    return std::string(buffer.begin(), end);
+    return DriverBufferText(buffer.data(), buffer.size());
 }
 
 template <class T>
@@ -269,7 +269,7 @@ const char* ProductIdOfModel(const std::string& model)
     return kOtherModelId;
 }
 
-void ScanSensorList()
+bool ScanSensorList()
 {
     std::array<char, QPX_DEVICE_TEXT> name{};
     std::array<char, QPX_DEVICE_TEXT> model{};
@@ -322,14 +322,18 @@ void ScanSensorList()
         WriteOrReport(WriteSensorSettingsOf(dropped));
         Sensors.resize(static_cast<std::size_t>(found));
         SensorTableShrunk = true;
+        return !dropped.empty();
     }
+    return false;
 }
 
 void MDIMainWindow::SensSearch_Timer()
 {
     try {
+        // A present sensor dropped from the table leaves the selector too.
+        bool droppedPresent = false;
         if (!MeasurementRunning && !ConfigPushActive) {
-            ScanSensorList();
+            droppedPresent = ScanSensorList();
             const std::size_t upper = DeviceList.size() - 1;
             SensorCount = upper != 0 ? static_cast<Integer>(upper + 1) : 8;
             const std::size_t size = std::max<std::size_t>(static_cast<std::size_t>(SensorCount), upper) + 1;
@@ -337,10 +341,15 @@ void MDIMainWindow::SensSearch_Timer()
             Readings.resize(size);
         }
         TickFlags flags;
-        if (DeviceList.empty() || DeviceList[0].ResourceString.empty())
+        flags.presenceChanged = droppedPresent;
+        if (DeviceList.empty() || DeviceList[0].ResourceString.empty()) {
             SimulationBranch(*this, flags);
-        else
+            if (droppedPresent)
+                UpdateSensSelect();
+        }
+        else {
             SensorBranch(*this, flags);
+        }
         CommonTail(flags);
     } catch (const ui::QuitLoop&) {
         throw;
