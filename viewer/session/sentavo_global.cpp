@@ -23,7 +23,7 @@ bool TimeSlotInUse = false;
 bool ScopeInUse = false;
 bool ScanMarksSelected = false;
 bool StopRequested = false;
-bool SessionClosed = false;
+bool SessionClosed = true;
 bool ScopeModeChanged = false;
 bool TimeSlotModeChanged = false;
 std::vector<bool> ScopeAutoScale;
@@ -96,7 +96,7 @@ void ResetSentavoGlobal()
     ScopeInUse = false;
     ScanMarksSelected = false;
     StopRequested = false;
-    SessionClosed = false;
+    SessionClosed = true;
     ScopeModeChanged = false;
     TimeSlotModeChanged = false;
     ScopeAutoScale.clear();

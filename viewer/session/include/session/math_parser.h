@@ -76,6 +76,7 @@ private:
 
     std::string expression_;
     bool parsedOk_ = false;
+    bool evalOk_ = false;
     std::vector<OperandRecord> variables_;
     std::vector<ExprTableRow> exprTable_;
     Long varTop_ = 0;

@@ -96,7 +96,7 @@ extern bool TimeSlotInUse;
 extern bool ScopeInUse;
 extern bool ScanMarksSelected;
 extern bool StopRequested;
-extern bool SessionClosed;
+extern bool SessionClosed;  // no driver session open; True at start and after every close
 extern bool ScopeModeChanged;
 extern bool TimeSlotModeChanged;
 extern std::vector<bool> ScopeAutoScale;
