@@ -253,8 +253,13 @@ std::uint32_t SimulatedSensor::State::PipeTime(std::uint32_t length)
     // The pipe keeps its own time line in microseconds, so many short writes add up to the
     // bandwidth although the clock counts whole milliseconds.
     const std::uint64_t nowMs = platform::CurrentClock().NowMs();
-    const std::uint64_t startUs = std::max(nowMs * 1000, pipeBusyUntilUs);
-    pipeBusyUntilUs = startUs + std::uint64_t{length} * 1000000 / bandwidth;
+    if (pipeBusyUntilUs < nowMs * 1000) {
+        pipeBusyUntilUs = nowMs * 1000;  // the pipe was idle
+        pipeCarry = 0;
+    }
+    const std::uint64_t scaled = std::uint64_t{length} * 1000000 + pipeCarry;
+    pipeBusyUntilUs += scaled / bandwidth;
+    pipeCarry = scaled % bandwidth;
     const std::uint64_t endMs = pipeBusyUntilUs / 1000;
     return endMs > nowMs ? static_cast<std::uint32_t>(endMs - nowMs) : 0;
 }

@@ -94,6 +94,7 @@ Status Download(State& s, const SimSensorSpec&, SimVendorCall& call)
         boot.image.clear();
         boot.statusAsked = false;
         boot.started = false;
+        boot.flashed = false;
         return kSuccess;
     }
     if (call.record.index == br::kDownloadAccepted) {
@@ -168,10 +169,13 @@ Status PhaseStatus(State& s, const SimSensorSpec&, SimVendorCall& call)
     const std::uint64_t end = index == br::kStatusErase     ? ends.eraseEnd
                               : index == br::kStatusProgram ? ends.programEnd
                                                             : ends.manifestEnd;
+    // A failed phase leaves the later ones failed too: the boot loader stops there.
+    const std::uint16_t failing = s.bootFaults.failingPhase;
     std::uint8_t answer = kPhaseRunning;
     if (boot.started && elapsed >= end)
-        answer = s.bootFaults.failingPhase == index ? kPhaseFailed : kPhaseFinished;
-    if (answer == kPhaseFinished && index == br::kStatusManifest && s.flashedImage != boot.image) {
+        answer = failing != 0 && failing <= index ? kPhaseFailed : kPhaseFinished;
+    if (answer == kPhaseFinished && index == br::kStatusManifest && !boot.flashed) {
+        boot.flashed = true;
         s.flashedImage = boot.image;
         ++s.flashCount;
     }

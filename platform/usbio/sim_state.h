@@ -30,6 +30,7 @@ struct SimBootLoader {
     bool started = false;         // the image was accepted and the phases run
     std::uint64_t startMs = 0;    // when they began
     bool vanished = false;        // the mid-erase fault has struck
+    bool flashed = false;         // this download went through manifestation
 };
 
 struct SimulatedSensor::State {
@@ -56,6 +57,7 @@ struct SimulatedSensor::State {
     std::uint32_t writeDelayMs = 0;
     std::uint32_t bandwidth = 0;     // bytes per second on the OUT pipe; 0: instant
     std::uint64_t pipeBusyUntilUs = 0;  // the OUT pipe's time line, finer than the clock's ms
+    std::uint64_t pipeCarry = 0;        // what the last division left, so nothing is lost
     bool recordTraffic = true;
     std::function<void(std::uint32_t)> writeHook;
     std::map<std::uint8_t, bool> stalled;
