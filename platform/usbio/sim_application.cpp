@@ -20,12 +20,14 @@ constexpr std::uint16_t kInfoSubvariant = 4;
 constexpr std::uint16_t kInfoName = 5;
 constexpr std::size_t kInfoTextSize = 10;
 
-// The answer, zero-padded to the length asked for and cut to the device's answer limit.
+// The answer, zero-padded to the length asked for; with an answer limit only that many bytes
+// arrive, and the rest of the caller's buffer is left as it was.
 void Answer(SimVendorCall& call, const std::vector<std::uint8_t>& bytes, std::uint32_t limit)
 {
-    std::memset(call.out, 0, call.outSize);
-    std::memcpy(call.out, bytes.data(), std::min<std::size_t>(call.outSize, bytes.size()));
-    call.returned = limit != 0 ? std::min(call.outSize, limit) : call.outSize;
+    const std::uint32_t sent = limit != 0 ? std::min(call.outSize, limit) : call.outSize;
+    std::memset(call.out, 0, sent);
+    std::memcpy(call.out, bytes.data(), std::min<std::size_t>(sent, bytes.size()));
+    call.returned = sent;
 }
 
 std::vector<std::uint8_t> Text(const std::string& text, std::size_t width)
