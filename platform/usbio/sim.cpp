@@ -252,8 +252,11 @@ std::uint32_t SimulatedSensor::State::PipeTime(std::uint32_t length)
         return 0;
     // The pipe keeps its own time line in microseconds, so many short writes add up to the
     // bandwidth although the clock counts whole milliseconds.
+    // The host controller keeps the writer's next transfers queued, so a writer a little late
+    // (a sleep that overshot) finds the pipe still streaming; only a longer gap idles it.
+    constexpr std::uint64_t kQueuedUs = 5000;
     const std::uint64_t nowMs = platform::CurrentClock().NowMs();
-    if (pipeBusyUntilUs < nowMs * 1000) {
+    if (pipeBusyUntilUs + kQueuedUs < nowMs * 1000) {
         pipeBusyUntilUs = nowMs * 1000;  // the pipe was idle
         pipeCarry = 0;
     }

@@ -453,6 +453,11 @@ TEST_F(BootLoader, TheOutPipeRunsAtItsBandwidthOnTheClock)
     const std::uint64_t before = clock.NowMs();
     Send(Bytes(121600, 0x5A));
     EXPECT_EQ(clock.NowMs() - before, 100u);
+    // After a pause the pipe starts afresh: the pause is not made up for.
+    clock.Advance(1000);
+    const std::uint64_t resumed = clock.NowMs();
+    Send(Bytes(12160, 0x5A));
+    EXPECT_EQ(clock.NowMs() - resumed, 10u);
     // Without a bandwidth writes take no time.
     sensor->SetBandwidth(0);
     const std::uint64_t after = clock.NowMs();

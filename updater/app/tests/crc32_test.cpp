@@ -71,27 +71,32 @@ TEST(Crc32, IsTheComplementOfZlibsCrc32)
         crc.Update(bytes.data(), bytes.size());
         const auto zlib = static_cast<std::uint32_t>(::crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
         EXPECT_EQ(crc.Value(), ~zlib);
+        EXPECT_EQ(crc32_detail::Sliced(0xFFFFFFFF, bytes.data(), bytes.size()), ~zlib);
     }
 }
 
 TEST(Crc32, BlockFormEqualsByteFormAtEveryLengthAndAlignment)
 {
-    const auto bytes = RandomBytes(96, 7);
+    // Past 64 bytes the folding form runs: lengths up to 300 take it through several 64-byte
+    // rounds, single 16-byte folds and a tail.
+    const auto bytes = RandomBytes(320, 7);
     for (std::size_t start = 0; start < 16; ++start) {
-        for (std::size_t length = 0; start + length <= 80; ++length) {
-            CCrc32 bytewise;
-            for (std::size_t i = 0; i < length; ++i)
-                bytewise.Update(bytes[start + i]);
+        CCrc32 bytewise;
+        for (std::size_t length = 0; start + length <= 316; ++length) {
             CCrc32 block;
             block.Update(bytes.data() + start, length);
             ASSERT_EQ(block.Value(), bytewise.Value()) << "start " << start << " length " << length;
+            ASSERT_EQ(crc32_detail::Sliced(0xFFFFFFFF, bytes.data() + start, length), bytewise.Value())
+                << "start " << start << " length " << length;
+            if (start + length < bytes.size())
+                bytewise.Update(bytes[start + length]);
         }
     }
     // Pieces of any size continue one another.
     CCrc32 pieces;
     pieces.Update(bytes.data(), 5);
-    pieces.Update(bytes.data() + 5, 40);
-    pieces.Update(bytes.data() + 45, 51);
+    pieces.Update(bytes.data() + 5, 100);
+    pieces.Update(bytes.data() + 105, 215);
     CCrc32 whole;
     whole.Update(bytes.data(), bytes.size());
     EXPECT_EQ(pieces.Value(), whole.Value());

@@ -10,6 +10,13 @@ namespace updater {
 
 class CParamFile;
 
+// The two ways the block form works, open to tests: sixteen table look-ups per 16 bytes, and
+// carry-less multiplication where the processor has it (falling back to the first).
+namespace crc32_detail {
+std::uint32_t Sliced(std::uint32_t value, const std::uint8_t* data, std::size_t length);
+std::uint32_t Folded(std::uint32_t value, const std::uint8_t* data, std::size_t length);
+}  // namespace crc32_detail
+
 class CCrc32 {
 public:
     CCrc32() { Reset(); }
