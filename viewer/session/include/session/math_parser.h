@@ -82,7 +82,6 @@ private:
     Long varTop_ = 0;
     Long rowCount_ = 0;
     std::string errorDescription_;
-    bool evalOk_ = false;
 
     // The table as Eval runs it, built once by StoreExpression: which variable fills which
     // slot, then the rows in evaluation order with their operation and the places of their
