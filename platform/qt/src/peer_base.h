@@ -110,6 +110,8 @@ private:
     void ApplyColors();
     bool IsActive() const;
     Qt::WindowModality Modality() const;
+    // A top-level window sized 0 by 0.
+    bool Collapsed() const;
 
     ui::Window& window_;
     QPointer<FormWindow> main_;

@@ -226,6 +226,9 @@ void WindowPeerImpl::ApplyGeometry()
         int menu = hasMenu_ ? main_->menuBar()->sizeHint().height() : 0;
         main_->move(window_.Left(), window_.Top());
         main_->resize(window_.ClientWidth(), window_.ClientHeight() + menu);
+        // Shrunk to nothing, a window is out of sight; given a size again, it comes back.
+        if (window_.Visible() && Collapsed() == main_->isVisible())
+            ApplyVisible();
     }
     if (Outer()->isVisible()) {
         Qt::WindowStates want = window_.State() == ui::WindowState::Minimized   ? Qt::WindowMinimized
@@ -239,7 +242,7 @@ void WindowPeerImpl::ApplyGeometry()
 void WindowPeerImpl::ApplyVisible()
 {
     QWidget* outer = Outer();
-    if (!window_.Visible()) {
+    if (!window_.Visible() || (!sub_ && Collapsed())) {
         outer->hide();
         return;
     }
@@ -287,6 +290,11 @@ Qt::WindowModality WindowPeerImpl::Modality() const
     // A dialog that blocks only its owners leaves Qt's modality alone: its owners are disabled.
     return window_.IsModal() && window_.GetModalRule() == ui::ModalRule::BlocksAll ? Qt::ApplicationModal
                                                                                   : Qt::NonModal;
+}
+
+bool WindowPeerImpl::Collapsed() const
+{
+    return window_.Width() == 0 && window_.Height() == 0;
 }
 
 bool WindowPeerImpl::IsActive() const
