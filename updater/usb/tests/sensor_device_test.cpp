@@ -11,6 +11,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -1021,6 +1023,44 @@ TEST_F(SensorDevice, ASecondWindowHearsDeviceChangesAndTheListIsReadWithoutSelec
     ui::DoEvents();
     EXPECT_EQ(chooser.Of(WM_DEVICECHANGE).size(), 1u);
     EXPECT_EQ(owner.Of(WM_DEVICECHANGE).size(), 2u);
+}
+
+// A sensor plugged in while the selection dialog is open: the dialog's rescan re-enters the
+// scan from inside the select callback, the list is rebuilt under it, and the entry the user
+// then picks from the new list is the one opened.
+TEST_F(SensorDevice, ASensorPluggedInDuringTheSelectionIsOpenedFromTheRebuiltList)
+{
+    FakeOwner chooser;
+    chooser.device = device.get();
+    chooser.rescanTimer = -1;  // the dialog rescans at once
+    chooser.Load();
+    Attach("100001");
+    Attach("200002");
+    std::shared_ptr<usbio::SimulatedSensor> third;
+    int calls = 0;
+    std::vector<std::string> listed;
+    struct Context {
+        std::function<void(CUsbSensorDevice&)> run;
+    } context{[&](CUsbSensorDevice& d) {
+        ++calls;
+        d.RegisterNotification(chooser.Handle());
+        third = Attach("300003");
+        ui::DoEvents();
+        for (std::int32_t i = 0; i < d.GetDeviceCount(); ++i)
+            listed.push_back(d.GetDeviceEntry(i)->serialNumber);
+        d.SetDeviceNumber(static_cast<std::int32_t>(d.GetDeviceEntry(2)->deviceNumber));
+        d.UnregisterNotificationWindow(chooser.Handle());
+    }};
+    device->SetSelectCallback([](CUsbSensorDevice& d, void* c) { static_cast<Context*>(c)->run(d); }, &context);
+    EXPECT_EQ(device->Connect(owner.Handle(), true), 3);
+    EXPECT_EQ(calls, 1) << "the re-entered scan does not ask again";
+    EXPECT_EQ(listed, (std::vector<std::string>{"100001", "200002", "300003"}));
+    EXPECT_EQ(chooser.forwardResults, (std::vector<bool>{true}));
+    EXPECT_EQ(device->GetSerialNumber(), "300003");
+    ASSERT_NE(device->GetSelectedEntry(), nullptr);
+    EXPECT_EQ(device->GetSelectedEntry()->deviceNumber, 2u);
+    Command("*RST", 1);
+    EXPECT_EQ(Text(third->ReceivedBytes()), "*RST\n\r");
 }
 
 TEST_F(SensorDevice, AQueuedDeviceChangeStaysReadableAfterANewConnect)
