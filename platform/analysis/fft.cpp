@@ -167,6 +167,13 @@ inline void Butterfly<5>(double* ar, double* ai)
 #define QPX_FFT_CLONES
 #define QPX_FFT_INLINE inline
 #endif
+#if defined(__GNUC__) && !defined(__clang__)
+// The rows a stage reads and writes never overlap, which the compiler cannot see through the
+// run-time strides.
+#define QPX_FFT_INDEPENDENT _Pragma("GCC ivdep")
+#else
+#define QPX_FFT_INDEPENDENT
+#endif
 
 // One stage: for each of s interleaved sequences of length P*m, element j + r*m of sequence q
 // (at x[q + s*(j + r*m)]) feeds output t of butterfly j, which lands twiddled by w^(j t) at
@@ -179,6 +186,7 @@ QPX_FFT_INLINE void RunStage(const double* __restrict xr, const double* __restri
 {
     const Index rowStep = s * m;
     if (s == 1) {
+        QPX_FFT_INDEPENDENT
         for (Index j = 0; j < m; ++j) {
             double ar[P], ai[P];
             for (int r = 0; r < P; ++r) {
@@ -206,6 +214,7 @@ QPX_FFT_INLINE void RunStage(const double* __restrict xr, const double* __restri
         const double* __restrict x0i = xi + s * j;
         double* __restrict y0r = yr + s * P * j;
         double* __restrict y0i = yi + s * P * j;
+        QPX_FFT_INDEPENDENT
         for (Index q = 0; q < s; ++q) {
             double ar[P], ai[P];
             for (int r = 0; r < P; ++r) {
