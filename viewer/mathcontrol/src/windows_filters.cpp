@@ -80,18 +80,50 @@ inline void ForEachTapRun(std::int64_t n, std::int64_t taps, std::int64_t hLower
 }
 
 // y(i) = sum of h(k) * x(i - k); only h's lower bound matters, as x and y share their bounds.
+// Inside a block, outputs that all of four consecutive taps reach take the four in one pass
+// (the running sum kept in a register, still added tap by tap from the last down); the
+// outputs near the record's ends take the taps one by one.
 QPX_FILTER_CLONES
 void Convolve(const std::vector<double>& x, const std::vector<double>& h, std::int64_t hLower, std::vector<double>& y)
 {
+    const auto n = static_cast<std::int64_t>(x.size());
     y.assign(x.size(), 0.0);
-    ForEachTapRun(static_cast<std::int64_t>(x.size()), static_cast<std::int64_t>(h.size()), hLower,
-                  [&](std::int64_t first, std::int64_t last, std::int64_t kk, std::int64_t lag) {
-                      const double hk = h[static_cast<std::size_t>(kk)];
-                      double* __restrict out = y.data() + first;
-                      const double* __restrict in = x.data() + (first - lag);
-                      const std::int64_t count = last - first;
-                      for (std::int64_t t = 0; t < count; ++t) out[t] += hk * in[t];
-                  });
+    double* const yd = y.data();
+    const double* const xd = x.data();
+    // tap kk on output positions [from, to), clipped to where x(i - k) exists
+    auto oneTap = [&](std::int64_t kk, std::int64_t from, std::int64_t to) {
+        const std::int64_t lag = hLower + kk;
+        from = std::max(from, lag);
+        to = std::min(to, n + lag);
+        const double hk = h[static_cast<std::size_t>(kk)];
+        for (std::int64_t p = from; p < to; ++p) yd[p] += hk * xd[p - lag];
+    };
+    for (std::int64_t b0 = 0; b0 < n; b0 += kFilterBlock) {
+        const std::int64_t b1 = std::min(n, b0 + kFilterBlock);
+        std::int64_t kk = static_cast<std::int64_t>(h.size()) - 1;
+        for (; kk >= 3; kk -= 4) {
+            const std::int64_t lag = hLower + kk;  // the group's lags are lag, lag - 1, lag - 2, lag - 3
+            const std::int64_t lo = std::min(b1, std::max(b0, lag)), hi = std::max(lo, std::min(b1, n + lag - 3));
+            for (int d = 0; d < 4; ++d) oneTap(kk - d, b0, lo);
+            const double h0 = h[static_cast<std::size_t>(kk)], h1 = h[static_cast<std::size_t>(kk - 1)];
+            const double h2 = h[static_cast<std::size_t>(kk - 2)], h3 = h[static_cast<std::size_t>(kk - 3)];
+            if (lo < hi) {
+                const double* __restrict in = xd + (lo - lag);
+                double* __restrict out = yd + lo;
+                const std::int64_t count = hi - lo;
+                for (std::int64_t t = 0; t < count; ++t) {
+                    double o = out[t];
+                    o += h0 * in[t];
+                    o += h1 * in[t + 1];
+                    o += h2 * in[t + 2];
+                    o += h3 * in[t + 3];
+                    out[t] = o;
+                }
+            }
+            for (int d = 0; d < 4; ++d) oneTap(kk - d, hi, b1);
+        }
+        for (; kk >= 0; --kk) oneTap(kk, b0, b1);
+    }
 }
 
 QPX_FILTER_CLONES
