@@ -159,8 +159,9 @@ inline void Butterfly<5>(double* ar, double* ai)
     ai[3] = m2i + n2r;
 }
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-// The stage loops are built twice, for the baseline and for AVX2 with FMA, picked at load time.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// The stage loops are built twice, for the baseline and for AVX2 with FMA, picked at load time
+// (not under the thread sanitizer, whose runtime is not up yet when the choice is made).
 #define QPX_FFT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #define QPX_FFT_INLINE [[gnu::always_inline]] inline
 #else

@@ -52,8 +52,9 @@ std::vector<double> TaperedCosine(std::int64_t n, double pi)
     return w;
 }
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-// Built for the baseline and for AVX2 (without FMA, which would change the sums' last bits).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// Built for the baseline and for AVX2 (without FMA, which would change the sums' last bits);
+// not under the thread sanitizer, whose runtime is not up yet when the build is picked at load.
 #define QPX_FILTER_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define QPX_FILTER_CLONES
