@@ -420,7 +420,8 @@ std::shared_ptr<const Plan> MakePlan(Index n)
     return plan;
 }
 
-// A few plans stay: at most kCachePlans of them and kCacheBytes of tables, the newest always.
+// A few plans stay: at most kCachePlans of them and kCacheBytes of tables, the newest always
+// unless it alone is larger than that.
 constexpr std::size_t kCachePlans = 16;
 constexpr std::size_t kCacheBytes = std::size_t{64} << 20;
 
@@ -438,6 +439,7 @@ std::shared_ptr<const Plan> GetPlan(Index n)
     }
     // Made outside the lock: a Bluestein plan asks the cache for its inner length.
     std::shared_ptr<const Plan> plan = MakePlan(n);
+    if (plan->Bytes() > kCacheBytes) return plan;  // used once and given back, never kept
     std::lock_guard lock(mutex);
     recent.push_front(plan);
     std::size_t bytes = 0, count = 0;
