@@ -14,7 +14,7 @@
 // Mixed-radix Stockham transform (no bit reversal: every stage reads one array and writes the other
 // in natural order) on split real/imaginary arrays, so the inner loops run over plain contiguous
 // doubles the compiler can vectorise. Lengths with a prime factor above 5 go through Bluestein's
-// chirp convolution at a 2-3-5 length of at least 2N - 1.
+// chirp convolution at a 2-3-5 length of at least 2N - 2.
 //
 // Only the forward kernel exists: the inverse runs it with real and imaginary parts swapped, which
 // is the conjugate transform (swap(z) = j conj(z), so Fft(swap(x)) = swap(unscaled inverse of x)).
