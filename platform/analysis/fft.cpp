@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -158,118 +159,206 @@ inline void Butterfly<5>(double* ar, double* ai)
     ai[3] = m2i + n2r;
 }
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// The stage loops are built twice, for the baseline and for AVX2 with FMA, picked at load time.
+#define QPX_FFT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define QPX_FFT_INLINE [[gnu::always_inline]] inline
+#else
+#define QPX_FFT_CLONES
+#define QPX_FFT_INLINE inline
+#endif
+#if defined(__GNUC__) && !defined(__clang__)
+// The rows a stage reads and writes never overlap, which the compiler cannot see through the
+// run-time strides.
+#define QPX_FFT_INDEPENDENT _Pragma("GCC ivdep")
+#else
+#define QPX_FFT_INDEPENDENT
+#endif
+
 // One stage: for each of s interleaved sequences of length P*m, element j + r*m of sequence q
 // (at x[q + s*(j + r*m)]) feeds output t of butterfly j, which lands twiddled by w^(j t) at
-// y[q + s*(P*j + t)]. The loop over whichever of q and j is longer runs innermost.
+// y[q + s*(P*j + t)]. The loop over q runs innermost (contiguous, one twiddle per j) except in
+// the first stage, where s is 1 and the loop over j is the long one.
 template <int P>
-void RunStage(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
-              double* __restrict yi, Index m, Index s, const double* __restrict twr, const double* __restrict twi)
+QPX_FFT_INLINE void RunStage(const double* __restrict xr, const double* __restrict xi, double* __restrict yr,
+                             double* __restrict yi, Index m, Index s, const double* __restrict twr,
+                             const double* __restrict twi)
 {
     const Index rowStep = s * m;
-    if (s >= m || s >= 8) {
+    if (s == 1) {
+        QPX_FFT_INDEPENDENT
         for (Index j = 0; j < m; ++j) {
-            double wr[P], wi[P];
-            for (int t = 1; t < P; ++t) {
-                wr[t] = twr[(t - 1) * m + j];
-                wi[t] = twi[(t - 1) * m + j];
+            double ar[P], ai[P];
+            for (int r = 0; r < P; ++r) {
+                ar[r] = xr[j + r * rowStep];
+                ai[r] = xi[j + r * rowStep];
             }
-            const double* x0r = xr + s * j;
-            const double* x0i = xi + s * j;
-            double* y0r = yr + s * P * j;
-            double* y0i = yi + s * P * j;
-            for (Index q = 0; q < s; ++q) {
-                double ar[P], ai[P];
-                for (int r = 0; r < P; ++r) {
-                    ar[r] = x0r[q + r * rowStep];
-                    ai[r] = x0i[q + r * rowStep];
-                }
-                Butterfly<P>(ar, ai);
-                y0r[q] = ar[0];
-                y0i[q] = ai[0];
-                for (int t = 1; t < P; ++t) {
-                    y0r[q + s * t] = ar[t] * wr[t] - ai[t] * wi[t];
-                    y0i[q + s * t] = ar[t] * wi[t] + ai[t] * wr[t];
-                }
+            Butterfly<P>(ar, ai);
+            yr[P * j] = ar[0];
+            yi[P * j] = ai[0];
+            for (int t = 1; t < P; ++t) {
+                const double wr = twr[(t - 1) * m + j], wi = twi[(t - 1) * m + j];
+                yr[P * j + t] = ar[t] * wr - ai[t] * wi;
+                yi[P * j + t] = ar[t] * wi + ai[t] * wr;
             }
         }
-    } else {
+        return;
+    }
+    for (Index j = 0; j < m; ++j) {
+        double wr[P], wi[P];
+        for (int t = 1; t < P; ++t) {
+            wr[t] = twr[(t - 1) * m + j];
+            wi[t] = twi[(t - 1) * m + j];
+        }
+        const double* __restrict x0r = xr + s * j;
+        const double* __restrict x0i = xi + s * j;
+        double* __restrict y0r = yr + s * P * j;
+        double* __restrict y0i = yi + s * P * j;
+        QPX_FFT_INDEPENDENT
         for (Index q = 0; q < s; ++q) {
-            for (Index j = 0; j < m; ++j) {
-                double ar[P], ai[P];
-                for (int r = 0; r < P; ++r) {
-                    ar[r] = xr[q + s * j + r * rowStep];
-                    ai[r] = xi[q + s * j + r * rowStep];
-                }
-                Butterfly<P>(ar, ai);
-                const Index o = q + s * P * j;
-                yr[o] = ar[0];
-                yi[o] = ai[0];
-                for (int t = 1; t < P; ++t) {
-                    const double wr = twr[(t - 1) * m + j], wi = twi[(t - 1) * m + j];
-                    yr[o + s * t] = ar[t] * wr - ai[t] * wi;
-                    yi[o + s * t] = ar[t] * wi + ai[t] * wr;
-                }
+            double ar[P], ai[P];
+            for (int r = 0; r < P; ++r) {
+                ar[r] = x0r[q + r * rowStep];
+                ai[r] = x0i[q + r * rowStep];
+            }
+            Butterfly<P>(ar, ai);
+            y0r[q] = ar[0];
+            y0i[q] = ai[0];
+            for (int t = 1; t < P; ++t) {
+                y0r[q + s * t] = ar[t] * wr[t] - ai[t] * wi[t];
+                y0i[q + s * t] = ar[t] * wi[t] + ai[t] * wr[t];
             }
         }
     }
 }
 
-// Forward transform of re/im in place; scratch holds at least n values each.
-void Execute(const Plan& plan, double* re, double* im, double* scratchRe, double* scratchIm);
+struct Pair {
+    double* re;
+    double* im;
+};
 
-void ExecuteStages(const Plan& plan, double* re, double* im, double* scratchRe, double* scratchIm)
+// Forward transform of a 2-3-5 length from (xr, xi), which it leaves alone, through the two work
+// pairs a and b (n values each, neither of them x); gives the pair that holds the result.
+QPX_FFT_CLONES
+Pair ExecuteStages(const Plan& plan, const double* xr, const double* xi, Pair a, Pair b)
 {
-    double* xr = re;
-    double* xi = im;
-    double* yr = scratchRe;
-    double* yi = scratchIm;
+    if (plan.stages.empty()) {
+        std::copy(xr, xr + plan.n, a.re);
+        std::copy(xi, xi + plan.n, a.im);
+        return a;
+    }
+    const double* sr = xr;
+    const double* si = xi;
+    Pair dst = a, other = b;
     for (const Stage& st : plan.stages) {
         const double* twr = plan.twRe.data() + st.offset;
         const double* twi = plan.twIm.data() + st.offset;
         switch (st.radix) {
-        case 2: RunStage<2>(xr, xi, yr, yi, st.m, st.s, twr, twi); break;
-        case 3: RunStage<3>(xr, xi, yr, yi, st.m, st.s, twr, twi); break;
-        case 4: RunStage<4>(xr, xi, yr, yi, st.m, st.s, twr, twi); break;
-        default: RunStage<5>(xr, xi, yr, yi, st.m, st.s, twr, twi); break;
+        case 2: RunStage<2>(sr, si, dst.re, dst.im, st.m, st.s, twr, twi); break;
+        case 3: RunStage<3>(sr, si, dst.re, dst.im, st.m, st.s, twr, twi); break;
+        case 4: RunStage<4>(sr, si, dst.re, dst.im, st.m, st.s, twr, twi); break;
+        default: RunStage<5>(sr, si, dst.re, dst.im, st.m, st.s, twr, twi); break;
         }
-        std::swap(xr, yr);
-        std::swap(xi, yi);
+        sr = dst.re;
+        si = dst.im;
+        std::swap(dst, other);
     }
-    if (xr != re) {
-        std::copy(xr, xr + plan.n, re);
-        std::copy(xi, xi + plan.n, im);
+    return other;
+}
+
+// Work arrays kept per thread between calls, so that repeated transforms of one length do not
+// fault in fresh pages each time; a very long transform's arrays are given back afterwards.
+struct Workspace {
+    std::vector<double> data;  // three pairs of `size` values
+    std::size_t size = 0;
+
+    static constexpr std::size_t kKeep = std::size_t{1} << 20;
+
+    void Reserve(std::size_t n)
+    {
+        if (size < n) {
+            data.assign(6 * n, 0.0);
+            size = n;
+        }
+    }
+    Pair At(int k) { return {data.data() + 2 * k * size, data.data() + (2 * k + 1) * size}; }
+    void Trim()
+    {
+        if (size > kKeep) *this = Workspace{};
+    }
+};
+
+QPX_FFT_CLONES
+void Multiply(const double* __restrict xr, const double* __restrict xi, const double* __restrict cr,
+              const double* __restrict ci, double* __restrict outR, double* __restrict outI, Index n)
+{
+    for (Index k = 0; k < n; ++k) {
+        outR[k] = xr[k] * cr[k] - xi[k] * ci[k];
+        outI[k] = xr[k] * ci[k] + xi[k] * cr[k];
     }
 }
 
-void ExecuteBluestein(const Plan& plan, double* re, double* im)
+QPX_FFT_CLONES
+void MultiplyInPlace(double* __restrict ar, double* __restrict ai, const double* __restrict br,
+                     const double* __restrict bi, Index n)
+{
+    for (Index k = 0; k < n; ++k) {
+        const double r = ar[k] * br[k] - ai[k] * bi[k];
+        ai[k] = ar[k] * bi[k] + ai[k] * br[k];
+        ar[k] = r;
+    }
+}
+
+// Bluestein: X(k) = c(k) * sum over t of (x(t) c(t)) conj(c(k - t)), the sum a circular
+// convolution of length M done with the inner plan.
+Pair ExecuteBluestein(const Plan& plan, const double* re, const double* im, Workspace& ws)
 {
     const Plan& in = *plan.inner;
     const Index n = plan.n, m = in.n;
-    std::vector<double> ar(m, 0.0), ai(m, 0.0), sr(m), si(m);
-    for (Index k = 0; k < n; ++k) {
-        ar[k] = re[k] * plan.chirpRe[k] - im[k] * plan.chirpIm[k];
-        ai[k] = re[k] * plan.chirpIm[k] + im[k] * plan.chirpRe[k];
-    }
-    Execute(in, ar.data(), ai.data(), sr.data(), si.data());
-    for (Index k = 0; k < m; ++k) {
-        const double r = ar[k] * plan.kernelRe[k] - ai[k] * plan.kernelIm[k];
-        const double i = ar[k] * plan.kernelIm[k] + ai[k] * plan.kernelRe[k];
-        ar[k] = r;
-        ai[k] = i;
-    }
-    Execute(in, ai.data(), ar.data(), si.data(), sr.data());  // swapped: the inverse
-    for (Index k = 0; k < n; ++k) {
-        re[k] = ar[k] * plan.chirpRe[k] - ai[k] * plan.chirpIm[k];
-        im[k] = ar[k] * plan.chirpIm[k] + ai[k] * plan.chirpRe[k];
-    }
+    ws.Reserve(m);
+    Pair p[3] = {ws.At(0), ws.At(1), ws.At(2)};
+    Multiply(re, im, plan.chirpRe.data(), plan.chirpIm.data(), p[0].re, p[0].im, n);
+    std::fill(p[0].re + n, p[0].re + m, 0.0);
+    std::fill(p[0].im + n, p[0].im + m, 0.0);
+    Pair r = ExecuteStages(in, p[0].re, p[0].im, p[1], p[2]);
+    MultiplyInPlace(r.re, r.im, plan.kernelRe.data(), plan.kernelIm.data(), m);
+    const Pair free1 = r.re == p[1].re ? p[2] : p[1];
+    // swapped parts: the inverse
+    Pair s = ExecuteStages(in, r.im, r.re, {free1.im, free1.re}, {p[0].im, p[0].re});
+    std::swap(s.re, s.im);
+    const Pair out = s.re == p[0].re ? free1 : p[0];
+    Multiply(s.re, s.im, plan.chirpRe.data(), plan.chirpIm.data(), out.re, out.im, n);
+    return out;
 }
 
-void Execute(const Plan& plan, double* re, double* im, double* scratchRe, double* scratchIm)
+// The forward transform of (re, im) into the workspace; gives where it is.
+Pair Execute(const Plan& plan, const double* re, const double* im, Workspace& ws)
 {
-    if (plan.inner)
-        ExecuteBluestein(plan, re, im);
-    else
-        ExecuteStages(plan, re, im, scratchRe, scratchIm);
+    if (plan.inner) return ExecuteBluestein(plan, re, im, ws);
+    ws.Reserve(plan.n);
+    return ExecuteStages(plan, re, im, ws.At(0), ws.At(1));
+}
+
+// Scales the result in place; false when any value of it is not finite.
+QPX_FFT_CLONES
+bool ScaleAndCheck(double* __restrict re, double* __restrict im, double scale, Index n)
+{
+    // four lanes of (v - v): 0 while the values are finite, NaN after any that is not
+    double probe[4] = {0, 0, 0, 0};
+    Index k = 0;
+    for (; k + 4 <= n; k += 4)
+        for (int l = 0; l < 4; ++l) {
+            const double a = re[k + l] * scale, b = im[k + l] * scale;
+            re[k + l] = a;
+            im[k + l] = b;
+            probe[l] += (a - a) + (b - b);
+        }
+    for (; k < n; ++k) {
+        re[k] *= scale;
+        im[k] *= scale;
+        probe[0] += (re[k] - re[k]) + (im[k] - im[k]);
+    }
+    return probe[0] == 0 && probe[1] == 0 && probe[2] == 0 && probe[3] == 0;
 }
 
 // ---- plans and their cache ----
@@ -299,7 +388,9 @@ std::shared_ptr<const Plan> MakePlan(Index n)
         }
         return plan;
     }
-    const Index m = SmoothAtLeast(2 * n - 1);
+    // The kernel spans lags -(N-1) .. N-1; with M = 2N - 2 only the two ends share a slot, and
+    // they hold the same value, so 2N - 2 is long enough.
+    const Index m = SmoothAtLeast(2 * n - 2);
     plan->inner = GetPlan(m);
     plan->chirpRe.resize(n);
     plan->chirpIm.resize(n);
@@ -309,7 +400,7 @@ std::shared_ptr<const Plan> MakePlan(Index n)
         const Index r = static_cast<Index>((static_cast<unsigned __int128>(k) * k) % twoN);
         Twiddle(r, twoN, plan->chirpRe[k], plan->chirpIm[k]);
     }
-    std::vector<double> kr(m, 0.0), ki(m, 0.0), sr(m), si(m);
+    std::vector<double> kr(m, 0.0), ki(m, 0.0);
     const double scale = 1.0 / static_cast<double>(m);
     for (Index k = 0; k < n; ++k) {
         kr[k] = plan->chirpRe[k] * scale;
@@ -319,7 +410,10 @@ std::shared_ptr<const Plan> MakePlan(Index n)
             ki[m - k] = ki[k];
         }
     }
-    Execute(*plan->inner, kr.data(), ki.data(), sr.data(), si.data());
+    Workspace ws;
+    const Pair k = Execute(*plan->inner, kr.data(), ki.data(), ws);
+    std::copy(k.re, k.re + m, kr.begin());
+    std::copy(k.im, k.im + m, ki.begin());
     plan->kernelRe = std::move(kr);
     plan->kernelIm = std::move(ki);
     return plan;
@@ -363,25 +457,27 @@ Status Transform(std::span<double> re, std::span<double> im, bool inverse)
     const Index n = re.size();
     if (n == 0) return Status::Ok;
     if (n > kMaxFftLength) return Status::OutOfMemory;
-    for (Index k = 0; k < n; ++k)
-        if (!std::isfinite(re[k]) || !std::isfinite(im[k])) return Status::InvalidArgument;
+    thread_local Workspace ws;
     try {
         std::shared_ptr<const Plan> plan = GetPlan(n);
-        std::vector<double> wr(re.begin(), re.end()), wi(im.begin(), im.end()), sr(n), si(n);
-        if (inverse)
-            Execute(*plan, wi.data(), wr.data(), si.data(), sr.data());
-        else
-            Execute(*plan, wr.data(), wi.data(), sr.data(), si.data());
-        const double scale = inverse ? 1.0 / static_cast<double>(n) : 1.0;
-        for (Index k = 0; k < n; ++k) {
-            wr[k] *= scale;
-            wi[k] *= scale;
+        // The transform runs into the workspace and replaces the caller's arrays only when every
+        // result is finite.
+        const Pair r = inverse ? Execute(*plan, im.data(), re.data(), ws) : Execute(*plan, re.data(), im.data(), ws);
+        const double* outRe = inverse ? r.im : r.re;
+        const double* outIm = inverse ? r.re : r.im;
+        const bool finite = ScaleAndCheck(r.re, r.im, inverse ? 1.0 / static_cast<double>(n) : 1.0, n);
+        if (!finite) {
+            ws.Trim();
+            for (Index k = 0; k < n; ++k)
+                if (!std::isfinite(re[k]) || !std::isfinite(im[k])) return Status::InvalidArgument;
             // from finite inputs, a NaN too is an overflow (infinities cancelling)
-            if (!std::isfinite(wr[k]) || !std::isfinite(wi[k])) return Status::Overflow;
+            return Status::Overflow;
         }
-        std::copy(wr.begin(), wr.end(), re.begin());
-        std::copy(wi.begin(), wi.end(), im.begin());
+        std::copy(outRe, outRe + n, re.begin());
+        std::copy(outIm, outIm + n, im.begin());
+        ws.Trim();
     } catch (const std::bad_alloc&) {
+        ws = Workspace{};
         return Status::OutOfMemory;
     }
     return Status::Ok;
