@@ -46,7 +46,7 @@ std::string NumberText(double v)
 // the routine of the operation.
 enum StepKind : Long {
     kStepAdd, kStepSub, kStepMul, kStepDiv, kStepGt, kStepGe, kStepLt, kStepLe, kStepEq, kStepNe,
-    kStepCall, kStepFault,
+    kStepAbs, kStepPow, kStepCall, kStepFault,
 };
 
 StepKind KindOf(Long opCode)
@@ -62,9 +62,10 @@ StepKind KindOf(Long opCode)
     case kOpLe: return kStepLe;
     case kOpEq: return kStepEq;
     case kOpNe: return kStepNe;
+    case kOpAbs: return kStepAbs;
+    case kOpPow: return kStepPow;
     case kOpMod:
-    case kOpIntDiv:
-    case kOpPow: return kStepCall;
+    case kOpIntDiv: return kStepCall;
     default: return FunctionOf(opCode) != nullptr ? kStepCall : kStepFault;
     }
 }
@@ -471,6 +472,8 @@ bool MathParser::EvalExpressionTable(double& value)
             case kStepLe: v = a <= b ? 1.0 : 0.0; break;
             case kStepEq: v = a == b ? 1.0 : 0.0; break;
             case kStepNe: v = a != b ? 1.0 : 0.0; break;
+            case kStepAbs: v = std::fabs(a); break;
+            case kStepPow: v = PowerOf(a, b); break;
             case kStepCall: v = step->function(a, b); break;
             default: throw FormulaFault{};
             }
