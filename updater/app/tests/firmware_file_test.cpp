@@ -334,5 +334,25 @@ TEST_F(FirmwareFileCheck, ModeWordTwoMeansNoErase)
     EXPECT_FALSE(firmware.NoErase());
 }
 
+TEST_F(FirmwareFileCheck, TheSampleFileFitsTheDefaultSensorOnly)
+{
+    const usbio::SimSensorSpec standard;
+    Attach(standard.serialNumber);
+    file.SetPath(QPX_SAMPLE_FIRMWARE);
+    firmware.SetContext(nullptr, &file, device.get());
+    EXPECT_TRUE(firmware.CheckHeader());
+    EXPECT_EQ(Messages(), Texts{});
+    EXPECT_EQ(firmware.CheckFlags(), 0x3FFF);
+    EXPECT_FALSE(firmware.NoErase());
+
+    // A sensor outside the serial range is refused.
+    device = std::make_unique<fenwold::CUsbSensorDevice>();
+    backend.Remove(sensor);
+    Attach("200000");
+    firmware.SetContext(nullptr, &file, device.get());
+    EXPECT_FALSE(firmware.CheckHeader());
+    EXPECT_EQ(Messages(), Texts{"Serialnumber is not in the permitted range !\r\nHighest SN: 199999\r\nCurrent SN: 200000"});
+}
+
 }  // namespace
 }  // namespace updater
