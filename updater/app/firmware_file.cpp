@@ -5,6 +5,7 @@
 #include "updater/param_file.h"
 #include "usb/sensor_device.h"
 #include "usbio/descriptors.h"
+#include "usbio/sensor_requests.h"
 
 #include <cstring>
 
@@ -150,14 +151,14 @@ bool CFirmwareFile::ReadHeader()
 
 bool CFirmwareFile::ReadDeviceInfo()
 {
-    namespace di = device_info;
+    namespace di = usbio::device_info;
     if (device == nullptr)
         return false;
-    std::uint8_t buffer[di::kBufferSize];
+    std::uint8_t buffer[kDeviceInfoBufferSize];
     // Cleared before each request, so a short answer never keeps the previous one's bytes.
     auto request = [&](std::uint16_t index, std::uint32_t length) {
         std::memset(buffer, 0, sizeof buffer);
-        return device->VendorInRequest(buffer, length, di::kRequest, index);
+        return device->VendorInRequest(buffer, length, usbio::boot_request::kDeviceInfo, index);
     };
     if (!request(di::kMasks, di::kMasksLength))
         return false;

@@ -73,17 +73,8 @@ enum FirmwareCheck : std::uint16_t {
     kChecksNeedingDeviceInfo = 0x3FC0,
 };
 
-// The sensor's device-info requests (IN request 6, value 0, selector in the index).
-namespace device_info {
-inline constexpr std::uint8_t kRequest = 6;
-inline constexpr std::uint16_t kMasks = 1;  // u32 permission mask, u32 refuse mask
-inline constexpr std::uint16_t kHardwareVersion = 2;
-inline constexpr std::uint16_t kHardwareVariant = 3;
-inline constexpr std::uint16_t kHardwareSubvariant = 4;
-inline constexpr std::uint32_t kMasksLength = 8;
-inline constexpr std::uint32_t kTextLength = 10;
-inline constexpr std::size_t kBufferSize = 12;
-}  // namespace device_info
+// The device-info requests read into a buffer this large, cleared before each.
+inline constexpr std::size_t kDeviceInfoBufferSize = 12;
 
 class CFirmwareFile {
 public:
