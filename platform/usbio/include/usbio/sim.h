@@ -1,6 +1,7 @@
 #pragma once
-// A simulated sensor in application mode behind the driver interface, and the backend that
-// attaches such sensors. Tests reach in to inject faults and to see what went over the wire.
+// A simulated sensor behind the driver interface, in its application or its boot loader, and the
+// backend that attaches such sensors. Tests reach in to inject faults and to see what went over
+// the wire; a second sensor arriving is SimBackend::Attach at the chosen moment.
 
 #include "usbio/records.h"
 #include "usbio/sensor_requests.h"
@@ -77,7 +78,6 @@ struct SimBootTiming {
     std::uint32_t programMs = 3000;
     std::uint32_t manifestMs = 600;
 };
-
 
 struct SimVendorRequest {
     bool in = false;
