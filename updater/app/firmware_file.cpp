@@ -27,40 +27,34 @@ int CompareTexts(const std::string& a, const std::string& b)
     return a.compare(b);  // char_traits<char> compares bytes as unsigned, as strcmp does
 }
 
-// One row per range limit: the flag, the header field with the limit, the device value it
+using RangeValue = CFirmwareFile::RangeValue;
+
+// One row per range limit: the flag, the header field with the limit, the sensor's value it
 // bounds, whether it is a lower limit, and the message shown when it is crossed.
 struct RangeCheck {
     FirmwareCheck flag;
     fh::Field field;
-    const std::string& (*deviceText)(const CFirmwareFile&, const fenwold::CUsbSensorDevice&);
+    RangeValue value;
     bool lowest;
     const char* format;
 };
 
-const std::string& SerialOf(const CFirmwareFile&, const fenwold::CUsbSensorDevice& d) { return d.GetSerialNumber(); }
-const std::string& VersionOf(const CFirmwareFile& f, const fenwold::CUsbSensorDevice&) { return f.HardwareVersion(); }
-const std::string& VariantOf(const CFirmwareFile& f, const fenwold::CUsbSensorDevice&) { return f.HardwareVariant(); }
-const std::string& SubvariantOf(const CFirmwareFile& f, const fenwold::CUsbSensorDevice&)
-{
-    return f.HardwareSubvariant();
-}
-
 const RangeCheck kRangeChecks[] = {
-    {kCheckLowestSerial, fh::kLowestSerial, SerialOf, true,
+    {kCheckLowestSerial, fh::kLowestSerial, RangeValue::Serial, true,
      "Serialnumber is not in the permitted range !\r\nLowest  SN: %s\r\nCurrent SN: %s"},
-    {kCheckHighestSerial, fh::kHighestSerial, SerialOf, false,
+    {kCheckHighestSerial, fh::kHighestSerial, RangeValue::Serial, false,
      "Serialnumber is not in the permitted range !\r\nHighest SN: %s\r\nCurrent SN: %s"},
-    {kCheckLowestVersion, fh::kLowestVersion, VersionOf, true,
+    {kCheckLowestVersion, fh::kLowestVersion, RangeValue::Version, true,
      "HW version is not in the permitted range !\r\nLowest  HV: %s\r\nCurrent HV: %s"},
-    {kCheckHighestVersion, fh::kHighestVersion, VersionOf, false,
+    {kCheckHighestVersion, fh::kHighestVersion, RangeValue::Version, false,
      "HW version is not in the permitted range !\r\nHighest HV: %s\r\nCurrent HV: %s"},
-    {kCheckLowestVariant, fh::kLowestVariant, VariantOf, true,
+    {kCheckLowestVariant, fh::kLowestVariant, RangeValue::Variant, true,
      "HW variant is not in the permitted range !\r\nLowest  HV: %s\r\nCurrent HV: %s"},
-    {kCheckHighestVariant, fh::kHighestVariant, VariantOf, false,
+    {kCheckHighestVariant, fh::kHighestVariant, RangeValue::Variant, false,
      "HW variant is not in the permitted range !\r\nHighest HV: %s\r\nCurrent HV: %s"},
-    {kCheckLowestSubvariant, fh::kLowestSubvariant, SubvariantOf, true,
+    {kCheckLowestSubvariant, fh::kLowestSubvariant, RangeValue::Subvariant, true,
      "HW subvariant is not in the permitted range !\r\nLowest  HV: %s\r\nCurrent HV: %s"},
-    {kCheckHighestSubvariant, fh::kHighestSubvariant, SubvariantOf, false,
+    {kCheckHighestSubvariant, fh::kHighestSubvariant, RangeValue::Subvariant, false,
      "HW subvariant is not in the permitted range !\r\nHighest HV: %s\r\nCurrent HV: %s"},
 };
 
@@ -176,13 +170,24 @@ bool CFirmwareFile::ReadDeviceInfo()
     return true;
 }
 
+const std::string& CFirmwareFile::RangeText(RangeValue value) const
+{
+    switch (value) {
+    case RangeValue::Serial: return device->GetSerialNumber();
+    case RangeValue::Version: return hardwareVersion;
+    case RangeValue::Variant: return hardwareVariant;
+    case RangeValue::Subvariant: break;
+    }
+    return hardwareSubvariant;
+}
+
 bool CFirmwareFile::CheckRanges(std::uint16_t flags)
 {
     for (const RangeCheck& check : kRangeChecks) {
         if ((flags & check.flag) == 0)
             continue;
         const std::string limit = HeaderText(check.field);
-        const std::string current = UpToZero(check.deviceText(*this, *device));
+        const std::string current = UpToZero(RangeText(check.value));
         const int order = CompareTexts(current, limit);
         if (check.lowest ? order < 0 : order > 0)
             return Fail(mfc::FormatString(check.format, limit.c_str(), current.c_str()));

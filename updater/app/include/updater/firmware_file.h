@@ -78,6 +78,9 @@ inline constexpr std::size_t kDeviceInfoBufferSize = 12;
 
 class CFirmwareFile {
 public:
+    // What a range limit of the header bounds.
+    enum class RangeValue { Serial, Version, Variant, Subvariant };
+
     CFirmwareFile() = default;
     virtual ~CFirmwareFile() = default;
     CFirmwareFile(const CFirmwareFile&) = delete;
@@ -111,6 +114,8 @@ private:
     // A text field up to its first zero byte, never past its width.
     std::string HeaderText(const firmware_header::Field& field) const;
     bool Fail(const std::string& text) const;
+    // The sensor's serial number or one of its hardware texts (a row of the range checks).
+    const std::string& RangeText(RangeValue value) const;
     bool CheckRanges(std::uint16_t flags);
     bool CheckMasks(std::uint16_t flags);
 
