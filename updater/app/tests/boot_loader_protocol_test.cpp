@@ -7,6 +7,7 @@
 
 #include "mfc/dialogs.h"
 #include "platform/clock.h"
+#include "qpx_test/eventually.h"
 #include "qpx_test/temp_folder.h"
 #include "ui/loop.h"
 #include "ui/window.h"
@@ -14,27 +15,14 @@
 #include "usb/sensor_device.h"
 #include "usbio/sim.h"
 
+#include "simulated_device.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace updater {
 namespace {
-
-// Polls a condition that a transfer thread makes true; the bound only keeps a broken build from
-// hanging, nothing is timed.
-template <class Predicate>
-bool Eventually(Predicate predicate)
-{
-    for (int i = 0; i < 20000; ++i) {
-        if (predicate())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return predicate();
-}
 
 // Forwards device changes to the device, which rescans at once, as the update dialog does.
 class Owner final : public ui::Window {
@@ -51,15 +39,8 @@ public:
     }
 };
 
-class BootLoaderProtocol : public ::testing::Test {
+class BootLoaderProtocol : public ::testing::Test, protected SimulatedDeviceWorld {
 protected:
-    platform::VirtualClock clock;
-    platform::ScopedClock scopedClock{clock};
-    ui::ScopedHeadlessLoop loop;
-    usbio::SimBackend backend;
-    usbio::ScopedBackend scopedBackend{backend};
-    mfc::ScriptedDialogService dialogs;
-    mfc::ScopedDialogService scopedDialogs{dialogs};
     Owner owner;
     std::shared_ptr<usbio::SimulatedSensor> sensor = backend.Attach(usbio::SimSensorSpec{});
     std::unique_ptr<fenwold::CUsbSensorDevice> device = std::make_unique<fenwold::CUsbSensorDevice>();
@@ -114,7 +95,7 @@ TEST_F(BootLoaderProtocol, TheSampleFileGoesInAndTheSensorComesBackWithIt)
     ASSERT_TRUE(device->VendorOutRequest(3, 64, 0));
     ASSERT_TRUE(device->BindPipes(1)) << device->TakeLogText();  // the file writer's pipe
     ASSERT_TRUE(device->StartFileWriteThread(file.ResolvedPath(), static_cast<std::uint32_t>(firmware.HeaderLength())));
-    ASSERT_TRUE(Eventually([&] { return !device->IsWriting(); }));
+    ASSERT_TRUE(qpx_test::Eventually([&] { return !device->IsWriting(); }));
     EXPECT_EQ(sensor->BootImage(), image);
 
     EXPECT_EQ(In(4, 1), 1);

@@ -13,6 +13,8 @@
 #include "usb/sensor_device.h"
 #include "usbio/sim.h"
 
+#include "simulated_device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -60,15 +62,8 @@ struct Shown {
     unsigned type;
 };
 
-class FirmwareFileCheck : public ::testing::Test {
+class FirmwareFileCheck : public ::testing::Test, protected SimulatedDeviceWorld {
 protected:
-    platform::VirtualClock clock;
-    platform::ScopedClock scopedClock{clock};
-    ui::ScopedHeadlessLoop loop;
-    usbio::SimBackend backend;
-    usbio::ScopedBackend scopedBackend{backend};
-    mfc::ScriptedDialogService dialogs;
-    mfc::ScopedDialogService scopedDialogs{dialogs};
     qpx_test::TempFolder folder{"firmware_file"};
     ui::Window owner{"owner"};
     std::shared_ptr<usbio::SimulatedSensor> sensor;
