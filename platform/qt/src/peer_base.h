@@ -111,6 +111,7 @@ private:
     bool IsActive() const;
     // A top-level window sized 0 by 0.
     bool Collapsed() const;
+    Qt::WindowModality Modality() const;
 
     ui::Window& window_;
     QPointer<FormWindow> main_;

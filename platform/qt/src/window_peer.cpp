@@ -185,7 +185,7 @@ void WindowPeerImpl::PropertyChanged(ui::Prop what)
         break;
     case ui::Prop::Geometry: ApplyGeometry(); break;
     case ui::Prop::Visible: ApplyVisible(); break;
-    case ui::Prop::Enabled: Outer()->setEnabled(window_.Enabled()); break;
+    case ui::Prop::Enabled: Outer()->setEnabled(window_.Enabled() && !window_.BlockedByOwnedModal()); break;
     case ui::Prop::BackColor:
     case ui::Prop::ForeColor: ApplyColors(); break;
     case ui::Prop::Font: client_->setFont(ToQFont(window_.Font())); break;
@@ -247,7 +247,7 @@ void WindowPeerImpl::ApplyVisible()
         return;
     }
     if (!sub_)
-        main_->setWindowModality(window_.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
+        main_->setWindowModality(Modality());
     if (sub_)
         main_->show();
     outer->show();
@@ -257,10 +257,10 @@ void WindowPeerImpl::ApplyVisible()
 void WindowPeerImpl::ApplyZOrder()
 {
     QWidget* outer = Outer();
-    if (!sub_ && outer->isVisible() && (main_->windowModality() == Qt::ApplicationModal) != window_.IsModal()) {
+    if (!sub_ && outer->isVisible() && main_->windowModality() != Modality()) {
         // Shown modally while already on screen: modality takes effect on the next show.
         main_->hide();
-        main_->setWindowModality(window_.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
+        main_->setWindowModality(Modality());
         main_->show();
     }
     if (!sub_) {
@@ -288,6 +288,13 @@ void WindowPeerImpl::ApplyZOrder()
 bool WindowPeerImpl::Collapsed() const
 {
     return window_.Width() == 0 && window_.Height() == 0;
+}
+
+Qt::WindowModality WindowPeerImpl::Modality() const
+{
+    // A dialog that blocks only its owners leaves Qt's modality alone: its owners are disabled.
+    return window_.IsModal() && window_.GetModalRule() == ui::ModalRule::BlocksAll ? Qt::ApplicationModal
+                                                                                  : Qt::NonModal;
 }
 
 bool WindowPeerImpl::IsActive() const
