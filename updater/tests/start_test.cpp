@@ -141,7 +141,7 @@ private:
     char previous_[4096] = {};
 };
 
-TEST_F(FenwoldStartTest, DISABLED_ConsoleAboutAndDeviceSelectionOnScreenThenOkEndsWithZeroAndASettingsFile)
+TEST_F(FenwoldStartTest, ConsoleAboutAndDeviceSelectionOnScreenThenOkEndsWithZeroAndASettingsFile)
 {
     ::setenv("QPX_USB_SIM", "QPX-W83:100001,QPX-W30:7:Power B", 1);
     std::vector<std::string> lines;
