@@ -68,6 +68,9 @@ void BuildMainWindow(MDIMainWindow& main)
     main.SettingAlwaysOnTop.OnClick = [&main] { main.SettingAlwaysOnTop_Click(); };
     main.Helpfunction.OnClick = [&main] { main.Helpfunction_Click(); };
     main.MHelpAbout.OnClick = [&main] { main.MHelpAbout_Click(); };
+    // F1 anywhere in the main window.
+    main.SetKeyPreview(true);
+    main.OnKeyDown = [&main](int& keyCode, int shift) { main.MDIForm_KeyDown(keyCode, shift); };
 }
 
 }  // namespace sentavo
