@@ -353,8 +353,8 @@ void MDIMainWindow::SensSearch_Timer()
         CommonTail(flags);
     } catch (const ui::QuitLoop&) {
         throw;
-    } catch (const std::exception&) {
-        // A failing tick ends here; the next one starts afresh.
+    } catch (...) {
+        // A failing tick ends here, without a message; the next one starts afresh.
     }
 }
 
