@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QAction>
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
 #include "ui/forms.h"
+#include "ui/loop.h"
 
 namespace {
 
@@ -147,6 +150,39 @@ TEST_F(MainWindowViewTest, TwoSensorsOnTheScreen)
     ASSERT_NE(settings, nullptr);
     const char* tmp = std::getenv("QPX_TEST_TMP");
     settings->grab().toImage().save(QString::fromLocal8Bit(tmp ? tmp : "/tmp") + "/sentavo_settings.png");
+}
+
+// Exit from the menu and the close box end the program through the shell, with the present
+// sensors' settings in the file.
+TEST_F(MainWindowViewTest, ExitAndCloseBoxEndTheProgramAndWriteTheSettings)
+{
+    for (bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox);
+        std::filesystem::remove(dir_.File("Sentavo.INI"));
+        sentavo::ResetSentavoGlobal();
+        ASSERT_EQ(Sim()->qpxsim_SetSensors("QPX-W83:101"), 0);
+        bool watchdogFired = false;
+        const int code = shell_.Run([&] {
+            sentavo::StartViewer();
+            sentavo::Sensors.at(0).Settings.Modes.Mode = 3;
+            QTimer::singleShot(0, [closeBox] {
+                if (closeBox)
+                    qtshell::WindowWidget(*sentavo::MDIMain)->close();
+                else
+                    qtshell::MenuAction(sentavo::MDIMain->MFileExit)->trigger();
+            });
+            QTimer::singleShot(5000, [&] {
+                watchdogFired = true;
+                QCoreApplication::exit(-99);
+            });
+        });
+        EXPECT_FALSE(watchdogFired) << "the program did not end";
+        EXPECT_EQ(code, 0);
+        const std::string ini = qpx_test::ReadBytes(dir_.File("Sentavo.INI"));
+        EXPECT_NE(ini.find("[QPX-W83;101_MODE]\r\nMode=3"), std::string::npos) << ini;
+        ui::ResetForms();
+        ui::Loop().ResetQuit();
+    }
 }
 
 }  // namespace
