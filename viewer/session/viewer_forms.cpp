@@ -1,5 +1,7 @@
 #include "session/viewer_forms.h"
 
+#include "session/main_window_design.h"
+
 namespace sentavo {
 
 namespace {
@@ -26,7 +28,10 @@ void ColourGraphView(GraphViewWindow& view)
 
 }  // namespace
 
-MDIMainWindow::MDIMainWindow() : ui::Window("MDIMain", ui::WindowKind::MdiFrame) {}
+MDIMainWindow::MDIMainWindow() : ui::Window("MDIMain", ui::WindowKind::MdiFrame)
+{
+    BuildMainWindow(*this);
+}
 StatusFormWindow::StatusFormWindow() : ui::Window("StatusForm", ui::WindowKind::MdiChild) {}
 GraphViewWindow::GraphViewWindow(std::string name) : ui::Window(std::move(name), ui::WindowKind::MdiChild) {}
 TimeSlotTabFormWindow::TimeSlotTabFormWindow() : ui::Window("TimeSlotTabForm", ui::WindowKind::MdiChild) {}
@@ -36,6 +41,16 @@ ui::DefaultForm<StatusFormWindow> StatusForm;
 ui::DefaultForm<ScopeDispWindow> ScopeDisp;
 ui::DefaultForm<TimeSlotDispWindow> TimeSlotDisp;
 ui::DefaultForm<TimeSlotTabFormWindow> TimeSlotTabForm;
+
+void StartViewer(const std::string& commandLine)
+{
+    MDIMainWindow& main = *MDIMain;
+    main.CommandLine = commandLine;
+    main.OnResize = [&main] { main.MDIForm_Resize(); };
+    main.OnUnload = [&main](int& cancel) { main.MDIForm_Unload(cancel); };
+    main.MDIForm_Load();
+    main.Show();
+}
 
 void InitDisplayColors()
 {

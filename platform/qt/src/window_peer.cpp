@@ -285,16 +285,16 @@ void WindowPeerImpl::ApplyZOrder()
     }
 }
 
-bool WindowPeerImpl::Collapsed() const
-{
-    return window_.Width() == 0 && window_.Height() == 0;
-}
-
 Qt::WindowModality WindowPeerImpl::Modality() const
 {
     // A dialog that blocks only its owners leaves Qt's modality alone: its owners are disabled.
     return window_.IsModal() && window_.GetModalRule() == ui::ModalRule::BlocksAll ? Qt::ApplicationModal
                                                                                   : Qt::NonModal;
+}
+
+bool WindowPeerImpl::Collapsed() const
+{
+    return window_.Width() == 0 && window_.Height() == 0;
 }
 
 bool WindowPeerImpl::IsActive() const

@@ -985,6 +985,44 @@ TEST_F(SensorDevice, NotificationsStopAfterDisconnectAndReachOnlyTheOwner)
     EXPECT_EQ(bystander.Of(WM_DEVICECHANGE).size(), 1u);
 }
 
+// The selection dialog hears device changes through its own window while it is open, beside
+// the owner, and reads the list without selecting from it.
+TEST_F(SensorDevice, ASecondWindowHearsDeviceChangesAndTheListIsReadWithoutSelecting)
+{
+    FakeOwner chooser;
+    chooser.forward = false;
+    chooser.Load();
+    selection.chooseIndex = -1;  // the user cancels: nothing is opened
+    Attach("100001");
+    Attach("200002");
+    ASSERT_EQ(device->Connect(owner.Handle(), true), -1);
+    ASSERT_EQ(device->GetDeviceCount(), 2);
+    const SensorListEntry* selectedBefore = device->GetSelectedEntry();
+    const std::string serialBefore = device->GetSerialNumber();
+
+    const SensorListEntry* second = device->GetDeviceEntry(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->serialNumber, "200002");
+    EXPECT_EQ(second->deviceNumber, 1u);
+    EXPECT_EQ(device->GetDeviceEntry(2), nullptr);
+    EXPECT_EQ(device->GetDeviceEntry(-1), nullptr);
+    EXPECT_EQ(device->GetSelectedEntry(), selectedBefore);
+    EXPECT_EQ(device->GetSerialNumber(), serialBefore);
+
+    device->RegisterNotification(chooser.Handle());
+    auto third = Attach("300003");
+    ui::DoEvents();
+    EXPECT_EQ(chooser.Of(WM_DEVICECHANGE).size(), 1u);
+    EXPECT_EQ(owner.Of(WM_DEVICECHANGE).size(), 1u);
+
+    // Closed again: only the owner hears the next change.
+    device->UnregisterNotificationWindow(chooser.Handle());
+    backend.Remove(third);
+    ui::DoEvents();
+    EXPECT_EQ(chooser.Of(WM_DEVICECHANGE).size(), 1u);
+    EXPECT_EQ(owner.Of(WM_DEVICECHANGE).size(), 2u);
+}
+
 TEST_F(SensorDevice, AQueuedDeviceChangeStaysReadableAfterANewConnect)
 {
     ASSERT_EQ(device->Connect(owner.Handle(), true), -1);
