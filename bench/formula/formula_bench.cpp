@@ -1,40 +1,83 @@
-// Evaluation speed of the two formulas the main window starts with, with new variable values
-// for every evaluation (as in a measurement cycle), against muParser on the same expressions
-// in its own spelling. Compare the items_per_second columns of each pair.
+// Formula speed against muParser on the same expressions in its own spelling, in one run:
+//   Eval/<formula>/...        one parse, then evaluations with new variable values every time
+//                             (as in a measurement cycle);
+//   StoreEval/<formula>/...   the text parsed again and evaluated once per cycle, as the main
+//                             window does.
+// Compare the items_per_second columns of each MathParser/muParser pair.
 #include <benchmark/benchmark.h>
 
 #include <muParser.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "session/math_parser.h"
 
 namespace {
 
 struct Formula {
+    const char* name;
     const char* ours;
     const char* muparser;
+    std::vector<const char*> vars;  // in the order of Reading's sensor number
 };
 
-constexpr Formula kDiff{"ABS(X1dB-X2dB)", "abs(X1dB-X2dB)"};
-constexpr Formula kSwr{"(1+sqr(X1W/X2W))/(1-sqr(X1W/X2W))", "(1+sqrt(X1W/X2W))/(1-sqrt(X1W/X2W))"};
+// The two formulas the main window starts with, then formulas a user writes every day.
+const std::vector<Formula>& Formulas()
+{
+    static const std::vector<Formula> formulas{
+        {"Diff", "ABS(X1dB-X2dB)", "abs(X1dB-X2dB)", {"X1dB", "X2dB"}},
+        {"Swr", "(1+sqr(X1W/X2W))/(1-sqr(X1W/X2W))", "(1+sqrt(X1W/X2W))/(1-sqrt(X1W/X2W))",
+         {"X1W", "X2W"}},
+        {"RatioDb", "10*log(X1W/X2W)", "10*log10(X1W/X2W)", {"X1W", "X2W"}},
+        {"RootSumSquare", "sqr(X1W^2+X2W^2+X3W^2)", "sqrt(X1W^2+X2W^2+X3W^2)",
+         {"X1W", "X2W", "X3W"}},
+        {"AbsSpread", "|X1dBm-X2dBm|+abs(X3dBm-X4dBm)", "abs(X1dBm-X2dBm)+abs(X3dBm-X4dBm)",
+         {"X1dBm", "X2dBm", "X3dBm", "X4dBm"}},
+        {"MaxMin", "max(X1dBm;X2dBm)-min(X3dBm;X4dBm)", "max(X1dBm,X2dBm)-min(X3dBm,X4dBm)",
+         {"X1dBm", "X2dBm", "X3dBm", "X4dBm"}},
+        {"AverageMw", "(X1mW+X2mW+X3mW+X4mW)/4", "(X1mW+X2mW+X3mW+X4mW)/4",
+         {"X1mW", "X2mW", "X3mW", "X4mW"}},
+        {"Polynomial", "0.0012*X1dBm^3-0.021*X1dBm^2+1.013*X1dBm+0.27",
+         "0.0012*X1dBm^3-0.021*X1dBm^2+1.013*X1dBm+0.27", {"X1dBm"}},
+        {"PowerSumDbm", "10*log(10^(X1dBm/10)+10^(X2dBm/10))",
+         "10*log10(10^(X1dBm/10)+10^(X2dBm/10))", {"X1dBm", "X2dBm"}},
+    };
+    return formulas;
+}
 
-// Changing readings: a reflected power that sweeps below the forward power.
-double First(std::size_t i) { return 0.01 + 0.5 * static_cast<double>(i % 97) / 97.0; }
-double Second(std::size_t i) { return 1.0 + 0.25 * static_cast<double>(i % 13) / 13.0; }
+// Changing readings; sensor 1 always reads below the others (the SWR formula needs X1 < X2).
+double Reading(std::size_t sensor, std::size_t i)
+{
+    static constexpr std::array<std::size_t, 4> kPeriod{97, 13, 29, 7};
+    const double step = static_cast<double>(i % kPeriod[sensor]) / static_cast<double>(kPeriod[sensor]);
+    return sensor == 0 ? 0.01 + 0.5 * step : 1.0 + 0.25 * step + 0.1 * static_cast<double>(sensor);
+}
 
-void Ours(benchmark::State& state, const Formula& f)
+// The parser's variable index of each of the formula's names.
+std::vector<sentavo::Long> OurIndexes(const sentavo::MathParser& parser, const Formula& f)
+{
+    std::vector<sentavo::Long> indexes;
+    for (const char* name : f.vars)
+        for (sentavo::Long v = 1; v <= parser.VarTop(); ++v)
+            if (parser.VarName(v) == name) indexes.push_back(v);
+    return indexes;
+}
+
+void OursEval(benchmark::State& state, const Formula& f)
 {
     sentavo::MathParser parser;
     if (!parser.StoreExpression(f.ours)) {
         state.SkipWithError(parser.ErrorDescription().c_str());
         return;
     }
+    const std::vector<sentavo::Long> indexes = OurIndexes(parser, f);
     std::size_t i = 0;
     double sum = 0;
     for (auto _ : state) {
-        parser.VarValue(1, First(i));
-        parser.VarValue(2, Second(i));
+        for (std::size_t k = 0; k < indexes.size(); ++k) parser.VarValue(indexes[k], Reading(k, i));
         sum += parser.Eval();
         ++i;
     }
@@ -42,57 +85,88 @@ void Ours(benchmark::State& state, const Formula& f)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-void MuParser(benchmark::State& state, const Formula& f, const char* first, const char* second)
-{
-    double a = 0, b = 0;
-    mu::Parser parser;
-    try {
-        parser.DefineVar(first, &a);
-        parser.DefineVar(second, &b);
-        parser.SetExpr(f.muparser);
-        parser.Eval();
-    } catch (const mu::Parser::exception_type& e) {
-        state.SkipWithError(e.GetMsg().c_str());
-        return;
-    }
-    std::size_t i = 0;
-    double sum = 0;
-    for (auto _ : state) {
-        a = First(i);
-        b = Second(i);
-        sum += parser.Eval();
-        ++i;
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-}
-
-void BM_Diff_MathParser(benchmark::State& s) { Ours(s, kDiff); }
-void BM_Diff_muParser(benchmark::State& s) { MuParser(s, kDiff, "X1dB", "X2dB"); }
-void BM_Swr_MathParser(benchmark::State& s) { Ours(s, kSwr); }
-void BM_Swr_muParser(benchmark::State& s) { MuParser(s, kSwr, "X1W", "X2W"); }
-
-// Compiling the text once per measurement cycle, as the main window does.
-void BM_Swr_StoreAndEval_MathParser(benchmark::State& state)
+void OursStoreEval(benchmark::State& state, const Formula& f)
 {
     sentavo::MathParser parser;
     std::size_t i = 0;
+    double sum = 0;
     for (auto _ : state) {
-        parser.StoreExpression(kSwr.ours);
-        parser.VarValue(1, First(i));
-        parser.VarValue(2, Second(i));
-        benchmark::DoNotOptimize(parser.Eval());
+        parser.StoreExpression(f.ours);
+        // a freshly stored formula numbers its variables in the order they are written
+        for (std::size_t k = 0; k < f.vars.size(); ++k)
+            parser.VarValue(static_cast<sentavo::Long>(k + 1), Reading(k, i));
+        sum += parser.Eval();
         ++i;
     }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+struct MuSetup {
+    mu::Parser parser;
+    std::array<double, 4> values{};
+    bool Define(benchmark::State& state, const Formula& f)
+    {
+        try {
+            for (std::size_t k = 0; k < f.vars.size(); ++k) parser.DefineVar(f.vars[k], &values[k]);
+            parser.SetExpr(f.muparser);
+            parser.Eval();
+        } catch (const mu::Parser::exception_type& e) {
+            state.SkipWithError(e.GetMsg().c_str());
+            return false;
+        }
+        return true;
+    }
+};
+
+void MuEval(benchmark::State& state, const Formula& f)
+{
+    MuSetup mu;
+    if (!mu.Define(state, f)) return;
+    std::size_t i = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < f.vars.size(); ++k) mu.values[k] = Reading(k, i);
+        sum += mu.parser.Eval();
+        ++i;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void MuStoreEval(benchmark::State& state, const Formula& f)
+{
+    MuSetup mu;
+    if (!mu.Define(state, f)) return;
+    std::size_t i = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        mu.parser.SetExpr(f.muparser);
+        for (std::size_t k = 0; k < f.vars.size(); ++k) mu.values[k] = Reading(k, i);
+        sum += mu.parser.Eval();
+        ++i;
+    }
+    benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
 }  // namespace
 
-BENCHMARK(BM_Diff_MathParser);
-BENCHMARK(BM_Diff_muParser);
-BENCHMARK(BM_Swr_MathParser);
-BENCHMARK(BM_Swr_muParser);
-BENCHMARK(BM_Swr_StoreAndEval_MathParser);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    for (const Formula& f : Formulas()) {
+        const std::string name = f.name;
+        benchmark::RegisterBenchmark(("Eval/" + name + "/MathParser").c_str(), OursEval, f);
+        benchmark::RegisterBenchmark(("Eval/" + name + "/muParser").c_str(), MuEval, f);
+    }
+    for (const Formula& f : Formulas()) {
+        const std::string name = f.name;
+        benchmark::RegisterBenchmark(("StoreEval/" + name + "/MathParser").c_str(), OursStoreEval, f);
+        benchmark::RegisterBenchmark(("StoreEval/" + name + "/muParser").c_str(), MuStoreEval, f);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

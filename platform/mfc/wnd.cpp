@@ -109,6 +109,22 @@ bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 CWnd* AfxGetMainWnd() { return g_mainWnd; }
+
+namespace {
+CWinApp* g_app = nullptr;
+}  // namespace
+
+CWinApp::CWinApp() { g_app = this; }
+
+CWinApp::~CWinApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+bool CWinApp::OnCommand(UINT, UINT) { return false; }
+
+CWinApp* AfxGetApp() { return g_app; }
 void AfxSetMainWnd(CWnd* window) { g_mainWnd = window; }
 std::int32_t ScreenWidth() { return runtime::Metrics().ScreenWidthPx(); }
 std::int32_t ScreenHeight() { return runtime::Metrics().ScreenHeightPx(); }
@@ -494,6 +510,17 @@ void CDialog::Retire()
                    retired_.end());
 }
 
+ui::Window* CDialog::OwnerWindow() const
+{
+    CWnd* owner = parent_ != nullptr ? parent_ : AfxGetMainWnd();
+    if (owner == nullptr)
+        return nullptr;
+    CDialog* dialog = dynamic_cast<CDialog*>(owner);
+    if (dialog == nullptr)
+        dialog = owner->GetParentDialog();
+    return dialog != nullptr && dialog != this ? dialog->UiWindow() : nullptr;
+}
+
 bool CDialog::MakeWindow()
 {
     Retire();
@@ -503,11 +530,17 @@ bool CDialog::MakeWindow()
     const std::int32_t height = template_.clientHeight + 8 + caption;
     window_->Move(std::max(0, (ScreenWidth() - width) / 2), std::max(0, (ScreenHeight() - height) / 2), width, height);
     window_->SetCaption(template_.caption);
+    // The framework's rule: a modal dialog blocks its owners, not the dialogs it owns.
+    window_->SetModalRule(ui::ModalRule::BlocksOwners);
+    window_->SetOwner(OwnerWindow());
     window_->SetKeyPreview(true);
     window_->OnKeyDown = [this](int& key, int) {
         if (key == ui::kKeyEscape) {
             key = 0;
             OnCommand(IDCANCEL, BN_CLICKED);
+        } else if (key == ui::kKeyF1) {
+            key = 0;
+            WindowProc(WM_COMMAND, ID_HELP, 0);
         }
     };
     window_->OnResize = [this] { AfterResize(); };
@@ -837,8 +870,12 @@ LRESULT CDialog::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         OnDestroy();
         return 0;
-    case WM_COMMAND:
-        return OnCommand(LoWord(wParam), HiWord(wParam)) ? 1 : 0;
+    case WM_COMMAND: {
+        if (OnCommand(LoWord(wParam), HiWord(wParam)))
+            return 1;
+        CWinApp* app = AfxGetApp();
+        return app != nullptr && app->OnCommand(LoWord(wParam), HiWord(wParam)) ? 1 : 0;
+    }
     case WM_SIZE:
         OnSize(static_cast<UINT>(wParam), static_cast<std::int16_t>(LoWord(static_cast<WPARAM>(lParam))),
                static_cast<std::int16_t>(HiWord(static_cast<WPARAM>(lParam))));

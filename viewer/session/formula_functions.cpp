@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace sentavo {
 
@@ -428,7 +429,11 @@ double ExpIntegralEi(double x)
     return Chk(Exp(x) * (1.0 + s) / x);
 }
 
-double ApplyFunction(Long opCode, double a, double b)
+namespace {
+
+// The one body of every function; always inlined, so that each FixedFunction below keeps only
+// its own case and ApplyFunction and the compiled formulas compute with the very same code.
+[[gnu::always_inline]] inline double Function(Long opCode, double a, double b)
 {
     switch (opCode) {
     case kOpAbs: return std::fabs(a);
@@ -492,6 +497,31 @@ double ApplyFunction(Long opCode, double a, double b)
     case kOpEi: return ExpIntegralEi(a);
     default: throw FormulaFault{};
     }
+}
+
+template <Long Op>
+double FixedFunction(double a, double b)
+{
+    return Function(Op, a, b);
+}
+
+template <Long... Offsets>
+constexpr std::array<FormulaFunction, sizeof...(Offsets)> FunctionTable(
+    std::integer_sequence<Long, Offsets...>)
+{
+    return {&FixedFunction<kOpAbs + Offsets>...};
+}
+
+constexpr auto kFunctionTable = FunctionTable(std::make_integer_sequence<Long, kOpEi - kOpAbs + 1>{});
+
+}  // namespace
+
+double ApplyFunction(Long opCode, double a, double b) { return Function(opCode, a, b); }
+
+FormulaFunction FunctionOf(Long opCode)
+{
+    if (opCode < kOpAbs || opCode > kOpEi) return nullptr;
+    return kFunctionTable[static_cast<std::size_t>(opCode - kOpAbs)];
 }
 
 }  // namespace sentavo

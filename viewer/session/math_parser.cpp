@@ -42,26 +42,40 @@ std::string NumberText(double v)
     return s;
 }
 
-double ApplyOperator(Long opCode, double a, double b)
+// How a compiled row computes its value: the common operators in place, the rest through
+// the routine of the operation.
+enum StepKind : Long {
+    kStepAdd, kStepSub, kStepMul, kStepDiv, kStepGt, kStepGe, kStepLt, kStepLe, kStepEq, kStepNe,
+    kStepCall, kStepFault,
+};
+
+StepKind KindOf(Long opCode)
 {
     switch (opCode) {
-    case kOpAdd: return a + b;
-    case kOpSub: return a - b;
-    case kOpMul: return a * b;
-    case kOpDiv:
-        if (b == 0.0) throw FormulaFault{};
-        return a / b;
-    case kOpMod: return WholeRemainder(a, b);
-    case kOpIntDiv: return WholeQuotient(a, b);
-    case kOpPow: return PowerOf(a, b);
-    case kOpGt: return a > b ? 1.0 : 0.0;
-    case kOpGe: return a >= b ? 1.0 : 0.0;
-    case kOpLt: return a < b ? 1.0 : 0.0;
-    case kOpLe: return a <= b ? 1.0 : 0.0;
-    case kOpEq: return a == b ? 1.0 : 0.0;
-    case kOpNe: return a != b ? 1.0 : 0.0;
-    case kOpNone: throw FormulaFault{};
-    default: return ApplyFunction(opCode, a, b);
+    case kOpAdd: return kStepAdd;
+    case kOpSub: return kStepSub;
+    case kOpMul: return kStepMul;
+    case kOpDiv: return kStepDiv;
+    case kOpGt: return kStepGt;
+    case kOpGe: return kStepGe;
+    case kOpLt: return kStepLt;
+    case kOpLe: return kStepLe;
+    case kOpEq: return kStepEq;
+    case kOpNe: return kStepNe;
+    case kOpMod:
+    case kOpIntDiv:
+    case kOpPow: return kStepCall;
+    default: return FunctionOf(opCode) != nullptr ? kStepCall : kStepFault;
+    }
+}
+
+FormulaFunction RoutineOf(Long opCode)
+{
+    switch (opCode) {
+    case kOpMod: return &WholeRemainder;
+    case kOpIntDiv: return &WholeQuotient;
+    case kOpPow: return &PowerOf;
+    default: return FunctionOf(opCode);
     }
 }
 
@@ -71,6 +85,7 @@ bool MathParser::StoreExpression(std::string_view text)
 {
     expression_ = runtime::Trim(text);
     parsedOk_ = ParseExpression();
+    Compile();
     return parsedOk_;
 }
 
@@ -84,12 +99,6 @@ double MathParser::VarValue(Long i) const
 {
     if (i < 0 || i > varTop_ || static_cast<std::size_t>(i) >= variables_.size()) return 0.0;
     return variables_[i].Value;
-}
-
-void MathParser::VarValue(Long i, double value)
-{
-    if (i < 1 || i > varTop_ || static_cast<std::size_t>(i) >= variables_.size()) return;
-    variables_[i].Value = value;
 }
 
 void MathParser::ET_Dump() const
@@ -393,12 +402,28 @@ void MathParser::FinishTable()
     }
 }
 
-void MathParser::CopyVariableValues()
+void MathParser::Compile()
 {
-    for (Long r = 1; r <= rowCount_; ++r) {
+    varSlots_.clear();
+    steps_.clear();
+    compiledRows_ = exprTable_.data();
+    compiledVars_ = variables_.data();
+    if (!parsedOk_) return;
+    const auto source = [this](OperandRecord& slot) -> const double* {
+        if (slot.VarIndex == 0) return &slot.Value;
+        varSlots_.push_back({&slot.Value, &variables_[slot.VarIndex].Value});
+        return &variables_[slot.VarIndex].Value;
+    };
+    const double* lastTarget = nullptr;
+    for (Long k = 1; k <= rowCount_; ++k) {
+        const Long r = exprTable_[k].EvalOrder;
         ExprTableRow& row = exprTable_[r];
-        if (row.Arg1.VarIndex != 0) row.Arg1.Value = variables_[row.Arg1.VarIndex].Value;
-        if (row.Arg2.VarIndex != 0) row.Arg2.Value = variables_[row.Arg2.VarIndex].Value;
+        const Long fromLast = (lastTarget == &row.Arg1.Value ? 1 : 0) | (lastTarget == &row.Arg2.Value ? 2 : 0);
+        double* target = row.Target == 0 ? nullptr : &Slot(row.Target, row.TargetSlot).Value;
+        steps_.push_back({KindOf(row.OpCode), fromLast, RoutineOf(row.OpCode), source(row.Arg1),
+                          source(row.Arg2), &row.Result, target, r});
+        if (target == nullptr) break;
+        lastTarget = target;
     }
 }
 
@@ -421,21 +446,46 @@ void MathParser::SetEvaluationError(const ExprTableRow& row)
 
 bool MathParser::EvalExpressionTable(double& value)
 {
+    if (compiledRows_ != exprTable_.data() || compiledVars_ != variables_.data()) Compile();
+    for (const VarSlot& v : varSlots_) *v.slot = *v.var;
     value = 0.0;
-    for (Long k = 1; k <= rowCount_; ++k) {
-        ExprTableRow& row = exprTable_[exprTable_[k].EvalOrder];
-        double v = 0.0;
-        try {
-            v = ApplyOperator(row.OpCode, row.Arg1.Value, row.Arg2.Value);
+    double last = 0.0;
+    const Step* step = steps_.data();
+    const Step* const end = step + steps_.size();
+    try {
+        for (; step != end; ++step) {
+            const double a = (step->fromLast & 1) != 0 ? last : *step->a;
+            const double b = (step->fromLast & 2) != 0 ? last : *step->b;
+            double v;
+            switch (step->kind) {
+            case kStepAdd: v = a + b; break;
+            case kStepSub: v = a - b; break;
+            case kStepMul: v = a * b; break;
+            case kStepDiv:
+                if (b == 0.0) throw FormulaFault{};
+                v = a / b;
+                break;
+            case kStepGt: v = a > b ? 1.0 : 0.0; break;
+            case kStepGe: v = a >= b ? 1.0 : 0.0; break;
+            case kStepLt: v = a < b ? 1.0 : 0.0; break;
+            case kStepLe: v = a <= b ? 1.0 : 0.0; break;
+            case kStepEq: v = a == b ? 1.0 : 0.0; break;
+            case kStepNe: v = a != b ? 1.0 : 0.0; break;
+            case kStepCall: v = step->function(a, b); break;
+            default: throw FormulaFault{};
+            }
             if (!std::isfinite(v)) throw FormulaFault{};
-        } catch (const FormulaFault&) {
-            SetEvaluationError(row);
-            return false;
+            *step->result = v;
+            if (step->target == nullptr) {
+                value = v;
+                return true;
+            }
+            *step->target = v;
+            last = v;
         }
-        row.Result = v;
-        value = v;
-        if (row.Target == 0) return true;
-        Slot(row.Target, row.TargetSlot).Value = v;
+    } catch (const FormulaFault&) {
+        SetEvaluationError(exprTable_[step->row]);
+        return false;
     }
     return true;
 }
@@ -444,7 +494,6 @@ double MathParser::Eval()
 {
     evalOk_ = false;
     if (!parsedOk_) return 0.0;
-    if (varTop_ > 0) CopyVariableValues();
     double value = 0.0;
     evalOk_ = EvalExpressionTable(value);
     return evalOk_ ? value : 0.0;
@@ -457,13 +506,18 @@ double MathParser::Eval1(double x)
         return 0.0;
     }
     if (!parsedOk_) return 0.0;
-    for (Long r = 1; r <= rowCount_; ++r) {
-        ExprTableRow& row = exprTable_[r];
-        if (row.Arg1.VarIndex != 0) row.Arg1.Value = x;
-        if (row.Arg2.VarIndex != 0) row.Arg2.Value = x;
-    }
+    // The steps read the variable itself: lend it x for this one evaluation.
     double value = 0.0;
-    return EvalExpressionTable(value) ? value : 0.0;
+    bool ok = false;
+    if (varTop_ == 1) {
+        const double kept = variables_[1].Value;
+        variables_[1].Value = x;
+        ok = EvalExpressionTable(value);
+        variables_[1].Value = kept;
+    } else {
+        ok = EvalExpressionTable(value);
+    }
+    return ok ? value : 0.0;
 }
 
 }  // namespace sentavo

@@ -111,6 +111,9 @@ private:
     void ApplyZOrder();
     void ApplyColors();
     bool IsActive() const;
+    Qt::WindowModality Modality() const;
+    // A top-level window sized 0 by 0.
+    bool Collapsed() const;
 
     ui::Window& window_;
     QPointer<FormWindow> main_;

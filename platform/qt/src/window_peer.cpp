@@ -209,7 +209,7 @@ void WindowPeerImpl::PropertyChanged(ui::Prop what)
         break;
     case ui::Prop::Geometry: ApplyGeometry(); break;
     case ui::Prop::Visible: ApplyVisible(); break;
-    case ui::Prop::Enabled: Outer()->setEnabled(window_.Enabled()); break;
+    case ui::Prop::Enabled: Outer()->setEnabled(window_.Enabled() && !window_.BlockedByOwnedModal()); break;
     case ui::Prop::BackColor:
     case ui::Prop::ForeColor: ApplyColors(); break;
     case ui::Prop::Font: client_->setFont(ToQFont(window_.Font())); break;
@@ -250,6 +250,9 @@ void WindowPeerImpl::ApplyGeometry()
         int menu = hasMenu_ ? main_->menuBar()->sizeHint().height() : 0;
         main_->move(window_.Left(), window_.Top());
         main_->resize(window_.ClientWidth(), window_.ClientHeight() + menu);
+        // Shrunk to nothing, a window is out of sight; given a size again, it comes back.
+        if (window_.Visible() && Collapsed() == main_->isVisible())
+            ApplyVisible();
     }
     if (Outer()->isVisible()) {
         Qt::WindowStates want = window_.State() == ui::WindowState::Minimized   ? Qt::WindowMinimized
@@ -263,12 +266,12 @@ void WindowPeerImpl::ApplyGeometry()
 void WindowPeerImpl::ApplyVisible()
 {
     QWidget* outer = Outer();
-    if (!window_.Visible()) {
+    if (!window_.Visible() || (!sub_ && Collapsed())) {
         outer->hide();
         return;
     }
     if (!sub_)
-        main_->setWindowModality(window_.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
+        main_->setWindowModality(Modality());
     if (sub_)
         main_->show();
     outer->show();
@@ -278,10 +281,10 @@ void WindowPeerImpl::ApplyVisible()
 void WindowPeerImpl::ApplyZOrder()
 {
     QWidget* outer = Outer();
-    if (!sub_ && outer->isVisible() && (main_->windowModality() == Qt::ApplicationModal) != window_.IsModal()) {
+    if (!sub_ && outer->isVisible() && main_->windowModality() != Modality()) {
         // Shown modally while already on screen: modality takes effect on the next show.
         main_->hide();
-        main_->setWindowModality(window_.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
+        main_->setWindowModality(Modality());
         main_->show();
     }
     if (!sub_) {
@@ -304,6 +307,18 @@ void WindowPeerImpl::ApplyZOrder()
     } else {
         outer->lower();
     }
+}
+
+Qt::WindowModality WindowPeerImpl::Modality() const
+{
+    // A dialog that blocks only its owners leaves Qt's modality alone: its owners are disabled.
+    return window_.IsModal() && window_.GetModalRule() == ui::ModalRule::BlocksAll ? Qt::ApplicationModal
+                                                                                  : Qt::NonModal;
+}
+
+bool WindowPeerImpl::Collapsed() const
+{
+    return window_.Width() == 0 && window_.Height() == 0;
 }
 
 bool WindowPeerImpl::IsActive() const

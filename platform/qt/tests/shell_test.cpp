@@ -302,6 +302,28 @@ TEST_F(ShellWindowTest, MirrorsPropertyChangesOfEveryKind)
     EXPECT_EQ(qtshell::ControlWidget(w->images), nullptr);
 }
 
+TEST_F(ShellWindowTest, ATopLevelWindowSizedZeroByZeroIsOutOfSightUntilItGetsASize)
+{
+    QWidget* widget = qtshell::WindowWidget(*w);
+    ASSERT_TRUE(widget->isVisible());
+    w->Move(30, 40, 0, 0);
+    Settle();
+    EXPECT_TRUE(w->Visible());
+    EXPECT_FALSE(widget->isVisible());
+    // Shown again while still without a size, it stays out of sight.
+    w->Hide();
+    w->Show();
+    Settle();
+    EXPECT_FALSE(widget->isVisible());
+    w->Move(30, 40, 300, 200);
+    Settle();
+    EXPECT_TRUE(widget->isVisible());
+    // Only both sides at 0 hide it.
+    w->Move(30, 40, 0, 200);
+    Settle();
+    EXPECT_TRUE(widget->isVisible());
+}
+
 TEST_F(ShellWindowTest, PictureBoxesShowTheirImageFile)
 {
     const char* tmp = std::getenv("QPX_TEST_TMP");

@@ -6,7 +6,8 @@
 // Messages: everything reaches the dialog's WindowProc: posted and sent messages, window
 // timers (WM_TIMER), WM_SIZE (type, client width and height) and WM_MOVE, WM_COMMAND with
 // (id | notification << 16) for the user's clicks, selections and typing, WM_CLOSE for the
-// close box, and Escape as the command IDCANCEL. Program-made changes of a control (setting a
+// close box, Escape as the command IDCANCEL and F1 as the command ID_HELP. A command the
+// dialog does not handle goes on to the application object (CWinApp). Program-made changes of a control (setting a
 // text or a selection) send no notification. Invalidate paints at once: WM_CTLCOLOR for each
 // control (a brush answered with colours set on the context colours the control), then each
 // owner-drawn button's DrawItem, then the dialog's OnPaint.
@@ -231,6 +232,25 @@ bool PostMessage(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 // The application's main window (minimised and restored with its dialogs).
 CWnd* AfxGetMainWnd();
 void AfxSetMainWnd(CWnd* window);
+
+// The framework's help command: the F1 key in a dialog.
+inline constexpr UINT ID_HELP = 57670;
+
+// The application object. A command no dialog handles (the F1 key's ID_HELP among them)
+// reaches the application's handler. One at a time: the latest made is the application.
+class CWinApp : public CObject {
+public:
+    CWinApp();
+    ~CWinApp() override;
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    // TRUE when handled; the default handles nothing.
+    virtual bool OnCommand(UINT id, UINT code);
+};
+
+// nullptr without an application object.
+CWinApp* AfxGetApp();
 std::int32_t ScreenWidth();
 std::int32_t ScreenHeight();
 
@@ -319,6 +339,8 @@ public:
     void Invalidate() override;
 
     ui::Window* UiWindow() const { return window_.get(); }
+    // The owner is the parent's dialog (the main window's without a parent), fixed when the
+    // window is made; a modal run blocks input to its owners only.
     CWnd* GetParent() const { return parent_; }
     void SetParent(CWnd* parent) { parent_ = parent; }
 
@@ -329,6 +351,8 @@ private:
     friend class CWnd;
     class Host;
     bool MakeWindow();
+    // The parent's dialog window, else the main window's; never this dialog's own.
+    ui::Window* OwnerWindow() const;
     void BuildControls();
     void BuildMenu();
     void Retire();

@@ -58,6 +58,10 @@ bool ReadNumberWithUnit(std::string_view token, double& value, std::string& erro
 
 // Applies a function (not an operator) of one or two arguments. Throws FormulaFault.
 double ApplyFunction(Long opCode, double a, double b);
+using FormulaFunction = double (*)(double a, double b);
+// The function of ApplyFunction for one operation code, to call without the dispatch;
+// nullptr when the code names no function.
+FormulaFunction FunctionOf(Long opCode);
 
 // The function routines; all throw FormulaFault on a fault.
 double ArcCos(double a);

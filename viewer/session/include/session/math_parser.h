@@ -43,7 +43,11 @@ public:
     Long VarTop() const { return varTop_; }
     std::string VarName(Long i) const;
     double VarValue(Long i) const;
-    void VarValue(Long i, double value);
+    void VarValue(Long i, double value)
+    {
+        if (i < 1 || i > varTop_ || static_cast<std::size_t>(i) >= variables_.size()) return;
+        variables_[i].Value = value;
+    }
     const std::string& ErrorDescription() const { return errorDescription_; }
     double Eval();
     double Eval1(double x);
@@ -65,7 +69,7 @@ private:
     bool RegisterVariable(const std::string& name, bool lastSlot);
     bool NewRow(Long position, std::string_view opName, Long priority, Long argCount);
     void FinishTable();
-    void CopyVariableValues();
+    void Compile();
     bool EvalExpressionTable(double& value);
     void SetEvaluationError(const ExprTableRow& row);
     OperandRecord& Slot(Long row, Long slot);
@@ -78,6 +82,32 @@ private:
     Long varTop_ = 0;
     Long rowCount_ = 0;
     std::string errorDescription_;
+
+    // The table as Eval runs it, built once by StoreExpression: which variable fills which
+    // slot, then the rows in evaluation order with their operation and the places of their
+    // operands and result resolved. An operand is read from its variable, from its slot (a
+    // constant, or a result handed on earlier) or, when the row evaluated just before handed
+    // its result to it, straight from that result. The slots are written all the same, so the
+    // table reads as before. A copied parser still points into the original's table, so Eval
+    // builds it again when the table has moved.
+    struct VarSlot {
+        double* slot;
+        const double* var;
+    };
+    struct Step {
+        Long kind;
+        Long fromLast;  // bit 1: a, bit 2: b is the result of the step before
+        FormulaFunction function;  // for the operations not done in place
+        const double* a;
+        const double* b;
+        double* result;
+        double* target;  // nullptr for the final row
+        Long row;
+    };
+    std::vector<VarSlot> varSlots_;
+    std::vector<Step> steps_;
+    const ExprTableRow* compiledRows_ = nullptr;
+    const OperandRecord* compiledVars_ = nullptr;
 };
 
 }  // namespace sentavo
