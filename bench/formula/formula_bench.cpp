@@ -48,13 +48,26 @@ const std::vector<Formula>& Formulas()
     return formulas;
 }
 
-// Changing readings; sensor 1 always reads below the others (the SWR formula needs X1 < X2).
-double Reading(std::size_t sensor, std::size_t i)
+// Changing readings, worked out before the timing so that only the evaluation is timed;
+// sensor 1 always reads below the others (the SWR formula needs X1 < X2).
+constexpr std::size_t kReadingSets = 256;
+
+std::array<std::array<double, 4>, kReadingSets> MakeReadings()
 {
-    static constexpr std::array<std::size_t, 4> kPeriod{97, 13, 29, 7};
-    const double step = static_cast<double>(i % kPeriod[sensor]) / static_cast<double>(kPeriod[sensor]);
-    return sensor == 0 ? 0.01 + 0.5 * step : 1.0 + 0.25 * step + 0.1 * static_cast<double>(sensor);
+    constexpr std::array<std::size_t, 4> kPeriod{97, 13, 29, 7};
+    std::array<std::array<double, 4>, kReadingSets> t{};
+    for (std::size_t n = 0; n < kReadingSets; ++n) {
+        for (std::size_t s = 0; s < 4; ++s) {
+            const double step = static_cast<double>(n % kPeriod[s]) / static_cast<double>(kPeriod[s]);
+            t[n][s] = s == 0 ? 0.01 + 0.5 * step : 1.0 + 0.25 * step + 0.1 * static_cast<double>(s);
+        }
+    }
+    return t;
 }
+
+const std::array<std::array<double, 4>, kReadingSets> kReadings = MakeReadings();
+
+double Reading(std::size_t sensor, std::size_t i) { return kReadings[i % kReadingSets][sensor]; }
 
 // The parser's variable index of each of the formula's names.
 std::vector<sentavo::Long> OurIndexes(const sentavo::MathParser& parser, const Formula& f)
