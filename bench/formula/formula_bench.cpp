@@ -3,7 +3,11 @@
 //                             (as in a measurement cycle);
 //   StoreEval/<formula>/...   the text parsed again and evaluated once per cycle, as the main
 //                             window does.
-// Compare the items_per_second columns of each MathParser/muParser pair.
+// Compare the items_per_second columns of each MathParser/muParser pair; the machine is shared,
+// so run with --benchmark_repetitions and --benchmark_enable_random_interleaving.
+// muParser turns x^2, x^3 and x^4 into products, which for about one value in seven differ in
+// the last bit from the power function; MathParser keeps the power function for every "^", so
+// RootSumSquare and Polynomial measure pow() more than the evaluator.
 #include <benchmark/benchmark.h>
 
 #include <muParser.h>
@@ -79,6 +83,17 @@ std::vector<sentavo::Long> OurIndexes(const sentavo::MathParser& parser, const F
     return indexes;
 }
 
+// Times evaluate(i) for i = 0, 1, 2, ...; each call is one measurement cycle.
+template <typename Evaluate>
+void Cycles(benchmark::State& state, Evaluate evaluate)
+{
+    std::size_t i = 0;
+    double sum = 0;
+    for (auto _ : state) sum += evaluate(i++);
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 void OursEval(benchmark::State& state, const Formula& f)
 {
     sentavo::MathParser parser;
@@ -87,32 +102,22 @@ void OursEval(benchmark::State& state, const Formula& f)
         return;
     }
     const std::vector<sentavo::Long> indexes = OurIndexes(parser, f);
-    std::size_t i = 0;
-    double sum = 0;
-    for (auto _ : state) {
+    Cycles(state, [&](std::size_t i) {
         for (std::size_t k = 0; k < indexes.size(); ++k) parser.VarValue(indexes[k], Reading(k, i));
-        sum += parser.Eval();
-        ++i;
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+        return parser.Eval();
+    });
 }
 
 void OursStoreEval(benchmark::State& state, const Formula& f)
 {
     sentavo::MathParser parser;
-    std::size_t i = 0;
-    double sum = 0;
-    for (auto _ : state) {
+    Cycles(state, [&](std::size_t i) {
         parser.StoreExpression(f.ours);
         // a freshly stored formula numbers its variables in the order they are written
         for (std::size_t k = 0; k < f.vars.size(); ++k)
             parser.VarValue(static_cast<sentavo::Long>(k + 1), Reading(k, i));
-        sum += parser.Eval();
-        ++i;
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+        return parser.Eval();
+    });
 }
 
 struct MuSetup {
@@ -136,31 +141,21 @@ void MuEval(benchmark::State& state, const Formula& f)
 {
     MuSetup mu;
     if (!mu.Define(state, f)) return;
-    std::size_t i = 0;
-    double sum = 0;
-    for (auto _ : state) {
+    Cycles(state, [&](std::size_t i) {
         for (std::size_t k = 0; k < f.vars.size(); ++k) mu.values[k] = Reading(k, i);
-        sum += mu.parser.Eval();
-        ++i;
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+        return mu.parser.Eval();
+    });
 }
 
 void MuStoreEval(benchmark::State& state, const Formula& f)
 {
     MuSetup mu;
     if (!mu.Define(state, f)) return;
-    std::size_t i = 0;
-    double sum = 0;
-    for (auto _ : state) {
+    Cycles(state, [&](std::size_t i) {
         mu.parser.SetExpr(f.muparser);
         for (std::size_t k = 0; k < f.vars.size(); ++k) mu.values[k] = Reading(k, i);
-        sum += mu.parser.Eval();
-        ++i;
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+        return mu.parser.Eval();
+    });
 }
 
 }  // namespace
