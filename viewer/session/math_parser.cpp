@@ -1,5 +1,6 @@
 #include "session/math_parser.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -415,8 +416,11 @@ void MathParser::Compile()
     if (!parsedOk_) return;
 
     // A slot is constant when it holds a number or receives the result of a constant row.
-    std::vector<bool> constant(static_cast<std::size_t>(rowCount_ + 1) * 2, true);
-    const auto constantAt = [&](Long row, Long slot) { return constant[static_cast<std::size_t>(row) * 2 + (slot == 2)]; };
+    std::array<bool, (kMaxRows + 1) * 2> constant;
+    constant.fill(true);
+    const auto constantAt = [&](Long row, Long slot) -> bool& {
+        return constant[static_cast<std::size_t>(row) * 2 + (slot == 2 ? 1 : 0)];
+    };
     for (Long r = 1; r <= rowCount_; ++r) {
         const ExprTableRow& row = exprTable_[r];
         if (row.Arg1.VarIndex != 0) constantAt(r, 1) = false;

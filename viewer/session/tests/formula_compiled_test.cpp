@@ -155,9 +155,13 @@ void RestartRandom() { runtime::Rnd(-1.0f); }
     for (double x : ones) {
         RestartRandom();
         const Outcome want1 = PlainEval(p, &x);
+        const std::vector<OperandRecord> variables = p.Variables();
         RestartRandom();
         const double got1 = p.Eval1(x);
         if (auto r = compare(want1, got1, "Eval1", x); !r) return r;
+        for (std::size_t v = 0; v < variables.size(); ++v)
+            if (Bits(p.Variables()[v].Value) != Bits(variables[v].Value))
+                return ::testing::AssertionFailure() << "\"" << p.Expression() << "\" Eval1 changed variable " << v;
     }
     return ::testing::AssertionSuccess();
 }
