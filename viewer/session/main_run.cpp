@@ -55,7 +55,7 @@ void WriteActivity(Integer i, const std::string& text)
     GridSetCell(StatusForm->ResultGrid, i + 1, kActivityColumn, text, ui::kAlignLeftCenter, true, false);
 }
 
-// ---- A. start of the run ----
+// ---- start of the run ----
 
 // Selected present sensors move to the front in their list order; absent entries stay put.
 void OrderSensorTable()
@@ -144,7 +144,7 @@ bool OpenSelectedSensors(bool& operational)
     return true;
 }
 
-// ---- E. end of the run ----
+// ---- end of the run ----
 
 void CloseRunSession()
 {
@@ -165,7 +165,7 @@ void EndRun()
     CloseRunSession();
 }
 
-// ---- B. one cycle ----
+// ---- one cycle ----
 
 void PrepareCycle()
 {
