@@ -22,7 +22,7 @@ ensure_packages() {
 
 # Packages every build needs.
 BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-               libmuparser-dev qt6-base-dev fonts-dejavu-core)
+               libmuparser-dev libfftw3-dev qt6-base-dev fonts-dejavu-core zlib1g-dev)
 
 # build_preset NAME [TARGET...]: configures once, then builds incrementally.
 build_preset() {
@@ -38,4 +38,13 @@ build_preset() {
     else
         cmake --build --preset "$preset" -j "$jobs"
     fi
+}
+
+# ensure_comma_locale: makes the de_DE.UTF-8 locale when it is missing and we may (root, locale
+# sources present), so that the Qt shell's number test has a decimal-comma locale; the test is
+# skipped otherwise.
+ensure_comma_locale() {
+    locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8' && return 0
+    [ "$(id -u)" -eq 0 ] && command -v localedef >/dev/null || return 0
+    localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
 }

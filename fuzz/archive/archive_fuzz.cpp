@@ -1,11 +1,16 @@
-// Arbitrary bytes through the settings loaders: every read must fail cleanly, never crash,
-// and a failed load must change nothing.
+// Arbitrary bytes through the settings loaders and the console's whole frame: every read must
+// fail cleanly, never crash, and a failed load must change nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
+#include "../scratch_folder.h"
 #include "mfc/archive.h"
+#include "mfc/dialogs.h"
+#include "updater/fenwold_dlg.h"
 #include "updater/combo_history.h"
 #include "updater/file_combo.h"
 #include "updater/pane_layout.h"
@@ -17,6 +22,19 @@ void Check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+// The console looks for its settings file in the working folder: an empty one of our own.
+mfc::ScriptedDialogService& ConsoleSetting()
+{
+    static mfc::ScriptedDialogService* dialogs = [] {
+        if (::chdir(qpx_fuzz::ScratchFolder("archive_fuzz").c_str()) != 0)
+            std::abort();
+        auto* made = new mfc::ScriptedDialogService;
+        mfc::SetDialogService(made);
+        return made;
+    }();
+    return *dialogs;
 }
 
 }  // namespace
@@ -49,6 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Check(history.EntryCount() >= 0 && history.EntryCount() <= updater::ComboHistory::kMaxEntries);
         combo.binaryView.ShowHex(data, size < 64 ? size : 64);
+    }
+    // The console's frame, with and without SMU (which reads another version on).
+    for (const char* commandLine : {"", "SMU"}) {
+        mfc::ScriptedDialogService& dialogs = ConsoleSetting();
+        updater::CFenwoldDlg console(commandLine);
+        mfc::CArchive ar(data, size);
+        ar.SetDeferredCommit(true);
+        console.Serialize(ar);
+        if (!ar.CommitDeferred()) {
+            Check(console.HelpFile() == updater::CFenwoldDlg::kDefaultHelpFile);
+            Check(console.SettingsVersion() == 0);
+        }
+        Check(dialogs.messages.size() <= 1);
+        dialogs.messages.clear();
     }
     // Each loader on its own from the start, committing at once.
     {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -195,5 +196,96 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mc.PhaseDiff(s1, s2, d);
     mc.PhaseAdd(s1, s2, d);
     mc.LoadInterpolation(a0, b0, s1 > 0);
+
+    // Noise, pseudo-noise and detection members. Record lengths stay small except where a length
+    // is refused before anything is allocated.
+    const float seed = static_cast<float>(in.Number());
+    Long n = in.Int32();
+    if (n > 4096 && n <= (Long{1} << 24)) n %= 4096;
+    const Long mode = static_cast<Long>(in.Byte() % 7) - 1;
+    const Long blockLength = (in.Byte() & 1) ? in.Int32() : static_cast<Long>(in.Byte() % 20) - 2;
+    const Integer pnLength = (in.Byte() & 1) ? static_cast<Integer>(in.Int32())
+                                             : static_cast<Integer>(static_cast<std::int8_t>(in.Byte()) % 28);
+    const Integer peakCount = (in.Byte() & 1) ? static_cast<Integer>(in.Int32())
+                                              : static_cast<Integer>(static_cast<std::int8_t>(in.Byte()) % 40);
+    const auto optionalLong = [&in]() -> std::optional<Long> {
+        switch (in.Byte() % 3) {
+        case 0: return std::nullopt;
+        case 1: return static_cast<Long>(static_cast<std::int8_t>(in.Byte()) % 20);
+        default: return in.Int32();
+        }
+    };
+    const std::optional<Long> width = optionalLong(), from = optionalLong(), to = optionalLong();
+
+    {
+        Variant i = a0, q = b0;
+        mc.SignalNoise(s1, s2, n, seed, s1 > s2, i, q);
+        mc.SignalNoiseFDom(s1, s2, n, seed, i, q);
+    }
+    mc.PNInit(pnLength);
+    for (int k = 0; k < 40; ++k) mc.PNGetNext(k % 3 == 0 ? std::optional<bool>() : std::optional<bool>(k % 2 == 0), l);
+    mc.PNGetNextFloat(s1, s2, d);
+    {
+        Long first = 0, last = 0;
+        mc.SignalSchwellDetect(a0, Variant(s1), first, last);
+        mc.SignalSchwellDetect(a0, c0, first, last);
+    }
+    {
+        bool found = false;
+        mc.SignalFindFirst(a0, s1, found, d);
+    }
+    out = c0;
+    mc.SignalPeakDetect(a0, peakCount, out, width, from, to);
+    mc.HistoToCCDF(a0, out);
+    mc.SignalCrossCorr(a0, b0, out);
+    mc.SignalCrossCorr(a0, a0, out);
+    mc.SignalAnalogIQ(a0, b0, out);
+    mc.SignalDetector(a0, out, mode, blockLength);
+
+    // Resolution, resampling, sample shift, windows, band power, filters and distortion.
+    const Integer bits = static_cast<Integer>(static_cast<std::int8_t>(in.Byte()));
+    const Integer factor = (in.Byte() & 1) ? static_cast<Integer>(in.Int32())
+                                           : static_cast<Integer>(static_cast<std::int8_t>(in.Byte()) % 6);
+    const Integer windowType = static_cast<Integer>(static_cast<std::int8_t>(in.Byte()) % 8);
+    const Long windowIndex = (in.Byte() & 1) ? in.Int32() : static_cast<Long>(in.Byte() % 9) - 1;
+    static const char* const kWindowNames[] = {"none", "Hanning", "hanning", "Flat Top", "Blackman-Harris", "Exact Blackman", ""};
+    const std::string windowName = kWindowNames[in.Byte() % std::size(kWindowNames)];
+    const double shiftBy = in.Number(), fCenter = in.Number();
+    const std::uint8_t curves = in.Byte();
+    const std::optional<bool> amplitudeFirst =
+        (curves & 4) ? std::optional<bool>() : std::optional<bool>((curves & 8) != 0);
+
+    {
+        Variant x = a0;
+        mc.SetResolution(x, bits);
+    }
+    {
+        Variant re = a0, im = b0;
+        mc.FFTFlip(re, im);
+        mc.ShiftSamples(re, im, shiftBy);
+        mc.ShiftSamples(re, re, shiftBy);
+    }
+    mc.GetSampleShiftFDom(a0, b0, d);
+    mc.GetSampleShift(a0, b0, c0, d0, d);
+    mc.GetSampleShift(a0, b0, a0, b0, d);
+    mc.GetSteigung(a0, b0, d, e);
+    {
+        Variant m = c0, p = d0;
+        mc.ShiftService(a0, b0, c0, d0, m, p);
+    }
+    mc.SampleDown(a0, out, factor);
+    {
+        Variant i = a0, q = b0;
+        mc.SignalDistore(i, q, (curves & 1) ? &c0 : nullptr, (curves & 2) ? &d0 : nullptr, s1, amplitudeFirst);
+    }
+    float coher = 0;
+    mc.SignalWindowCoher(windowName, coher);
+    out = c0;
+    out2 = d0;
+    mc.SignalUseWindow(a0, b0, out, out2, windowType, s2);
+    mc.SignalGetNoiseBW(windowIndex, d);
+    mc.SignalPower(a0, s1, fCenter, s2, windowIndex, r);
+    mc.SignalFilterReal(a0, b0, out);
+    mc.SignalFilterComplex(a0, b0, c0, d0, out, out2);
     return 0;
 }

@@ -84,4 +84,19 @@ Status Scale(std::span<const double> x, double factor, double offset, std::vecto
     return Status::Ok;
 }
 
+Status ComplementOfLast(std::span<const double> x, std::vector<double>& out)
+{
+    if (x.empty()) return Status::EmptyInput;
+    const double last = x.back();
+    if (last == 0) return Status::DivisionByZero;
+    std::vector<double> r(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double v = 1 - x[i] / last;
+        if (Status s = CheckValue(v); s != Status::Ok) return s;
+        r[i] = v;
+    }
+    out = std::move(r);
+    return Status::Ok;
+}
+
 }  // namespace analysis

@@ -43,3 +43,32 @@ Status UnwrapPhase(std::span<const double> phase, std::vector<double>& out)
 }
 
 }  // namespace analysis
+
+namespace analysis {
+
+Status ReadCurve(std::span<const double> curve, std::span<const double> positions, std::vector<double>& out)
+{
+    if (curve.empty()) return Status::EmptyInput;
+    const double last = static_cast<double>(curve.size() - 1);
+    std::vector<double> r(positions.size());
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        const double p = positions[k];
+        if (std::isnan(p)) return Status::InvalidArgument;
+        double v;
+        if (p <= 0) {
+            v = curve.front();
+        } else if (p >= last) {
+            v = curve.back();
+        } else {
+            const auto i = static_cast<std::size_t>(p);
+            const double f = p - static_cast<double>(i);
+            v = curve[i] + f * (curve[i + 1] - curve[i]);
+        }
+        if (Status s = CheckValue(v); s != Status::Ok) return s;
+        r[k] = v;
+    }
+    out = std::move(r);
+    return Status::Ok;
+}
+
+}  // namespace analysis

@@ -33,4 +33,15 @@ Status MeanAndStdDev(std::span<const double> x, double& mean, double& stdDev)
     return Status::Ok;
 }
 
+Status Rms(std::span<const double> x, double& rms)
+{
+    if (x.empty()) return Status::EmptyInput;
+    double squares = 0;
+    for (double v : x) squares += v * v;
+    const double r = std::sqrt(squares / static_cast<double>(x.size()));
+    if (Status s = CheckValue(r); s != Status::Ok) return s;
+    rms = r;
+    return Status::Ok;
+}
+
 }  // namespace analysis

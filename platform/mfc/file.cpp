@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "win/path.h"
+
 namespace mfc {
 
 namespace {
@@ -213,11 +215,7 @@ bool CStdioFile::WriteString(const std::string& text, CFileException* error)
 
 std::string NativePath(const std::string& path)
 {
-    std::string out = path;
-    for (char& c : out)
-        if (c == '\\')
-            c = '/';
-    return out;
+    return win::FindPathIgnoringCase(win::MapPath(path));
 }
 
 SplitPathResult SplitPath(const std::string& path)

@@ -109,6 +109,22 @@ bool PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 CWnd* AfxGetMainWnd() { return g_mainWnd; }
+
+namespace {
+CWinApp* g_app = nullptr;
+}  // namespace
+
+CWinApp::CWinApp() { g_app = this; }
+
+CWinApp::~CWinApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+bool CWinApp::OnCommand(UINT, UINT) { return false; }
+
+CWinApp* AfxGetApp() { return g_app; }
 void AfxSetMainWnd(CWnd* window) { g_mainWnd = window; }
 std::int32_t ScreenWidth() { return runtime::Metrics().ScreenWidthPx(); }
 std::int32_t ScreenHeight() { return runtime::Metrics().ScreenHeightPx(); }
@@ -432,6 +448,9 @@ public:
     Host(CDialog& owner, const std::string& name) : ui::Window(name), owner_(owner) {}
     std::intptr_t WindowProc(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override
     {
+        // A control's timer is its own window's on the framework's platform.
+        if (msg == WM_TIMER && owner_.RunControlTimer(static_cast<UINT>(wParam)))
+            return 0;
         return owner_.WindowProc(msg, wParam, lParam);
     }
 
@@ -485,6 +504,7 @@ void CDialog::Retire()
     bound_.clear();
     items_.clear();
     menuItems_.clear();
+    controlTimers_.clear();
     surface_.MirrorTo(nullptr);
     if (window_ != nullptr)
         retired_.push_back(std::move(window_));
@@ -492,6 +512,17 @@ void CDialog::Retire()
     retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
                                   [](const std::unique_ptr<ui::Window>& w) { return w->BusyDepth() == 0 && !w->Loaded(); }),
                    retired_.end());
+}
+
+ui::Window* CDialog::OwnerWindow() const
+{
+    CWnd* owner = parent_ != nullptr ? parent_ : AfxGetMainWnd();
+    if (owner == nullptr)
+        return nullptr;
+    CDialog* dialog = dynamic_cast<CDialog*>(owner);
+    if (dialog == nullptr)
+        dialog = owner->GetParentDialog();
+    return dialog != nullptr && dialog != this ? dialog->UiWindow() : nullptr;
 }
 
 bool CDialog::MakeWindow()
@@ -503,11 +534,17 @@ bool CDialog::MakeWindow()
     const std::int32_t height = template_.clientHeight + 8 + caption;
     window_->Move(std::max(0, (ScreenWidth() - width) / 2), std::max(0, (ScreenHeight() - height) / 2), width, height);
     window_->SetCaption(template_.caption);
+    // The framework's rule: a modal dialog blocks its owners, not the dialogs it owns.
+    window_->SetModalRule(ui::ModalRule::BlocksOwners);
+    window_->SetOwner(OwnerWindow());
     window_->SetKeyPreview(true);
     window_->OnKeyDown = [this](int& key, int) {
         if (key == ui::kKeyEscape) {
             key = 0;
             OnCommand(IDCANCEL, BN_CLICKED);
+        } else if (key == ui::kKeyF1) {
+            key = 0;
+            WindowProc(WM_COMMAND, ID_HELP, 0);
         }
     };
     window_->OnResize = [this] { AfterResize(); };
@@ -591,6 +628,10 @@ void CDialog::BuildControls()
         }
         case DialogItem::Progress:
             made = &w.Adopt(std::make_unique<ui::ProgressBar>(w, ItemName(id)));
+            break;
+        case DialogItem::Animate:
+            // An empty label on the system colour: the frames on the surface beneath show through.
+            made = &w.Adopt(std::make_unique<ui::Label>(w, ItemName(id)));
             break;
         }
         made->Move(item.rect.left, item.rect.top, std::max(0, item.rect.right - item.rect.left),
@@ -837,8 +878,12 @@ LRESULT CDialog::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         OnDestroy();
         return 0;
-    case WM_COMMAND:
-        return OnCommand(LoWord(wParam), HiWord(wParam)) ? 1 : 0;
+    case WM_COMMAND: {
+        if (OnCommand(LoWord(wParam), HiWord(wParam)))
+            return 1;
+        CWinApp* app = AfxGetApp();
+        return app != nullptr && app->OnCommand(LoWord(wParam), HiWord(wParam)) ? 1 : 0;
+    }
     case WM_SIZE:
         OnSize(static_cast<UINT>(wParam), static_cast<std::int16_t>(LoWord(static_cast<WPARAM>(lParam))),
                static_cast<std::int16_t>(HiWord(static_cast<WPARAM>(lParam))));
@@ -874,6 +919,37 @@ bool CDialog::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 bool CDialog::SetTimer(UINT id, UINT ms) { return HasWindow() && window_->SetTimer(id, ms); }
 
 bool CDialog::KillTimer(UINT id) { return HasWindow() && window_->KillTimer(id); }
+
+namespace {
+// Control timers take ids no dialog of ours uses for its own.
+constexpr UINT kControlTimerBase = 0xC7100000u;
+UINT ControlTimerId(std::int32_t controlId) { return kControlTimerBase | (static_cast<UINT>(controlId) & 0xFFFFu); }
+}  // namespace
+
+bool CDialog::SetControlTimer(std::int32_t controlId, UINT ms, std::function<void()> tick)
+{
+    if (!HasWindow() || !window_->SetTimer(ControlTimerId(controlId), ms))
+        return false;
+    controlTimers_[ControlTimerId(controlId)] = std::move(tick);
+    return true;
+}
+
+void CDialog::KillControlTimer(std::int32_t controlId)
+{
+    controlTimers_.erase(ControlTimerId(controlId));
+    if (HasWindow())
+        window_->KillTimer(ControlTimerId(controlId));
+}
+
+bool CDialog::RunControlTimer(UINT timerId)
+{
+    const auto it = controlTimers_.find(timerId);
+    if (it == controlTimers_.end())
+        return false;
+    auto tick = it->second;  // the tick may kill its own timer
+    tick();
+    return true;
+}
 
 RECT CDialog::GetWindowRect() const
 {

@@ -15,7 +15,75 @@ bool StartsWithDrive(std::string_view path)
     return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
 }
 
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code ec;
+    // A dangling symbolic link is there as written too.
+    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
+}
+
+// The name in folder that matches part ignoring case, the first in byte order; "" for none.
+std::string MatchInFolder(const std::string& folder, std::string_view part)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string best;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (EqualIgnoringAsciiCase(name, part) && (best.empty() || name < best))
+            best = name;
+    }
+    return best;
+}
+
 }  // namespace
+
+std::string FindPathIgnoringCase(std::string_view path)
+{
+    const std::string written(path);
+    if (written.empty() || Exists(written))
+        return written;
+
+    std::string out = written[0] == '/' ? "/" : "";
+    std::size_t start = 0;
+    while (start <= written.size()) {
+        std::size_t slash = written.find('/', start);
+        if (slash == std::string::npos)
+            slash = written.size();
+        const std::string_view part(written.data() + start, slash - start);
+        const bool last = slash == written.size();
+        if (!part.empty()) {
+            const bool separated = out.empty() || out.back() == '/';
+            const std::string asWritten = out + (separated ? "" : "/") + std::string(part);
+            if (part == "." || part == ".." || Exists(asWritten)) {
+                out = asWritten;
+            } else {
+                const std::string match = MatchInFolder(out, part);
+                if (match.empty())
+                    return asWritten + (last ? "" : written.substr(slash));
+                out += (separated ? "" : "/") + match;
+            }
+        }
+        if (last)
+            break;
+        start = slash + 1;
+    }
+    if (written.back() == '/' && out.back() != '/')
+        out += '/';
+    return out;
+}
 
 std::string StoredPath(std::string_view path)
 {

@@ -1,5 +1,6 @@
 #include "updater/param_file.h"
 
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "mfc/dialogs.h"
 #include "mfc/format.h"
 #include "updater/editor.h"
+#include "win/path.h"
 
 namespace updater {
 
@@ -15,6 +17,11 @@ namespace {
 bool EndsWithSeparator(const std::string& s)
 {
     return !s.empty() && (s.back() == '/' || s.back() == '\\');
+}
+
+bool StartsWithDrive(const std::string& s)
+{
+    return s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':';
 }
 
 bool IsAbsolute(const std::string& s)
@@ -66,6 +73,9 @@ void CParamFile::ReportError(const mfc::CFileException& error, std::size_t maxCh
 std::string CParamFile::ResolvedPath() const
 {
     const std::string absolute = MakeAbsolute(path);
+    // A drive path ("C:\...") lies below the home folder, not the working folder.
+    if (StartsWithDrive(absolute))
+        return win::MapPath(absolute);
     return IsAbsolute(absolute) ? absolute : folder + absolute;
 }
 

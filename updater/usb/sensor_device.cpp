@@ -4,6 +4,7 @@
 #include "ui/loop.h"
 #include "ui/window.h"
 #include "updater/output_buffer.h"
+#include "usbio/descriptors.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <thread>
 
 namespace fenwold {
+
+namespace desc = usbio::descriptor;
 
 namespace {
 
@@ -406,11 +409,12 @@ std::string CUsbSensorDevice::ReadStringDescriptor(std::uint8_t index)
         return {};  // no string
     std::vector<std::uint8_t> buffer(kStringDescriptorSize, 0);
     std::uint32_t length = kStringDescriptorSize;
-    if (control_.GetDescriptor(buffer.data(), length, 0, 3, index, 0) != 0 || length < 2)
+    if (control_.GetDescriptor(buffer.data(), length, 0, desc::kTypeString, index, 0) != 0 ||
+        length < desc::kStringHeaderSize)
         return {};
-    const std::size_t end = std::min<std::size_t>(length, buffer[0]);
+    const std::size_t end = std::min<std::size_t>(length, desc::Get(desc::kString["bLength"], buffer.data()));
     std::string text;
-    for (std::size_t i = 2; i + 1 < end; i += 2) {
+    for (std::size_t i = desc::kStringHeaderSize; i + 1 < end; i += 2) {
         if (buffer[i] == 0 && buffer[i + 1] == 0)
             break;
         text.push_back(static_cast<char>(buffer[i]));
@@ -445,14 +449,20 @@ std::int32_t CUsbSensorDevice::ScanDevices(bool select)
             break;
         std::array<std::uint8_t, 18> descriptor{};
         std::uint32_t length = static_cast<std::uint32_t>(descriptor.size());
-        if (control_.GetDescriptor(descriptor.data(), length, 0, 1, 0, 0) == 0 && length >= descriptor.size()) {
+        if (control_.GetDescriptor(descriptor.data(), length, 0, desc::kTypeDevice, 0, 0) == 0 && length >= descriptor.size()) {
             deviceDescriptor_ = descriptor;
             resetDone_ = false;
             auto entry = std::make_unique<SensorListEntry>();
             entry->deviceNumber = static_cast<std::uint32_t>(number);
-            CopyBounded(entry->manufacturer, sizeof entry->manufacturer, ReadStringDescriptor(descriptor[14]));
-            CopyBounded(entry->product, sizeof entry->product, ReadStringDescriptor(descriptor[15]));
-            CopyBounded(entry->serialNumber, sizeof entry->serialNumber, ReadStringDescriptor(descriptor[16]));
+            const auto stringIndex = [&descriptor](const desc::Field& field) {
+                return static_cast<std::uint8_t>(desc::Get(field, descriptor.data()));
+            };
+            CopyBounded(entry->manufacturer, sizeof entry->manufacturer,
+                        ReadStringDescriptor(stringIndex(desc::kDevice["iManufacturer"])));
+            CopyBounded(entry->product, sizeof entry->product,
+                        ReadStringDescriptor(stringIndex(desc::kDevice["iProduct"])));
+            CopyBounded(entry->serialNumber, sizeof entry->serialNumber,
+                        ReadStringDescriptor(stringIndex(desc::kDevice["iSerialNumber"])));
             AppendLog("Sensor found -> ID:%d; MAN:%s; SN:%s; PID:%s\r\n", static_cast<int>(number), entry->manufacturer,
                       entry->serialNumber, entry->product);
             devices_.push_back(std::move(entry));
@@ -564,7 +574,7 @@ bool CUsbSensorDevice::OpenDevice(std::int32_t number)
         AppendLog("mismatching driver version\r\n");
     std::uint32_t length = static_cast<std::uint32_t>(configDescriptor_.size());
     configDescriptor_.fill(0);
-    status = control_.GetDescriptor(configDescriptor_.data(), length, 0, 2, 0, 0);
+    status = control_.GetDescriptor(configDescriptor_.data(), length, 0, desc::kTypeConfiguration, 0, 0);
     if (status != 0) {
         ReportError(status, "getting configuration descriptor");
         return false;
@@ -591,7 +601,8 @@ bool CUsbSensorDevice::OpenAndConfigure(std::int32_t number)
         return false;
     }
     // Only the interface entries held can be selected.
-    const std::size_t count = std::min<std::size_t>(configDescriptor_[4], interfaces_.size());
+    const std::size_t count = std::min<std::size_t>(
+        desc::Get(desc::kConfiguration["bNumInterfaces"], configDescriptor_.data()), interfaces_.size());
     for (std::size_t i = 0; i < interfaces_.size(); ++i)
         interfaces_[i].selected = i < count;
     if (!SetConfiguration(-1) || !ReadPipeRoles())
@@ -1184,6 +1195,11 @@ bool CUsbSensorDevice::ResetSensor()
 // ---------------------------------------------------------------------------------------------
 // Debug dumps
 
+void CUsbSensorDevice::DumpField(const usbio::descriptor::Field& field, const std::uint8_t* descriptor)
+{
+    DumpField(std::string(field.name).c_str(), field.format, desc::Get(field, descriptor));
+}
+
 void CUsbSensorDevice::DumpField(const char* name, const char* format, unsigned value)
 {
     char text[64];
@@ -1234,29 +1250,22 @@ void CUsbSensorDevice::DumpDeviceDescriptor(const std::uint8_t* d, std::size_t l
 {
     if (!LogWindowReady())
         return;
-    AppendLog("Device Descriptor:\r\n");
-    if (length != 18 || d[0] != 18) {
+    const desc::Layout& layout = desc::kDevice;
+    AppendLog("%s\r\n", layout.title);
+    if (length != layout.length || desc::Get(layout["bLength"], d) != layout.length) {
         AppendLog("Invalid Descriptor size!\r\n");
         HexDump(d, length);
         return;
     }
-    DumpField("bLength", "%u", d[0]);
-    DumpField("bDescriptorType", "%u", d[1]);
-    DumpField("bcdUSB", "0x%04X", usbio::GetU16(d + 2));
-    DumpField("bDeviceClass", "0x%02X", d[4]);
-    DumpField("bDeviceSubClass", "0x%02X", d[5]);
-    DumpField("bDeviceProtocol", "0x%02X", d[6]);
-    DumpField("bMaxPacketSize0", "%u", d[7]);
-    DumpField("idVendor", "0x%04X", usbio::GetU16(d + 8));
-    DumpField("idProduct", "0x%04X", usbio::GetU16(d + 10));
-    DumpField("bcdDevice", "0x%04X", usbio::GetU16(d + 12));
-    DumpField("iManufacturer", "%u", d[14]);
-    DumpField("iProduct", "%u", d[15]);
-    DumpField("iSerialNumber", "%u", d[16]);
-    AppendLog("%-19s: %s\r\n", "Manufacturer", manufacturer_.c_str());
-    AppendLog("%-19s: %s\r\n", "Product", product_.c_str());
-    AppendLog("%-19s: %s\r\n", "Serialnumber", serialNumber_.c_str());
-    DumpField("bNumConfigurations", "%u", d[17]);
+    for (const desc::Field& field : layout.fields) {
+        DumpField(field, d);
+        if (field.name == "iSerialNumber") {
+            // The texts the indexes stand for, between the indexes and the last field.
+            AppendLog("%-19s: %s\r\n", "Manufacturer", manufacturer_.c_str());
+            AppendLog("%-19s: %s\r\n", "Product", product_.c_str());
+            AppendLog("%-19s: %s\r\n", "Serialnumber", serialNumber_.c_str());
+        }
+    }
 }
 
 void CUsbSensorDevice::DumpDriverInfo()
@@ -1290,16 +1299,6 @@ void CUsbSensorDevice::DumpDeviceStatus()
 
 void CUsbSensorDevice::DumpDescriptorBlock(const std::uint8_t* data, std::size_t length)
 {
-    struct Layout {
-        std::uint8_t type;
-        std::uint8_t size;
-        const char* title;
-    };
-    static const Layout kLayouts[] = {
-        {2, 9, "Configuration Descriptor:"}, {4, 9, "Interface Descriptor:"},
-        {5, 7, "Endpoint Descriptor:"},      {0x21, 9, "DFU Functional Descriptor:"},
-    };
-
     std::size_t pos = 0;
     while (pos < length) {
         const std::size_t rest = length - pos;
@@ -1310,65 +1309,30 @@ void CUsbSensorDevice::DumpDescriptorBlock(const std::uint8_t* data, std::size_t
             return;
         }
         const std::uint8_t type = d[1];
-        if (type == 1) {
+        const desc::Layout* layout = desc::FindLayout(type);
+        if (type == desc::kTypeDevice) {
             DumpDeviceDescriptor(d, size);
-        } else if (type == 3) {
-            AppendLog("String Descriptor:\r\n");
-            DumpField("bLength", "%u", d[0]);
-            DumpField("bDescriptorType", "%u", d[1]);
+        } else if (type == desc::kTypeString) {
+            AppendLog("%s\r\n", layout->title);
+            for (const desc::Field& field : layout->fields)
+                DumpField(field, d);
             std::string text;
-            for (std::size_t i = 2; i + 1 < size; i += 2)
+            for (std::size_t i = desc::kStringHeaderSize; i + 1 < size; i += 2)
                 text.push_back(static_cast<char>(d[i]));
             AppendLog("%-19s: %s\r\n", "String", text.c_str());
+        } else if (layout == nullptr) {
+            AppendLog("Unknown Descriptor:\r\n");
+            DumpField("bLength", "%u", size);
+            DumpField("bDescriptorType", "0x%02X", type);
+            HexDump(d, size);
         } else {
-            const Layout* layout = nullptr;
-            for (const Layout& l : kLayouts)
-                if (l.type == type)
-                    layout = &l;
-            if (layout == nullptr) {
-                AppendLog("Unknown Descriptor:\r\n");
-                DumpField("bLength", "%u", size);
-                DumpField("bDescriptorType", "0x%02X", type);
+            AppendLog("%s\r\n", layout->title);
+            if (size != layout->length) {
+                AppendLog("Invalid Descriptor size!\r\n");
                 HexDump(d, size);
             } else {
-                AppendLog("%s\r\n", layout->title);
-                if (size != layout->size) {
-                    AppendLog("Invalid Descriptor size!\r\n");
-                    HexDump(d, size);
-                } else if (type == 2) {
-                    DumpField("bLength", "%u", d[0]);
-                    DumpField("bDescriptorType", "%u", d[1]);
-                    DumpField("wTotalLength", "%u", usbio::GetU16(d + 2));
-                    DumpField("bNumInterfaces", "%u", d[4]);
-                    DumpField("bConfigurationValue", "%u", d[5]);
-                    DumpField("iConfiguration", "%u", d[6]);
-                    DumpField("bmAttributes", "0x%02X", d[7]);
-                    DumpField("MaxPower", "%u", d[8]);
-                } else if (type == 4) {
-                    DumpField("bLength", "%u", d[0]);
-                    DumpField("bDescriptorType", "%u", d[1]);
-                    DumpField("bInterfaceNumber", "%u", d[2]);
-                    DumpField("bAlternateSetting", "%u", d[3]);
-                    DumpField("bNumEndpoints", "%u", d[4]);
-                    DumpField("bInterfaceClass", "0x%02X", d[5]);
-                    DumpField("bInterfaceSubClass", "0x%02X", d[6]);
-                    DumpField("bInterfaceProtocol", "0x%02X", d[7]);
-                    DumpField("iInterface", "%u", d[8]);
-                } else if (type == 5) {
-                    DumpField("bLength", "%u", d[0]);
-                    DumpField("bDescriptorType", "%u", d[1]);
-                    DumpField("bEndpointAddress", "0x%02X", d[2]);
-                    DumpField("bmAttributes", "0x%02X", d[3]);
-                    DumpField("wMaxPacketSize", "%u", usbio::GetU16(d + 4));
-                    DumpField("bInterval", "%u", d[6]);
-                } else {
-                    DumpField("bLength", "%u", d[0]);
-                    DumpField("bDescriptorType", "0x%02X", d[1]);
-                    DumpField("bmAttributes", "0x%02X", d[2]);
-                    DumpField("wDetachTimeOut", "%u", usbio::GetU16(d + 3));
-                    DumpField("wTransferSize", "%u", usbio::GetU16(d + 5));
-                    DumpField("bcdDFUVersion", "0x%04X", usbio::GetU16(d + 7));
-                }
+                for (const desc::Field& field : layout->fields)
+                    DumpField(field, d);
             }
         }
         pos += size;
@@ -1381,7 +1345,7 @@ void CUsbSensorDevice::DumpConfigurationDescriptor()
         return;
     std::vector<std::uint8_t> block(kStringDescriptorSize, 0);
     std::uint32_t length = kStringDescriptorSize;
-    const Status status = control_.GetDescriptor(block.data(), length, 0, 2, 0, 0);
+    const Status status = control_.GetDescriptor(block.data(), length, 0, desc::kTypeConfiguration, 0, 0);
     if (status != 0) {
         ReportError(status, "getting configuration descriptor");
         return;
@@ -1395,14 +1359,14 @@ void CUsbSensorDevice::DumpDfuDescriptor()
         return;
     std::vector<std::uint8_t> block(kStringDescriptorSize, 0);
     std::uint32_t length = kStringDescriptorSize;
-    const Status status = control_.GetDescriptor(block.data(), length, 0, 2, 0, 0);
+    const Status status = control_.GetDescriptor(block.data(), length, 0, desc::kTypeConfiguration, 0, 0);
     if (status != 0) {
         ReportError(status, "getting configuration descriptor");
         return;
     }
     const std::size_t total = std::min<std::size_t>(length, block.size());
     for (std::size_t pos = 0; pos + 1 < total && block[pos] != 0 && block[pos] <= total - pos; pos += block[pos]) {
-        if (block[pos + 1] == 0x21) {
+        if (block[pos + 1] == desc::kTypeDfuFunctional) {
             DumpDescriptorBlock(block.data() + pos, block[pos]);
             return;
         }

@@ -42,10 +42,14 @@ void OpenSensorSession(Integer position)
         if (position == 0) {
             if (runtime::Trim(resource).empty())
                 return;
+            // A second init would leave the first session open behind it.
+            CloseDriverSession();
             trace.OutputDebug("tvqpxz_init(" + resource + ", 1, 1," + runtime::Str(InstrumentHandle) + ")" +
                               " STARTING");
             status = driver.tvqpxz_init(resource.c_str(), kIdQuery, kReset, &InstrumentHandle);
             platform::Sleep(kOpeningPauseMs);
+            if (status == 0)
+                SessionClosed = false;
             CheckDriverStatus(status, 0, "tvqpxz_init");
             trace.OutputDebug("tvqpxz_init FINISHED -> instrumentHandle: " + runtime::StrTrim(InstrumentHandle));
         } else if (InstrumentHandle != 0) {
@@ -56,6 +60,8 @@ void OpenSensorSession(Integer position)
                               runtime::StrTrim(channel) + ", " + resource + ", 1, 1" + ")" + " STARTING");
             status = driver.tvqpxz_AddSensor(InstrumentHandle, channel, resource.c_str(), kIdQuery, kReset);
             platform::Sleep(kOpeningPauseMs);
+            if (status == 0)
+                SessionClosed = false;
             CheckDriverStatus(status, position, "tvqpxz_AddSensor");
             trace.OutputDebug("tvqpxz_AddSensor FINISHED");
             if (status != 0)
@@ -67,6 +73,17 @@ void OpenSensorSession(Integer position)
     SensorEntry& entry = Sensors.at(static_cast<std::size_t>(position));
     entry.Opened = true;
     entry.ActivityCount = 0;
+}
+
+void CloseDriverSession()
+{
+    if (SessionClosed)
+        return;
+    DebugIf& trace = DebugTrace();
+    trace.OutputDebug("tvqpxz_close( " + runtime::StrTrim(InstrumentHandle) + " ) STARTING");
+    Tvqpxz().tvqpxz_close(InstrumentHandle);
+    SessionClosed = true;
+    trace.OutputDebug("tvqpxz_close -> FINISHED");
 }
 
 bool ReportInitError(std::int32_t sessionHandle, std::int32_t status, bool closeOnError)
@@ -95,9 +112,10 @@ bool ReportInitError(std::int32_t sessionHandle, std::int32_t status, bool close
 
         ui::MsgBox(message + "\r\n(" + queue + ")", ui::kMbOk);
         if (closeOnError) {
-            driver.tvqpxz_close(sessionHandle);
-            // The whole session is gone: the next cycle opens every sensor anew, and nothing
-            // closes it a second time.
+            // A session that never opened, or that is already closed, is not closed again.
+            if (!SessionClosed)
+                driver.tvqpxz_close(sessionHandle);
+            // The whole session is gone: the next cycle opens every sensor anew.
             SessionClosed = true;
             for (SensorEntry& entry : Sensors)
                 entry.Opened = false;

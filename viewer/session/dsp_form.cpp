@@ -1,6 +1,7 @@
 #include "session/dsp_form.h"
 
 #include "analysis/statistics.h"
+#include "ui/dialogs.h"
 
 namespace sentavo {
 
@@ -16,7 +17,10 @@ void StatControl::MeanStdDev(std::span<const double> values, double& mean, doubl
     stdDev = s;
 }
 
-DSPWindow::DSPWindow() : ui::Window("DSP") {}
+DSPWindow::DSPWindow() : ui::Window("DSP")
+{
+    IntMath.SetMessageBoxHandler([](const std::string& text) { ui::MsgBox(text, ui::kMbOk); });
+}
 
 ui::DefaultForm<DSPWindow> DSP;
 

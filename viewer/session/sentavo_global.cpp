@@ -23,7 +23,7 @@ bool TimeSlotInUse = false;
 bool ScopeInUse = false;
 bool ScanMarksSelected = false;
 bool StopRequested = false;
-bool SessionClosed = false;
+bool SessionClosed = true;
 bool ScopeModeChanged = false;
 bool TimeSlotModeChanged = false;
 std::vector<bool> ScopeAutoScale;
@@ -42,6 +42,7 @@ bool StatusMessageShown = false;
 bool ZeroRecoveryArmed = false;
 bool ConfigPushActive = false;
 bool SensorTableShrunk = false;
+bool IniWriteFailureReported = false;
 
 void ResizeSensorArrays(Integer index)
 {
@@ -95,7 +96,7 @@ void ResetSentavoGlobal()
     ScopeInUse = false;
     ScanMarksSelected = false;
     StopRequested = false;
-    SessionClosed = false;
+    SessionClosed = true;
     ScopeModeChanged = false;
     TimeSlotModeChanged = false;
     ScopeAutoScale.clear();
@@ -114,6 +115,7 @@ void ResetSentavoGlobal()
     ZeroRecoveryArmed = false;
     ConfigPushActive = false;
     SensorTableShrunk = false;
+    IniWriteFailureReported = false;
 }
 
 }  // namespace sentavo

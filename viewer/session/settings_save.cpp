@@ -6,6 +6,8 @@
 #include "session/ini_io.h"
 #include "session/sensor_settings.h"
 #include "session/sentavo_global.h"
+#include "ui/dialogs.h"
+#include "win/path.h"
 #include "win/profile.h"
 
 namespace sentavo {
@@ -19,6 +21,33 @@ bool WritePresentSensorSettings()
         if (Sensors[i].Present)
             ExchangeSensorSettings(Sensors[i].Settings, IniFileName, Sensors[i].IniSection, kIniWrite);
     return batch.Close() == win::TRUE;
+}
+
+bool WriteSensorSettingsOf(const std::vector<std::size_t>& positions)
+{
+    if (positions.empty())
+        return true;
+    win::ProfileBatch batch(IniFileName);
+    for (std::size_t i : positions) {
+        SensorEntry& entry = Sensors.at(i);
+        ExchangeSensorSettings(entry.Settings, IniFileName, entry.IniSection, kIniWrite);
+    }
+    return batch.Close() == win::TRUE;
+}
+
+bool WriteSensorSettingsOf(std::initializer_list<std::size_t> positions)
+{
+    return WriteSensorSettingsOf(std::vector<std::size_t>(positions));
+}
+
+void ReportSettingsNotWritten()
+{
+    if (IniWriteFailureReported)
+        return;
+    IniWriteFailureReported = true;
+    ui::MsgBox("The sensor settings could not be saved: the file " + win::MapPath(IniFileName) +
+                   " cannot be written.",
+               ui::kMbOk | ui::kMbIconExclamation);
 }
 
 }  // namespace sentavo

@@ -1,5 +1,7 @@
 #include "session/viewer_forms.h"
 
+#include "session/main_window_design.h"
+
 namespace sentavo {
 
 namespace {
@@ -26,8 +28,20 @@ void ColourGraphView(GraphViewWindow& view)
 
 }  // namespace
 
-MDIMainWindow::MDIMainWindow() : ui::Window("MDIMain", ui::WindowKind::MdiFrame) {}
-StatusFormWindow::StatusFormWindow() : ui::Window("StatusForm", ui::WindowKind::MdiChild) {}
+MDIMainWindow::MDIMainWindow() : ui::Window("MDIMain", ui::WindowKind::MdiFrame)
+{
+    BuildMainWindow(*this);
+}
+StatusFormWindow::StatusFormWindow() : ui::Window("StatusForm", ui::WindowKind::MdiChild)
+{
+    // Room for the six result columns and eight sensors.
+    SetCaption("Sensor Status");
+    MoveTw(0, 0, 5520, 3720);
+    SensorFrame.MoveTw(0, 0, 5400, 3300);
+    ResultGrid.MoveTw(60, 60, 5280, 3180);
+    ResultGrid.SetCols(6);
+    ResultGrid.SetColWidthTw(0, 1100);
+}
 GraphViewWindow::GraphViewWindow(std::string name) : ui::Window(std::move(name), ui::WindowKind::MdiChild) {}
 TimeSlotTabFormWindow::TimeSlotTabFormWindow() : ui::Window("TimeSlotTabForm", ui::WindowKind::MdiChild) {}
 
@@ -36,6 +50,16 @@ ui::DefaultForm<StatusFormWindow> StatusForm;
 ui::DefaultForm<ScopeDispWindow> ScopeDisp;
 ui::DefaultForm<TimeSlotDispWindow> TimeSlotDisp;
 ui::DefaultForm<TimeSlotTabFormWindow> TimeSlotTabForm;
+
+void StartViewer(const std::string& commandLine)
+{
+    MDIMainWindow& main = *MDIMain;
+    main.CommandLine = commandLine;
+    main.OnResize = [&main] { main.MDIForm_Resize(); };
+    main.OnUnload = [&main](int& cancel) { main.MDIForm_Unload(cancel); };
+    main.MDIForm_Load();
+    main.Show();
+}
 
 void InitDisplayColors()
 {

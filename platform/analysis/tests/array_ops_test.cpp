@@ -68,3 +68,22 @@ TEST(ArrayOps, ElementWiseFailuresLeaveOutputAlone)
     EXPECT_EQ(analysis::Add(V{std::numeric_limits<double>::quiet_NaN()}, V{1}, out), Status::InvalidArgument);
     EXPECT_EQ(out, (V{7}));
 }
+
+TEST(ArrayOps, ComplementOfLast)
+{
+    std::vector<double> out;
+    const std::vector<double> sums{1, 2, 4};
+    ASSERT_EQ(analysis::ComplementOfLast(sums, out), Status::Ok);
+    EXPECT_EQ(out, (std::vector<double>{0.75, 0.5, 0}));
+    const std::vector<double> negativeTotal{2, -4};
+    ASSERT_EQ(analysis::ComplementOfLast(negativeTotal, out), Status::Ok);
+    EXPECT_EQ(out, (std::vector<double>{1.5, 0}));
+
+    out = {9};
+    const std::vector<double> zeroTotal{1, 0};
+    EXPECT_EQ(analysis::ComplementOfLast(zeroTotal, out), Status::DivisionByZero);
+    EXPECT_EQ(analysis::ComplementOfLast({}, out), Status::EmptyInput);
+    const std::vector<double> tiny{1e300, 1e-300};
+    EXPECT_EQ(analysis::ComplementOfLast(tiny, out), Status::Overflow);
+    EXPECT_EQ(out, std::vector<double>{9});
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -40,4 +41,25 @@ TEST(Statistics, EmptyAndOverflowingInputsFailWithoutTouchingResults)
     EXPECT_EQ(analysis::Mean(x, mean), Status::Overflow);
     EXPECT_EQ(mean, 42);
     EXPECT_EQ(sd, 43);
+}
+
+TEST(Statistics, RootMeanSquare)
+{
+    struct Case {
+        std::vector<double> x;
+        double want;
+    };
+    const Case cases[] = {
+        {{3, -4}, std::sqrt(12.5)}, {{2}, 2}, {{-2, -2, -2, -2}, 2}, {{0, 0}, 0}, {{1, 2, 3, 4, 5}, std::sqrt(11.0)},
+    };
+    for (const auto& c : cases) {
+        double r = -1;
+        ASSERT_EQ(analysis::Rms(c.x, r), Status::Ok);
+        EXPECT_DOUBLE_EQ(r, c.want);
+    }
+    double r = 42;
+    EXPECT_EQ(analysis::Rms({}, r), Status::EmptyInput);
+    const std::vector<double> huge{1e200, 1e200};
+    EXPECT_EQ(analysis::Rms(huge, r), Status::Overflow);
+    EXPECT_EQ(r, 42);
 }

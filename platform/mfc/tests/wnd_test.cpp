@@ -524,3 +524,88 @@ TEST_F(WndTest, BitmapButtonNeedsItsBitmapsAndPaintsByState)
 }
 
 }  // namespace
+
+namespace {
+
+// A modeless dialog opened from a dialog's modal run takes clicks; a dialog run modally from
+// it blocks its owners only.
+TEST_F(WndTest, ModalRunBlocksItsOwnersNotTheDialogsItOwns)
+{
+    SampleDialog console;
+    SampleDialog child;
+    SampleDialog chooser;
+    mfc::AfxSetMainWnd(&console);
+    std::vector<std::string> seen;
+    const auto clicks = [&](SampleDialog& d) {
+        return static_cast<ui::CommandButton*>(d.ItemControl(kApply))->UserClick();
+    };
+    loop_->SetModalHook([&](ui::Window& w) {
+        if (&w == console.UiWindow()) {
+            ASSERT_TRUE(child.Create(140, &console));
+            EXPECT_EQ(child.UiWindow()->Owner(), console.UiWindow());
+            seen.push_back(std::string("console run: child ") + (clicks(child) ? "takes" : "refuses"));
+            chooser.DoModal();  // no parent: owned by the main window
+            console.EndDialog(mfc::IDOK);
+        } else {
+            EXPECT_EQ(chooser.UiWindow()->Owner(), console.UiWindow());
+            seen.push_back(std::string("chooser run: console ") + (clicks(console) ? "takes" : "refuses") +
+                           ", child " + (clicks(child) ? "takes" : "refuses"));
+            chooser.EndDialog(mfc::IDOK);
+        }
+    });
+    EXPECT_EQ(console.DoModal(), mfc::IDOK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"console run: child takes",
+                                              "chooser run: console refuses, child takes"}));
+    EXPECT_EQ(child.log, (std::vector<std::string>{"size 0 200x100", "apply", "apply"}));
+    child.DestroyWindow();
+    mfc::AfxSetMainWnd(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingApp : public mfc::CWinApp {
+public:
+    bool OnCommand(mfc::UINT id, mfc::UINT code) override
+    {
+        commands.push_back(std::to_string(id) + "/" + std::to_string(code));
+        return id == mfc::ID_HELP;
+    }
+    std::vector<std::string> commands;
+};
+
+// F1 is the command ID_HELP; commands the dialog leaves alone reach the application object.
+TEST_F(WndTest, F1AndUnhandledCommandsReachTheApplication)
+{
+    RecordingApp app;
+    ASSERT_EQ(mfc::AfxGetApp(), &app);
+    SampleDialog dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.Edit(kEdit).UserFocus();
+    EXPECT_TRUE(dlg.UiWindow()->UserKeyDown(ui::kKeyF1, 0));
+    EXPECT_EQ(dlg.Edit(kEdit).Text(), "first");  // the key went no further
+    EXPECT_EQ(dlg.SendMessage(mfc::WM_COMMAND, 32780), 0);
+    EXPECT_EQ(dlg.SendMessage(mfc::WM_COMMAND, kApply), 1);  // the dialog's own: not passed on
+    EXPECT_EQ(app.commands, (std::vector<std::string>{"57670/0", "32780/0"}));
+
+    // A dialog that maps ID_HELP itself keeps it.
+    int own = 0;
+    dlg.OnCommandId(mfc::ID_HELP, [&] { ++own; });
+    dlg.UiWindow()->UserKeyDown(ui::kKeyF1, 0);
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(app.commands.size(), 2u);
+    dlg.DestroyWindow();
+}
+
+TEST(WinApp, TheLatestApplicationObjectIsTheOneUntilItGoes)
+{
+    EXPECT_EQ(mfc::AfxGetApp(), nullptr);
+    {
+        mfc::CWinApp app;
+        EXPECT_EQ(mfc::AfxGetApp(), &app);
+    }
+    EXPECT_EQ(mfc::AfxGetApp(), nullptr);
+}
+
+}  // namespace

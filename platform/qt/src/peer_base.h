@@ -95,6 +95,8 @@ public:
     QWidget* Client() const { return client_; }
     QMdiArea* Area() const { return area_; }
     QMenuBar* MenuBar();
+    // An MDI frame: places the child windows' area below the frame's own controls.
+    void LayOutMdiArea();
 
     // From Qt.
     void UserCloseRequested();
@@ -109,6 +111,9 @@ private:
     void ApplyZOrder();
     void ApplyColors();
     bool IsActive() const;
+    Qt::WindowModality Modality() const;
+    // A top-level window sized 0 by 0.
+    bool Collapsed() const;
 
     ui::Window& window_;
     QPointer<FormWindow> main_;
@@ -116,6 +121,7 @@ private:
     QPointer<QWidget> client_;
     QPointer<QMdiArea> area_;
     QMetaObject::Connection areaActivation_;
+    std::unique_ptr<EventHook> barHook_;
     bool ready_ = false;
     bool hasMenu_ = false;
 };

@@ -1,6 +1,7 @@
 #include "qtshell/shell.h"
 
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <stdexcept>
 
@@ -90,6 +91,9 @@ void Application::Install()
     ui::SetPeerFactory(&parts_->factory);
     runtime::SetMetrics(&parts_->metrics);
     ui::SetDialogs(&parts_->dialogs);
+    // Qt took the user's locale when its application object was made; printf-style formats
+    // and number reading must not write or read "0,5" under a decimal-comma locale.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);  // hidden windows of the layer still count
     g_app = this;
 }

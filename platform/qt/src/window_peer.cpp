@@ -102,9 +102,18 @@ WindowPeerImpl::WindowPeerImpl(ui::Window& window) : window_(window)
     main_->setAttribute(Qt::WA_DeleteOnClose, false);
     WindowPeerImpl* frame = window.Kind() == ui::WindowKind::MdiChild ? PeerOf(ui::MdiFrameWindow()) : nullptr;
     if (window.Kind() == ui::WindowKind::MdiFrame) {
-        area_ = new QMdiArea;
-        main_->setCentralWidget(area_);
-        client_ = area_;
+        // The frame's own controls form a bar across its top; the child windows' area starts
+        // below the lowest of them, as an MDI frame's aligned tool bars do.
+        client_ = new QWidget;
+        client_->setAutoFillBackground(true);
+        area_ = new QMdiArea(client_);
+        main_->setCentralWidget(client_);
+        barHook_ = std::make_unique<EventHook>([this](QObject*, QEvent* e) {
+            if (e->type() == QEvent::Resize)
+                LayOutMdiArea();
+            return false;
+        });
+        client_->installEventFilter(barHook_.get());
         areaActivation_ = QObject::connect(area_, &QMdiArea::subWindowActivated, area_, [](QMdiSubWindow* s) {
             if (auto* child = dynamic_cast<ChildFrame*>(s); child && child->peer)
                 child->peer->UserActivated();
@@ -154,6 +163,21 @@ WindowPeerImpl::~WindowPeerImpl()
     }
 }
 
+void WindowPeerImpl::LayOutMdiArea()
+{
+    if (!area_ || !client_)
+        return;
+    int bar = 0;
+    for (const ui::Control* c : window_.Controls()) {
+        if (c->Container() != nullptr || !c->Visible())
+            continue;
+        auto* peer = dynamic_cast<ControlPeerBase*>(c->Peer());
+        if (peer && peer->Widget())
+            bar = std::max(bar, c->Top() + c->Height());
+    }
+    area_->setGeometry(0, bar, client_->width(), std::max(0, client_->height() - bar));
+}
+
 QWidget* WindowPeerImpl::Outer() const
 {
     if (sub_)
@@ -185,7 +209,7 @@ void WindowPeerImpl::PropertyChanged(ui::Prop what)
         break;
     case ui::Prop::Geometry: ApplyGeometry(); break;
     case ui::Prop::Visible: ApplyVisible(); break;
-    case ui::Prop::Enabled: Outer()->setEnabled(window_.Enabled()); break;
+    case ui::Prop::Enabled: Outer()->setEnabled(window_.Enabled() && !window_.BlockedByOwnedModal()); break;
     case ui::Prop::BackColor:
     case ui::Prop::ForeColor: ApplyColors(); break;
     case ui::Prop::Font: client_->setFont(ToQFont(window_.Font())); break;
@@ -226,6 +250,9 @@ void WindowPeerImpl::ApplyGeometry()
         int menu = hasMenu_ ? main_->menuBar()->sizeHint().height() : 0;
         main_->move(window_.Left(), window_.Top());
         main_->resize(window_.ClientWidth(), window_.ClientHeight() + menu);
+        // Shrunk to nothing, a window is out of sight; given a size again, it comes back.
+        if (window_.Visible() && Collapsed() == main_->isVisible())
+            ApplyVisible();
     }
     if (Outer()->isVisible()) {
         Qt::WindowStates want = window_.State() == ui::WindowState::Minimized   ? Qt::WindowMinimized
@@ -239,12 +266,12 @@ void WindowPeerImpl::ApplyGeometry()
 void WindowPeerImpl::ApplyVisible()
 {
     QWidget* outer = Outer();
-    if (!window_.Visible()) {
+    if (!window_.Visible() || (!sub_ && Collapsed())) {
         outer->hide();
         return;
     }
     if (!sub_)
-        main_->setWindowModality(window_.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
+        main_->setWindowModality(Modality());
     if (sub_)
         main_->show();
     outer->show();
@@ -254,10 +281,10 @@ void WindowPeerImpl::ApplyVisible()
 void WindowPeerImpl::ApplyZOrder()
 {
     QWidget* outer = Outer();
-    if (!sub_ && outer->isVisible() && (main_->windowModality() == Qt::ApplicationModal) != window_.IsModal()) {
+    if (!sub_ && outer->isVisible() && main_->windowModality() != Modality()) {
         // Shown modally while already on screen: modality takes effect on the next show.
         main_->hide();
-        main_->setWindowModality(window_.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
+        main_->setWindowModality(Modality());
         main_->show();
     }
     if (!sub_) {
@@ -280,6 +307,18 @@ void WindowPeerImpl::ApplyZOrder()
     } else {
         outer->lower();
     }
+}
+
+Qt::WindowModality WindowPeerImpl::Modality() const
+{
+    // A dialog that blocks only its owners leaves Qt's modality alone: its owners are disabled.
+    return window_.IsModal() && window_.GetModalRule() == ui::ModalRule::BlocksAll ? Qt::ApplicationModal
+                                                                                  : Qt::NonModal;
+}
+
+bool WindowPeerImpl::Collapsed() const
+{
+    return window_.Width() == 0 && window_.Height() == 0;
 }
 
 bool WindowPeerImpl::IsActive() const

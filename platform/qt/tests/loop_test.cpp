@@ -169,6 +169,35 @@ TEST_F(ShellTest, AModalWindowRunsItsNestedLoopOnTheVirtualClock)
     shell.EventLoop().SetModalHook(nullptr);
 }
 
+// Under the framework's rule the shell disables the owners only, without Qt's modality, so a
+// window the owner opened stays usable.
+TEST_F(ShellTest, AModalDialogUnderTheOwnerRuleDisablesOnlyItsOwners)
+{
+    Receiver owner, other, dialog;
+    for (ui::Window* w : {static_cast<ui::Window*>(&owner), static_cast<ui::Window*>(&other),
+                          static_cast<ui::Window*>(&dialog)})
+        w->SetModalRule(ui::ModalRule::BlocksOwners);
+    owner.Show();
+    other.Show();
+    other.SetOwner(&owner);
+    dialog.SetOwner(&owner);
+    struct Seen {
+        Qt::WindowModality modality;
+        bool ownerEnabled, otherEnabled;
+    } seen{};
+    shell.EventLoop().SetModalHook([&](ui::Window& w) {
+        seen = {qtshell::WindowWidget(w)->windowModality(), qtshell::WindowWidget(owner)->isEnabled(),
+                qtshell::WindowWidget(other)->isEnabled()};
+        dialog.EndDialog(1);
+    });
+    EXPECT_EQ(dialog.ShowModal(), 1);
+    EXPECT_EQ(seen.modality, Qt::NonModal);
+    EXPECT_FALSE(seen.ownerEnabled);
+    EXPECT_TRUE(seen.otherEnabled);
+    EXPECT_TRUE(qtshell::WindowWidget(owner)->isEnabled());
+    shell.EventLoop().SetModalHook(nullptr);
+}
+
 TEST_F(ShellTest, QuitUnwindsANestedLoopAndANestedLoopWithNothingToWaitForFails)
 {
     Receiver dialog;

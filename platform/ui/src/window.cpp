@@ -149,12 +149,14 @@ int Window::ShowModal()
     modalDone_ = false;
     modalResult_ = 0;
     Reg().modal.push_back(this);
+    NotifyOwnersBlocked();
     struct Restore {
         Window* w;
         ~Restore()
         {
             Erase(Reg().modal, w);
             w->modal_ = false;
+            w->NotifyOwnersBlocked();
         }
     } restore{this};
     Show();
@@ -512,7 +514,49 @@ bool Window::AcceptsInput() const
     if (!Loaded() || !visible_ || !enabled_)
         return false;
     const auto& modal = Reg().modal;
-    return modal.empty() || modal.back() == this;
+    for (auto it = modal.begin(); it != modal.end(); ++it) {
+        const Window* m = *it;
+        if (m == this)
+            continue;
+        if (m->modalRule_ == ModalRule::BlocksOwners) {
+            if (Owns(*m))
+                return false;
+        } else if (std::find(it + 1, modal.end(), this) == modal.end()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Window::SetOwner(const Window* owner) { owner_ = owner != nullptr ? owner->Handle() : 0; }
+
+Window* Window::Owner() const { return owner_ != 0 ? FromHandle(owner_) : nullptr; }
+
+bool Window::Owns(const Window& other) const
+{
+    // The depth limit guards against an owner loop made by mistake.
+    int depth = 0;
+    for (const Window* w = other.Owner(); w != nullptr && depth < 64; w = w->Owner(), ++depth)
+        if (w == this)
+            return true;
+    return false;
+}
+
+bool Window::BlockedByOwnedModal() const
+{
+    for (const Window* m : Reg().modal)
+        if (m != this && m->modalRule_ == ModalRule::BlocksOwners && Owns(*m))
+            return true;
+    return false;
+}
+
+void Window::NotifyOwnersBlocked() const
+{
+    if (modalRule_ != ModalRule::BlocksOwners)
+        return;
+    int depth = 0;
+    for (const Window* w = Owner(); w != nullptr && depth < 64; w = w->Owner(), ++depth)
+        w->Notify(Prop::Enabled);
 }
 
 bool Window::UserActivate()

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "test_support.h"
 #include "ui/control.h"
 #include "ui/forms.h"
@@ -122,6 +125,84 @@ TEST_F(WindowTest, ModalDialogEndsWithEndDialogAndBlocksInputBehindIt)
     EXPECT_TRUE(dialog.Loaded());
     EXPECT_EQ(ui::ModalWindow(), nullptr);
     EXPECT_TRUE(ownerButton.UserClick());
+}
+
+// The framework's rule: a modal dialog blocks the windows that own it, at any depth, and nothing
+// else; the windows it owns and unrelated windows keep taking input.
+TEST_F(WindowTest, ModalDialogUnderTheOwnerRuleBlocksOnlyItsOwners)
+{
+    ui::Window console("Console"), child("Child"), other("Other"), chooser("Chooser"), inner("Inner");
+    for (ui::Window* w : {&console, &child, &other, &chooser, &inner})
+        w->SetModalRule(ui::ModalRule::BlocksOwners);
+    ui::CommandButton consoleButton(console, "Btn"), childButton(child, "Btn"), otherButton(other, "Btn");
+    console.Show();
+    other.Show();
+    child.Show();
+    child.SetOwner(&console);
+    chooser.SetOwner(&child);
+    inner.SetOwner(&chooser);
+    EXPECT_EQ(inner.Owner(), nullptr);  // an owner without a handle yet is none
+    chooser.Load();
+    inner.SetOwner(&chooser);
+    EXPECT_EQ(child.Owner(), &console);
+    EXPECT_TRUE(console.Owns(inner));
+    EXPECT_FALSE(inner.Owns(console));
+
+    std::vector<std::string> seen;
+    loop_->SetModalHook([&](ui::Window& w) {
+        if (&w == &chooser) {
+            seen.push_back(std::string("chooser:") + (consoleButton.UserClick() ? "console " : "") +
+                           (childButton.UserClick() ? "child " : "") + (otherButton.UserClick() ? "other" : ""));
+            EXPECT_TRUE(console.BlockedByOwnedModal());
+            EXPECT_TRUE(child.BlockedByOwnedModal());
+            EXPECT_FALSE(other.BlockedByOwnedModal());
+            EXPECT_FALSE(console.UserClose());
+            inner.ShowModal();
+            chooser.EndDialog(1);
+        } else {
+            // Nested: the inner dialog blocks the chooser that owns it too.
+            seen.push_back(std::string("inner:") + (chooser.AcceptsInput() ? "chooser " : "") +
+                           (childButton.UserClick() ? "child " : "") + (otherButton.UserClick() ? "other" : ""));
+            inner.EndDialog(2);
+        }
+    });
+    EXPECT_EQ(chooser.ShowModal(), 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"chooser:other", "inner:other"}));
+    EXPECT_FALSE(console.BlockedByOwnedModal());
+    EXPECT_TRUE(consoleButton.UserClick());
+
+    // The console itself running modally leaves the child it owns usable.
+    bool childTookClick = false;
+    loop_->SetModalHook([&](ui::Window&) {
+        childTookClick = childButton.UserClick();
+        console.EndDialog(0);
+    });
+    console.Hide();
+    console.ShowModal();
+    EXPECT_TRUE(childTookClick);
+
+    // An owner that is gone is no owner.
+    chooser.Unload();
+    EXPECT_EQ(inner.Owner(), nullptr);
+}
+
+TEST_F(WindowTest, ModalFormUnderTheDefaultRuleStillBlocksEveryOtherWindow)
+{
+    ui::Window owner("Owner"), dialog("Dialog"), owned("Owned");
+    ui::CommandButton ownedButton(owned, "Btn");
+    owner.Show();
+    owned.Show();
+    dialog.SetOwner(&owner);
+    owned.SetOwner(&dialog);
+    bool ownedTookClick = true;
+    loop_->SetModalHook([&](ui::Window&) {
+        ownedTookClick = ownedButton.UserClick();
+        EXPECT_FALSE(owner.AcceptsInput());
+        EXPECT_FALSE(owner.BlockedByOwnedModal());  // the shell makes such a run application-modal
+        dialog.EndDialog(0);
+    });
+    dialog.ShowModal();
+    EXPECT_FALSE(ownedTookClick);
 }
 
 TEST_F(WindowTest, ModalLoopAlsoEndsWhenTheDialogHidesOrUnloads)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "qpx_test/temp_folder.h"
 #include "runtime/app.h"
 
 using namespace win;
@@ -94,6 +95,67 @@ TEST(ProgramFile, ProgramFolderAndExeNameResolveToTheRunningExecutable)
     EXPECT_EQ(MapPath(folder + "\\Other.EXE"), folder + "/Other.EXE");
     EXPECT_EQ(MapPath(folder + "\\" + name), folder + "/" + name);
     EXPECT_EQ(MapPath(folder + "\\" + name + ".INI"), folder + "/" + name + ".INI");
+}
+
+// Paths that do not exist as written are looked up part by part ignoring case.
+class CaseLookup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        for (const char* folder : {"fw", "data/Sub", "DATA", "Data", "both/Fw", "both/fw"})
+            fs::create_directories(root_ + "/" + folder);
+        for (const char* file : {"fw/a.qpx", "both/fw/x.bin", "data/Sub/n.txt", "fw/\xc3\xa4.qpx"})
+            qpx_test::WriteBytes(root_ + "/" + file, "x");
+    }
+
+    qpx_test::TempFolder folder_{"case_lookup"};
+    std::string root_ = folder_.Path();
+};
+
+TEST_F(CaseLookup, EachPartMatchedIgnoringCaseUntilOneMatchesNothing)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/fw/a.qpx", "/fw/a.qpx"},             // exists as written
+        {"/FW/A.QPX", "/fw/a.qpx"},             // every part found ignoring case
+        {"/Fw/a.QPX", "/fw/a.qpx"},
+        {"/FW/\xc3\xa4.QPX", "/fw/\xc3\xa4.qpx"},  // other bytes match as they are
+        {"/DATA/SUB/N.TXT", "/DATA/SUB/N.TXT"},  // "DATA" exists as written and wins, and has no SUB
+        {"/data/SUB/N.TXT", "/data/Sub/n.txt"},
+        {"/dAtA", "/DATA"},                      // several match: the first in byte order
+        {"/BOTH/FW/X.BIN", "/both/Fw/X.BIN"},   // ... even when only a later one holds the rest
+        {"/FW/NEW.BIN", "/fw/NEW.BIN"},          // a new file keeps its name in the found folder
+        {"/NONE/FW/A.QPX", "/NONE/FW/A.QPX"},    // nothing matches from the first part on
+        {"/FW/", "/fw/"},
+        {"/FW/../FW/A.QPX", "/fw/../fw/a.qpx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(FindPathIgnoringCase(root_ + c.in), root_ + c.out);
+    }
+    EXPECT_EQ(FindPathIgnoringCase(""), "");
+}
+
+TEST_F(CaseLookup, RelativePathsLookFromTheWorkingFolderAndStayRelative)
+{
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
+    EXPECT_EQ(FindPathIgnoringCase("FW/A.QPX"), "fw/a.qpx");
+    EXPECT_EQ(FindPathIgnoringCase("./FW/A.QPX"), "./fw/a.qpx");
+    EXPECT_EQ(FindPathIgnoringCase("NEW.INI"), "NEW.INI");
+    std::filesystem::current_path(saved);
+}
+
+TEST_F(PathMapping, DrivePathThenLookupFindsTheFileBelowHome)
+{
+    qpx_test::TempFolder home{"home"};
+    std::filesystem::create_directories(home.Path() + "/fw");
+    qpx_test::WriteBytes(home.File("fw/a.qpx"), "image");
+    setenv("HOME", home.Path().c_str(), 1);
+    EXPECT_EQ(FindPathIgnoringCase(MapPath("C:\\FW\\A.QPX")), home.Path() + "/fw/a.qpx");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "mfc/dialogs.h"
 #include "mfc/object.h"
 #include "updater/combo_history.h"
+#include "updater/command_line.h"
 #include "updater/editor.h"
 #include "updater/file_combo.h"
 #include "updater/panel_style.h"
@@ -486,4 +487,45 @@ TEST(FileComboArchive, WrittenReadBackIdentical)
         loaded.Serialize(ar);
     }
     EXPECT_EQ(again, stored);
+}
+
+// The updater upper-cases its command line; the file typed in lower case is found below the home folder.
+TEST_F(ParamFileTest, UpperCasedDrivePathFromTheCommandLineOpensTheFileBelowHome)
+{
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home != nullptr ? home : "";
+    fs::create_directories(dir_ / "fw");
+    Put("fw/a.qpx", "image");
+    setenv("HOME", dir_.c_str(), 1);
+
+    updater::CCommandLineOptions options;
+    options.Parse("update=c:\\fw\\a.qpx");
+    ASSERT_EQ(options.updateFile, "C:\\FW\\A.QPX");
+
+    CParamFile file;
+    file.SetPath(options.updateFile);
+    EXPECT_TRUE(file.Exists());
+    ASSERT_TRUE(file.Open(true, true));
+    char bytes[8] = {};
+    EXPECT_EQ(file.Read(bytes, sizeof bytes), 5u);
+    EXPECT_EQ(std::string(bytes), "image");
+    file.Close();
+
+    // The framework's files take the same way.
+    mfc::CFile direct;
+    EXPECT_TRUE(direct.Open(options.updateFile, mfc::CFile::modeRead));
+    direct.Close();
+
+    // A file written there lands in the folder that exists, under its own name.
+    CParamFile written;
+    written.SetPath("C:\\FW\\NEW.BIN");
+    ASSERT_TRUE(written.OpenWrite(true, true));
+    written.Close();
+    EXPECT_TRUE(fs::exists(dir_ / "fw" / "NEW.BIN"));
+    EXPECT_TRUE(dialogs_.messages.empty());
+
+    if (home != nullptr)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
 }

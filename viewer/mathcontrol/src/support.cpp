@@ -12,6 +12,7 @@ MathStatus FromAnalysis(analysis::Status s)
     case analysis::Status::OutOfRange: return MathStatus::SubscriptOutOfRange;
     case analysis::Status::DivisionByZero: return MathStatus::DivisionByZero;
     case analysis::Status::Overflow: return MathStatus::Overflow;
+    case analysis::Status::OutOfMemory: return MathStatus::OutOfMemory;
     case analysis::Status::EmptyInput:
     case analysis::Status::LengthMismatch:
     case analysis::Status::InvalidArgument: return MathStatus::InvalidCall;

@@ -228,5 +228,50 @@ TEST_F(SessionOpeningTest, ReportWithoutCloseKeepsTheSession)
     EXPECT_EQ((*dialogs_).messageBoxes[0].text, "something\r\n(something)");
 }
 
+// SessionClosed follows the driver: cleared only by a successful opening call, so every close
+// happens once and a second init never leaves the first session behind.
+TEST_F(SessionOpeningTest, EverySessionIsClosedExactlyOnce)
+{
+    EXPECT_TRUE(sentavo::SessionClosed);  // nothing open at start
+    OpenSensorSession(0);
+    EXPECT_FALSE(sentavo::SessionClosed);
+    const std::int32_t first = InstrumentHandle;
+    TakeCalls();
+    TakeTrace();
+
+    // Opening position 0 again closes the open session first, traced like the run's close.
+    OpenSensorSession(0);
+    const std::int32_t second = InstrumentHandle;
+    std::vector<std::string> calls = TakeCalls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], WithHandle("tvqpxz_close({h})", first));
+    EXPECT_EQ(calls[1], "tvqpxz_init(\"USB::0xb7a::0x021::101\", 1, 1)");
+    std::vector<std::string> trace = TakeTrace();
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_EQ(trace[0], WithHandle("tvqpxz_close( {h} ) STARTING", first));
+    EXPECT_EQ(trace[1], "tvqpxz_close -> FINISHED");
+    EXPECT_EQ(sim().qpxsim_OpenSessionCount(), 1);
+
+    // A failed add closes the session once; a later report finds nothing to close.
+    Inject("tvqpxz_AddSensor", 2, -1084620784, "Sensor not found", 2);
+    OpenSensorSession(1);
+    EXPECT_TRUE(sentavo::SessionClosed);
+    EXPECT_EQ(sim().qpxsim_OpenSessionCount(), 0);
+    TakeCalls();
+    Sensors[1].Selected = true;
+    OpenSensorSession(1);
+    for (const std::string& call : TakeCalls())
+        EXPECT_EQ(call.find("tvqpxz_close"), std::string::npos) << call;
+    EXPECT_EQ(InstrumentHandle, second);
+
+    // A failed init leaves nothing open and closes nothing.
+    Inject("tvqpxz_init", 0, -1084620784, "Sensor not found", 1);
+    OpenSensorSession(0);
+    EXPECT_TRUE(sentavo::SessionClosed);
+    for (const std::string& call : TakeCalls())
+        EXPECT_EQ(call.find("tvqpxz_close"), std::string::npos) << call;
+    EXPECT_EQ(sim().qpxsim_OpenSessionCount(), 0);
+}
+
 }  // namespace
 }  // namespace sessiontest

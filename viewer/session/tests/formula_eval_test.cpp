@@ -177,5 +177,32 @@ TEST(FormulaDefaults, StandingWaveRatioFromPowers)
     EXPECT_EQ(p.ErrorDescription(), "Evaluation error <1 / 0> at pos: 11");
 }
 
+// The result 0 is a value as well as the failure answer; only EvalOk tells them apart, and the
+// error text cannot (it stays from an earlier failure after a successful evaluation).
+TEST(FormulaOutcome, EvalOkSeparatesAZeroResultFromAFailure)
+{
+    MathParser p;
+    EXPECT_FALSE(p.EvalOk());  // never evaluated
+    ASSERT_TRUE(p.StoreExpression("X1W-X2W"));
+    p.VarValue(1, 2);
+    p.VarValue(2, 2);
+    EXPECT_EQ(p.Eval(), 0.0);
+    EXPECT_TRUE(p.EvalOk());
+
+    ASSERT_TRUE(p.StoreExpression("X1W/X2W"));
+    p.VarValue(2, 0);
+    EXPECT_EQ(p.Eval(), 0.0);
+    EXPECT_FALSE(p.EvalOk());
+    p.VarValue(1, 2);
+    p.VarValue(2, 4);
+    EXPECT_EQ(p.Eval(), 0.5);
+    EXPECT_TRUE(p.EvalOk());
+    EXPECT_NE(p.ErrorDescription(), "");  // stale, not a failure
+
+    EXPECT_FALSE(p.StoreExpression("(1+2"));
+    EXPECT_EQ(p.Eval(), 0.0);
+    EXPECT_FALSE(p.EvalOk());
+}
+
 }  // namespace
 }  // namespace sentavo

@@ -1,10 +1,12 @@
-// The start-up colours of the main window and the view windows, and the main window's public
-// variables.
+// The start-up colours of the main window and the view windows, the main window's public
+// variables, and the signal-math control on the hidden form.
 
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "session/dsp_form.h"
 #include "session/viewer_forms.h"
+#include "ui/dialogs.h"
 #include "ui/loop.h"
 
 namespace sentavo {
@@ -74,6 +76,18 @@ TEST_F(ViewerWindows, MainWindowPublicVariablesStartClear)
     EXPECT_TRUE(MDIMain->MeasurementRunning);
     ui::ResetForms();  // a fresh program run
     EXPECT_FALSE(MDIMain->MeasurementRunning);
+}
+
+TEST_F(ViewerWindows, SignalMathMessageBoxGoesToTheProgramsDialogs)
+{
+    ui::ScopedDialogs dialogs;
+    dialogs->SetStrict(true);
+    dialogs->AnswerMessageBox(ui::kIdOk);
+    mathcontrol::Variant re, im;
+    EXPECT_EQ(DSP->IntMath.ElementComplexMult(1, 2, 3, 4, re, im), mathcontrol::MathStatus::Ok);
+    ASSERT_EQ(dialogs->messageBoxes.size(), 1u);
+    EXPECT_EQ(dialogs->messageBoxes[0].text, "Old Function ElementComplexMult called");
+    EXPECT_EQ(dialogs->messageBoxes[0].style, ui::kMbOk);
 }
 
 }  // namespace

@@ -29,4 +29,9 @@ Status Divide(std::span<const double> a, std::span<const double> b, std::vector<
 // x * factor + offset.
 Status Scale(std::span<const double> x, double factor, double offset, std::vector<double>& out);
 
+// 1 - x(i) / x(last) for every element: applied to running sums of a histogram, the share of the
+// total that lies above each bin (the last gives 0). EmptyInput for no elements, DivisionByZero
+// when the last element is 0.
+Status ComplementOfLast(std::span<const double> x, std::vector<double>& out);
+
 }  // namespace analysis

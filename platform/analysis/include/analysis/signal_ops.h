@@ -20,4 +20,9 @@ Status Ramp(std::int64_t count, double first, double last, std::vector<double>& 
 // back into [-pi, pi]. The first sample is kept.
 Status UnwrapPhase(std::span<const double> phase, std::vector<double>& out);
 
+// The curve read at each fractional position (0 is its first element), linear between elements
+// and held at the first and last element beyond them. EmptyInput for an empty curve,
+// InvalidArgument for a NaN position.
+Status ReadCurve(std::span<const double> curve, std::span<const double> positions, std::vector<double>& out);
+
 }  // namespace analysis

@@ -14,4 +14,7 @@ Status Mean(std::span<const double> x, double& mean);
 // themselves, not an estimate of a parent population. A single element has deviation 0.
 Status MeanAndStdDev(std::span<const double> x, double& mean, double& stdDev);
 
+// Root mean square sqrt(sum(x^2) / n), summed in index order. EmptyInput for no elements.
+Status Rms(std::span<const double> x, double& rms);
+
 }  // namespace analysis

@@ -15,6 +15,7 @@ enum class Status {
     DivisionByZero,
     Overflow,
     InvalidArgument,
+    OutOfMemory,      // the work arrays for this length cannot be had
 };
 
 // Classifies one computed value.

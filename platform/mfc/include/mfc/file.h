@@ -78,7 +78,9 @@ public:
     bool WriteString(const std::string& text, CFileException* error = nullptr);
 };
 
-// Path text with either separator, for the file system: "\" becomes "/".
+// Path text with either separator, for the file system: mapped as a Windows path ("\" becomes
+// "/", a drive root is the home folder), then looked up ignoring letter case where it does not
+// exist as written.
 std::string NativePath(const std::string& path);
 
 // Splits at the last "\" or "/": folder keeps its separator, name is the rest, extension

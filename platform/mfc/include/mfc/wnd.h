@@ -6,7 +6,8 @@
 // Messages: everything reaches the dialog's WindowProc: posted and sent messages, window
 // timers (WM_TIMER), WM_SIZE (type, client width and height) and WM_MOVE, WM_COMMAND with
 // (id | notification << 16) for the user's clicks, selections and typing, WM_CLOSE for the
-// close box, and Escape as the command IDCANCEL. Program-made changes of a control (setting a
+// close box, Escape as the command IDCANCEL and F1 as the command ID_HELP. A command the
+// dialog does not handle goes on to the application object (CWinApp). Program-made changes of a control (setting a
 // text or a selection) send no notification. Invalidate paints at once: WM_CTLCOLOR for each
 // control (a brush answered with colours set on the context colours the control), then each
 // owner-drawn button's DrawItem, then the dialog's OnPaint.
@@ -103,7 +104,8 @@ inline constexpr LPARAM MakeLParam(std::int32_t lo, std::int32_t hi)
 
 // One control of a dialog template. Rectangles are in pixels of the dialog's client area.
 struct DialogItem {
-    enum Kind { Edit, Combo, Button, CheckBox, GroupBox, Static, ListBox, Progress };
+    // Animate: an animation control (CAnimateCtrl), drawn onto the dialog's paint surface.
+    enum Kind { Edit, Combo, Button, CheckBox, GroupBox, Static, ListBox, Progress, Animate };
     Kind kind = Static;
     std::int32_t id = -1;
     std::string text;
@@ -231,6 +233,25 @@ bool PostMessage(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 // The application's main window (minimised and restored with its dialogs).
 CWnd* AfxGetMainWnd();
 void AfxSetMainWnd(CWnd* window);
+
+// The framework's help command: the F1 key in a dialog.
+inline constexpr UINT ID_HELP = 57670;
+
+// The application object. A command no dialog handles (the F1 key's ID_HELP among them)
+// reaches the application's handler. One at a time: the latest made is the application.
+class CWinApp : public CObject {
+public:
+    CWinApp();
+    ~CWinApp() override;
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    // TRUE when handled; the default handles nothing.
+    virtual bool OnCommand(UINT id, UINT code);
+};
+
+// nullptr without an application object.
+CWinApp* AfxGetApp();
 std::int32_t ScreenWidth();
 std::int32_t ScreenHeight();
 
@@ -287,6 +308,10 @@ public:
     bool PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     bool SetTimer(UINT id, UINT ms);
     bool KillTimer(UINT id);
+    // A window timer of one of the dialog's controls (an animation's): its ticks run tick and
+    // never reach the dialog's own WM_TIMER handling. It ends with the window. FALSE without one.
+    bool SetControlTimer(std::int32_t controlId, UINT ms, std::function<void()> tick);
+    void KillControlTimer(std::int32_t controlId);
 
     // Outer rectangle in screen coordinates.
     RECT GetWindowRect() const override;
@@ -319,6 +344,8 @@ public:
     void Invalidate() override;
 
     ui::Window* UiWindow() const { return window_.get(); }
+    // The owner is the parent's dialog (the main window's without a parent), fixed when the
+    // window is made; a modal run blocks input to its owners only.
     CWnd* GetParent() const { return parent_; }
     void SetParent(CWnd* parent) { parent_ = parent; }
 
@@ -329,6 +356,10 @@ private:
     friend class CWnd;
     class Host;
     bool MakeWindow();
+    // TRUE when the timer id belongs to a control; its tick has run then.
+    bool RunControlTimer(UINT timerId);
+    // The parent's dialog window, else the main window's; never this dialog's own.
+    ui::Window* OwnerWindow() const;
     void BuildControls();
     void BuildMenu();
     void Retire();
@@ -349,6 +380,7 @@ private:
     std::vector<CWnd*> bound_;
     std::vector<std::pair<std::pair<UINT, UINT>, std::function<void()>>> commands_;
     std::map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> messages_;
+    std::map<UINT, std::function<void()>> controlTimers_;
     CDC surface_;
     CMenu menu_;
     std::string bigIcon_;

@@ -37,6 +37,12 @@ enum class WindowKind { TopLevel, MdiFrame, MdiChild };
 
 enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
 
+// What a window running modally keeps from the user. BlocksAll: every window but itself and
+// the modal windows started after it (the viewer's forms). BlocksOwners: only the windows that
+// own it, at any depth (the updater framework's dialogs), so the dialogs it owns and unrelated
+// windows stay usable.
+enum class ModalRule { BlocksAll, BlocksOwners };
+
 class Window {
 public:
     explicit Window(std::string name, WindowKind kind = WindowKind::TopLevel);
@@ -152,9 +158,22 @@ public:
     bool UserKeyDown(int keyCode, int shift);
     // The user activates the window (clicks into it).
     bool UserActivate();
-    // Whether the user can reach this window now: loaded, visible, enabled and not behind a
-    // modal window.
+    // Whether the user can reach this window now: loaded, visible, enabled and not blocked by
+    // a modal window (see ModalRule).
     bool AcceptsInput() const;
+
+    // ---- owner and modal rule ----
+    // The window this one belongs to; kept by handle, so an owner not loaded (yet or any more)
+    // is no owner.
+    void SetOwner(const Window* owner);
+    Window* Owner() const;
+    // Whether this window owns other, at any depth.
+    bool Owns(const Window& other) const;
+    ModalRule GetModalRule() const { return modalRule_; }
+    void SetModalRule(ModalRule rule) { modalRule_ = rule; }
+    // Whether a window it owns runs modally under BlocksOwners: the shell then disables this
+    // window (the peer is told Prop::Enabled when such a run starts and ends).
+    bool BlockedByOwnedModal() const;
 
     // ---- messages and timers ----
     // Handles a message delivered by the loop (PostMessage, SendMessage, window timers).
@@ -237,6 +256,7 @@ private:
     int UnloadChildren(int unloadMode);
     void FinishUnload();
     void StackFront();
+    void NotifyOwnersBlocked() const;
 
     std::string name_;
     WindowKind kind_;
@@ -260,6 +280,8 @@ private:
     bool modalDone_ = false;
     bool endPending_ = false;  // EndDialog came before the modal loop started
     int modalResult_ = 0;
+    ModalRule modalRule_ = ModalRule::BlocksAll;
+    WindowHandle owner_ = 0;
     int busy_ = 0;
     Control* focus_ = nullptr;
     std::vector<Control*> controls_;

@@ -1,14 +1,17 @@
 #pragma once
-// A simulated sensor in application mode behind the driver interface, and the backend that
-// attaches such sensors. Tests reach in to inject faults and to see what went over the wire.
+// A simulated sensor behind the driver interface, in its application or its boot loader, and the
+// backend that attaches such sensors. Tests reach in to inject faults and to see what went over
+// the wire; a second sensor arriving is SimBackend::Attach at the chosen moment.
 
 #include "usbio/records.h"
+#include "usbio/sensor_requests.h"
 #include "usbio/usbio.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +41,43 @@ inline constexpr std::size_t kSimLineLimit = 4096;
 inline constexpr std::size_t kSimCommandLogLimit = 4096;
 
 using SensorRecordBytes = std::array<std::uint8_t, 16>;
+
+// What the application answers to the device-info requests (IN request 6, index 1 to 4).
+struct SimDeviceInfo {
+    std::uint32_t permissionMask = 0x00000003;
+    std::uint32_t refuseMask = 0x00000000;
+    // Up to 10 bytes each; a 10-byte text goes without terminator.
+    std::string hardwareVersion = "1.04";
+    std::string hardwareVariant = "W83";
+    std::string hardwareSubvariant = "A";
+};
+
+// How the boot loader comes up after the application is told to start it.
+enum class SimBootArrival {
+    AtOnce,    // off the bus and back at once
+    Ignored,   // the request is taken and nothing happens
+    Gone,      // off the bus for good
+    HeldBack,  // off the bus until the test releases it (SimBackend::ReleaseBootLoader)
+};
+
+// Faults of the boot loader; the default is a boot loader that works.
+struct SimBootFaults {
+    SimBootArrival arrival = SimBootArrival::AtOnce;
+    std::uint32_t busyMs = 0;         // download and checksum status answer busy this long from the first ask
+    bool downloadFails = false;       // the download status answers 2
+    bool crcMismatch = false;         // the checksum status answers 2 whatever came
+    std::uint16_t failingPhase = 0;   // status index (1 erase, 2 programming, 4 manifestation) that ends in 255
+    std::uint8_t progressAnswer = 0;  // non-zero: the progress request answers this (above 100 too)
+    Status leaveBusStatus = 0;        // the boot-loader start and the final reset report this, yet act
+    bool vanishDuringErase = false;   // the sensor leaves the bus for good when asked while erasing
+};
+
+// How long the boot loader's phases take on the clock.
+struct SimBootTiming {
+    std::uint32_t eraseMs = 1500;
+    std::uint32_t programMs = 3000;
+    std::uint32_t manifestMs = 600;
+};
 
 struct SimVendorRequest {
     bool in = false;
@@ -76,6 +116,15 @@ public:
     // Keep every byte, write size and (up to kSimCommandLogLimit) command line for the accessors
     // below (default on). Off, nothing of the traffic is kept, so long transfers cost no memory.
     void SetRecordTraffic(bool on);
+    // The OUT pipe's speed in bytes per second on the clock (0: instant).
+    void SetBandwidth(std::uint32_t bytesPerSecond);
+    void SetDeviceInfo(const SimDeviceInfo& info);
+    // Device-info answers carry at most this many bytes (0: whole answers).
+    void SetDeviceInfoAnswerLimit(std::uint32_t bytes);
+    // One vendor request (direction, code, index) fails with status (0 removes the fault).
+    void SetRequestFault(bool in, std::uint8_t request, std::uint16_t index, Status status);
+    void SetBootFaults(const SimBootFaults& faults);
+    void SetBootTiming(const SimBootTiming& timing);
     // Called after each completed write with its running number (0 first), outside the device's
     // lock and on the writing thread, so a test can act at a chosen moment (remove the device...).
     void SetWriteHook(std::function<void(std::uint32_t)> hook);
@@ -92,6 +141,14 @@ public:
     bool IsConfigured() const;
     std::size_t PendingReads() const;
     std::uint32_t Generation() const;  // grows each time the device enumerates anew
+    bool IsOffBus() const;              // left the bus and not back
+    // What the boot loader holds: the parameters by index and the image of the last download.
+    std::map<std::uint16_t, std::uint16_t> BootParameters() const;
+    std::vector<std::uint8_t> BootImage() const;
+    // The image of the last download that went through manifestation; it stays when the
+    // sensor returns to its application.
+    std::vector<std::uint8_t> FlashedImage() const;
+    int FlashCount() const;
 
     // Records the sensor sends on its own.
     void QueueRecord(const SensorRecordBytes& record);
@@ -106,8 +163,11 @@ public:
     void CloseHandle(int handleId);
     void MarkRemoved();
     bool IsRemoved() const;
-    // True once after a request that makes the device leave the bus and come back.
-    bool TakeReenumeration();
+    // What the last requests did to the bus, once: leaving it, coming back, or both.
+    enum class BusChange { None, LeaveAndReturn, Leave, Return };
+    BusChange TakeBusChange();
+    // Back on the bus after being held off it.
+    void ReturnToBus();
 
     struct State;
 
@@ -133,6 +193,8 @@ public:
     void SetEnumerationStatus(Status status);  // 0: enumeration works
     void SetApiVersion(std::uint16_t version);
     std::size_t OpenHandleCount() const;
+    // Brings a boot loader held back (SimBootArrival::HeldBack) onto the bus: an arrival event.
+    void ReleaseBootLoader(const std::shared_ptr<SimulatedSensor>& sensor);
 
     Status EnumerateInterfaces(const Guid& guid, std::vector<std::string>& paths) override;
     Status Open(const std::string& path, std::unique_ptr<DeviceHandle>& handle) override;

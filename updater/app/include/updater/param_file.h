@@ -63,7 +63,8 @@ public:
     // ".\x" (or "./x") becomes the working folder and x.
     std::string MakeAbsolute(const std::string& pathText) const;
 
-    // The path the file system sees: a relative path lies below the working folder.
+    // The path the file system sees: a relative path lies below the working folder, a drive
+    // path ("C:\\...") below the home folder.
     std::string ResolvedPath() const;
     const std::string& GetPath() const { return path; }
     const std::string& GetName() const { return name; }

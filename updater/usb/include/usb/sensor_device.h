@@ -9,6 +9,7 @@
 #include "usb/driver_device.h"
 #include "usb/sensor_records.h"
 #include "usb/transfer.h"
+#include "usbio/descriptors.h"
 
 #include <array>
 #include <atomic>
@@ -296,6 +297,7 @@ private:
     void UnregisterNotification();
     CUsbDriverThread* PipeThread(int kind);
     void DumpField(const char* name, const char* format, unsigned value);
+    void DumpField(const usbio::descriptor::Field& field, const std::uint8_t* descriptor);
 
     std::atomic<bool> repeatTransmission_{false};
     std::atomic<bool> reading_{false};

@@ -12,8 +12,13 @@ using runtime::Integer;
 
 // Brings entry position into the session; the outcome is the entry's Opened flag. In
 // simulation mode the entry is opened at once without any driver call. Each opening call is
-// followed by a 100 ms pause on the program clock and the status check.
+// followed by a 100 ms pause on the program clock and the status check; a successful one
+// clears SessionClosed. Position 0 closes a session still open before it creates a new one.
 void OpenSensorSession(Integer position);
+
+// Closes the open driver session with tvqpxz_close, traced; nothing while SessionClosed.
+// InstrumentHandle keeps its value.
+void CloseDriverSession();
 
 // The failure report of an opening call: for a non-zero status shows the driver's message and
 // error queue in a message box and, with closeOnError, closes the whole session (SessionClosed

@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "mathcontrol/math_control.h"
 #include "ui/forms.h"
 #include "ui/window.h"
 
@@ -19,6 +20,8 @@ class DSPWindow : public ui::Window {
 public:
     DSPWindow();
     StatControl STAT;
+    // The signal-math control; its message box is the program's, with an OK button only.
+    mathcontrol::MathControl IntMath;
 };
 
 extern ui::DefaultForm<DSPWindow> DSP;

@@ -76,12 +76,12 @@ private:
 
     std::string expression_;
     bool parsedOk_ = false;
+    bool evalOk_ = false;
     std::vector<OperandRecord> variables_;
     std::vector<ExprTableRow> exprTable_;
     Long varTop_ = 0;
     Long rowCount_ = 0;
     std::string errorDescription_;
-    bool evalOk_ = false;
 
     // The table as Eval runs it, built once by StoreExpression: which variable fills which
     // slot, then the rows in evaluation order with their operation and the places of their

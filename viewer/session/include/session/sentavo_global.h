@@ -96,7 +96,7 @@ extern bool TimeSlotInUse;
 extern bool ScopeInUse;
 extern bool ScanMarksSelected;
 extern bool StopRequested;
-extern bool SessionClosed;
+extern bool SessionClosed;  // no driver session open; True at start and after every close
 extern bool ScopeModeChanged;
 extern bool TimeSlotModeChanged;
 extern std::vector<bool> ScopeAutoScale;
@@ -115,6 +115,8 @@ extern bool StatusMessageShown;
 extern bool ZeroRecoveryArmed;  // never set counts as disarmed
 extern bool ConfigPushActive;
 extern bool SensorTableShrunk;
+// The user has been told once that the settings file cannot be written.
+extern bool IniWriteFailureReported;
 
 // Gives entry index the result arrays of its measurement mode: Timeslot gets TSlotCount fresh
 // slot statistics, ContAv and Burst an empty 30-reading history; the other modes keep theirs.

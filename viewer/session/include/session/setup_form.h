@@ -22,6 +22,17 @@ public:
     ui::Frame Frame1{*this, "Frame1"};
     ui::Label lblInputError{*this, "lblInputError", &Frame1};
     ui::ComboBox SensSelect{*this, "SensSelect"};
+    ui::TextBox SensLogicalName{*this, "SensLogicalName"};
+    ui::OptionButton Option1{*this, "Option1"};
+
+    // Zeroing, zero-all, self test and sensor information; their pictures come from TabImages.
+    ui::Frame ActionFrame{*this, "ActionFrame"};
+    ui::CommandButton SensorZero{*this, "SensorZero", &ActionFrame};
+    ui::CommandButton cmdZeroAll{*this, "cmdZeroAll", &ActionFrame};
+    ui::CommandButton SensSelfTest{*this, "SensSelfTest", &ActionFrame};
+    ui::CommandButton SensInfo{*this, "SensInfo", &ActionFrame};
+    // The action buttons' pictures by key ("zeroSensPic", "zeroSensDisPic"...).
+    ui::ImageList TabImages{*this, "TabImages"};
 
     ui::Frame GeneralFrame{*this, "GeneralFrame"};
     ui::Frame ModeFrame{*this, "ModeFrame"};
@@ -31,5 +42,19 @@ public:
 };
 
 extern ui::DefaultForm<SetupFormWindow> SetupForm;
+
+// The keys of the action buttons' pictures, enabled look first, then disabled, in the order
+// SensorZero, cmdZeroAll, SensSelfTest, SensInfo.
+inline constexpr const char* kActionPictureKeys[] = {"zeroSensPic", "zeroSensAllPic", "selfTestPic",
+                                                     "sensInfoPic"};
+inline constexpr const char* kActionDisabledPictureKeys[] = {"zeroSensDisPic", "zeroSensAllDisPic",
+                                                             "selfTestDisPic", "sensInfoDisPic"};
+
+// The settings window's open mark (its Tag): "shown" once the main window showed it, emptied
+// when it is hidden as its close request does.
+inline constexpr const char* kSetupFormShownTag = "shown";
+
+// Enables ActionFrame and gives its buttons their pictures of the enabled or disabled look.
+void SetActionButtons(bool enabled);
 
 }  // namespace sentavo

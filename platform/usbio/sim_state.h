@@ -1,0 +1,145 @@
+#pragma once
+// The simulated sensor's state, shared by the files that make up its behaviour: descriptors and
+// pipes (sim.cpp), the I/O controls (sim_control.cpp), the text commands (sim_commands.cpp) and
+// the boot loader (sim_bootloader.cpp). Everything here runs under State::mutex.
+
+#include "usbio/sim.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace usbio {
+
+SensorRecordBytes MakeSimRecord(char kind, std::uint8_t error, std::uint8_t group, std::uint8_t index);
+
+using BusEvent = SimulatedSensor::BusChange;
+
+// The boot loader: the parameters and image it was given and where its work stands.
+struct SimBootLoader {
+    std::map<std::uint16_t, std::uint16_t> parameters;  // by parameter index
+    bool receiving = false;                             // between the start of download and the image's end
+    std::vector<std::uint8_t> image;
+    std::uint64_t firstStatusMs = 0;  // when the download status was first asked (busy answers)
+    bool statusAsked = false;
+    bool started = false;         // the image was accepted and the phases run
+    std::uint64_t startMs = 0;    // when they began
+    bool vanished = false;        // the mid-erase fault has struck
+    bool flashed = false;         // this download went through manifestation
+};
+
+struct SimulatedSensor::State {
+    struct Pending {
+        int handleId;
+        Transfer* transfer;
+    };
+    using Completions = std::vector<std::pair<Transfer*, std::pair<Status, std::uint32_t>>>;
+
+    mutable std::mutex mutex;
+    Mode mode = Mode::Application;
+    std::uint32_t generation = 0;
+    bool configured = false;
+    bool removed = false;
+    bool offBus = false;  // left the bus and held off it
+    BusEvent busEvent = BusEvent::None;
+    int openHandles = 0;
+    Status descriptorFault = 0;
+    Status controlFault = 0;
+    Status resetFault = 0;
+    bool tooManyInterfaces = false;
+    bool longStrings = false;
+    bool silent = false;
+    std::uint32_t writeDelayMs = 0;
+    std::uint32_t bandwidth = 0;     // bytes per second on the OUT pipe; 0: instant
+    std::uint64_t pipeBusyUntilUs = 0;  // the OUT pipe's time line, finer than the clock's ms
+    std::uint64_t pipeCarry = 0;        // what the last division left, so nothing is lost
+    bool recordTraffic = true;
+    std::function<void(std::uint32_t)> writeHook;
+    std::map<std::uint8_t, bool> stalled;
+    std::map<int, std::uint8_t> bindings;  // handle id -> endpoint
+    std::deque<Pending> pendingReads;
+    std::deque<SensorRecordBytes> records;
+    std::string lineBuffer;
+    std::vector<std::uint8_t> received;
+    std::vector<std::string> commands;
+    std::vector<std::uint32_t> writeSizes;
+    std::uint32_t writeCount = 0;
+    std::vector<SimVendorRequest> vendorRequests;
+    int resets = 0;
+    float frequency = 1.0e9f;
+    std::int32_t averageCount = 16;
+
+    // Device information and boot loader.
+    SimDeviceInfo deviceInfo;
+    std::uint32_t deviceInfoAnswerLimit = 0;  // 0: whole answers
+    std::map<std::pair<bool, std::pair<std::uint8_t, std::uint16_t>>, Status> requestFaults;
+    SimBootFaults bootFaults;
+    SimBootTiming bootTiming;
+    SimBootLoader boot;
+    std::vector<std::uint8_t> flashedImage;
+    int flashCount = 0;
+
+    // Descriptors (sim.cpp).
+    std::vector<std::uint8_t> DeviceDescriptor() const;
+    std::vector<std::uint8_t> ConfigurationDescriptor() const;
+    std::string StringText(std::uint8_t index, const SimSensorSpec& spec) const;
+
+    // Pipes (sim.cpp).
+    static void Finish(Completions& done);
+    bool Stalled(std::uint8_t endpoint) const;
+    void Deliver(Completions& done);
+    void Cancel(int handleId, Status status, Completions& done);
+    void Consume(const std::uint8_t* data, std::uint32_t length, const SimSensorSpec& spec);
+    // How long a write of length bytes keeps the OUT pipe busy from now, in ms.
+    std::uint32_t PipeTime(std::uint32_t length);
+    // Leaves the bus: a new generation, everything pending ends.
+    void LeaveBus(BusEvent event, Completions& done);
+
+    // Text commands (sim_commands.cpp).
+    void Command(const std::string& line, const SimSensorSpec& spec);
+    void Ack(std::uint8_t error, std::uint8_t group, std::uint8_t index);
+    void Push(const SensorRecordBytes& record);
+
+    // Boot loader (sim_bootloader.cpp).
+    void TakeImageBytes(const std::uint8_t* data, std::uint32_t length);
+    void EnterBootLoader();
+    void LeaveBootLoader();
+};
+
+// One vendor request as the device sees it, with room for its answer.
+struct SimVendorCall {
+    const VendorRequestRecord& record;
+    std::uint8_t* out;
+    std::uint32_t outSize;
+    std::uint32_t returned = 0;
+    BusEvent bus = BusEvent::None;  // what the request does to the bus
+};
+
+using SimVendorHandler = Status (*)(SimulatedSensor::State&, const SimSensorSpec&, SimVendorCall&);
+
+struct SimRequestEntry {
+    bool in;
+    std::uint8_t request;
+    SimVendorHandler handler;
+};
+
+inline SimVendorHandler FindSimRequest(std::span<const SimRequestEntry> table, bool in, std::uint8_t request)
+{
+    for (const SimRequestEntry& e : table)
+        if (e.in == in && e.request == request)
+            return e.handler;
+    return nullptr;
+}
+
+// The vendor request handlers of each mode, by direction and request code; nullptr when the
+// request stalls in that mode.
+SimVendorHandler FindApplicationRequest(bool in, std::uint8_t request);
+SimVendorHandler FindBootLoaderRequest(bool in, std::uint8_t request);
+
+}  // namespace usbio

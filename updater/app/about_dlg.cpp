@@ -1,0 +1,34 @@
+#include "updater/about_dlg.h"
+
+#include "updater/fenwold_dlg.h"
+
+namespace updater {
+
+CAboutDlg::CAboutDlg(mfc::CWnd* parent) : mfc::CDialog(IDD, parent)
+{
+    mfc::DialogTemplate& t = Template();
+    t.caption = "About Fenwold";
+    t.clientWidth = 330;
+    t.clientHeight = 132;
+    t.items = {
+        {mfc::DialogItem::Static, IDC_DATE, "", {120, 16, 316, 34}},
+        {mfc::DialogItem::Static, IDC_VERSION, "", {120, 40, 316, 58}},
+        {mfc::DialogItem::Static, IDC_ANIMATION, "", {16, 16, 104, 104}},
+        {mfc::DialogItem::Button, mfc::IDOK, "OK", {240, 96, 316, 120}},
+    };
+}
+
+bool CAboutDlg::OnInitDialog()
+{
+    mfc::CDialog::OnInitDialog();
+    SetIcon(CFenwoldDlg::kIcon, true);
+    return true;
+}
+
+void CAboutDlg::DoDataExchange(mfc::CDataExchange* dx)
+{
+    mfc::DDX_Text(dx, IDC_DATE, date);
+    mfc::DDX_Text(dx, IDC_VERSION, version);
+}
+
+}  // namespace updater

@@ -1,0 +1,110 @@
+#pragma once
+// The console's tests: a virtual clock and headless loop, scripted message boxes and file
+// choice, simulated sensors, and a fresh working folder (where "Fenwold.ini" lies) entered for
+// the test's length.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mfc/dialogs.h"
+#include "platform/clock.h"
+#include "qpx_test/temp_folder.h"
+#include "ui/dialogs.h"
+#include "ui/loop.h"
+#include "ui/window.h"
+#include "updater/fenwold_dlg.h"
+#include "usbio/sim.h"
+#include "win/launch.h"
+
+namespace consoletest {
+
+inline std::string ReadFile(const std::string& path) { return qpx_test::ReadBytes(path); }
+
+inline std::string Golden()
+{
+    return qpx_test::ReadBytes(std::string(QPX_CONSOLE_TEST_DATA) + "/Fenwold.ini");
+}
+
+// The settings file of a console with defaults but another help file: the version word 92,
+// then the help file as an archive text (one length byte), then nothing of the stand-ins.
+inline std::string SettingsWithHelp(const std::string& help, std::uint32_t version = 92)
+{
+    std::string bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>((version >> (8 * i)) & 0xFF));
+    bytes.push_back(static_cast<char>(help.size()));
+    return bytes + help;
+}
+
+// A dialog that stands in for a child where a test needs one that does nothing by itself.
+class InertChild : public mfc::CDialog {
+public:
+    static constexpr std::int32_t kButton = 1500;
+    explicit InertChild(const std::string& caption = "Inert") : mfc::CDialog(900)
+    {
+        Template().caption = caption;
+        Template().clientWidth = 200;
+        Template().clientHeight = 80;
+        Template().items = {{mfc::DialogItem::Button, kButton, "Press", {10, 10, 90, 34}}};
+        OnCommandId(kButton, [this] { ++presses; });
+    }
+    int presses = 0;
+};
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    explicit ConsoleTest(std::vector<usbio::SimSensorSpec> sensors = {usbio::SimSensorSpec{}})
+        : backend_(sensors)
+    {
+        if (::getcwd(previousFolder_, sizeof previousFolder_) == nullptr)
+            previousFolder_[0] = '\0';
+        if (::chdir(folder_.Path().c_str()) != 0)
+            ADD_FAILURE() << "cannot enter " << folder_.Path();
+        win::SetOpenerProgram("true");
+    }
+    ~ConsoleTest() override
+    {
+        win::SetOpenerProgram("");
+        mfc::AfxSetMainWnd(nullptr);
+        if (previousFolder_[0] != '\0' && ::chdir(previousFolder_) != 0)
+            ADD_FAILURE() << "cannot go back to " << previousFolder_;
+    }
+
+    std::string IniPath() const { return folder_.File("Fenwold.ini"); }
+    std::string Ini() const { return ReadFile(IniPath()); }
+    bool IniExists() const { return ::access(IniPath().c_str(), F_OK) == 0; }
+    void PutIni(const std::string& bytes) const { qpx_test::WriteBytes(IniPath(), bytes); }
+
+    std::unique_ptr<updater::CFenwoldDlg> MakeConsole(const std::string& commandLine = {})
+    {
+        return std::make_unique<updater::CFenwoldDlg>(commandLine);
+    }
+
+    ui::Control& Item(mfc::CDialog& dialog, std::int32_t id)
+    {
+        ui::Control* c = dialog.ItemControl(id);
+        if (c == nullptr)
+            throw std::logic_error("no control " + std::to_string(id));
+        return *c;
+    }
+
+    platform::VirtualClock clock_{1000};
+    platform::ScopedClock scopedClock_{clock_};
+    ui::ScopedHeadlessLoop loop_;
+    ui::ScopedDialogs uiDialogs_;
+    mfc::ScriptedDialogService dialogs_;
+    mfc::ScopedDialogService scopedDialogs_{dialogs_};
+    usbio::SimBackend backend_;
+    usbio::ScopedBackend scopedBackend_{backend_};
+    qpx_test::TempFolder folder_{"console"};
+
+private:
+    char previousFolder_[4096] = {};
+};
+
+}  // namespace consoletest

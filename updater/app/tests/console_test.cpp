@@ -1,0 +1,375 @@
+// The console: start-up choice of a child, opening and closing children, hiding and coming back,
+// how the program ends and when the settings file is stored, the power viewer's placement,
+// help, the About box, the single-instance lock, and the child stand-ins.
+#include "console_fixture.h"
+
+#include <cstdlib>
+#include <map>
+
+#include "ui/control.h"
+#include "updater/about_dlg.h"
+#include "updater/fenwold_app.h"
+
+namespace {
+
+using consoletest::ConsoleTest;
+using consoletest::InertChild;
+using updater::CFenwoldDlg;
+using Child = CFenwoldDlg::Child;
+
+constexpr Child kAllChildren[] = {Child::Terminal, Child::Calibration, Child::PowerViewer,
+                                  Child::DebugWindow, Child::FirmwareUpdate, Child::SParameterUpdate};
+
+// A console whose six children are inert dialogs.
+class InertConsoleTest : public ConsoleTest {
+protected:
+    std::unique_ptr<CFenwoldDlg> Make(const std::string& commandLine = {})
+    {
+        auto console = MakeConsole(commandLine);
+        for (Child c : kAllChildren)
+            console->SetChildWindow(c, &children_[c]);
+        return console;
+    }
+    InertChild& Of(Child c) { return children_[c]; }
+    std::vector<Child> Open()
+    {
+        std::vector<Child> open;
+        for (Child c : kAllChildren)
+            if (children_[c].HasWindow())
+                open.push_back(c);
+        return open;
+    }
+    static bool Hidden(CFenwoldDlg& console)
+    {
+        const mfc::RECT r = console.GetWindowRect();
+        return r.right == r.left && r.bottom == r.top;
+    }
+
+    std::map<Child, InertChild> children_;
+};
+
+TEST_F(InertConsoleTest, TheCommandLineOpensAtMostOneChildTheFirstWhoseKeywordIsGiven)
+{
+    struct Case {
+        const char* commandLine;
+        std::vector<Child> open;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"TERMINAL UPDATE", {Child::Terminal}},
+        {"VQPX UPDATE S-PARAMETER", {Child::PowerViewer}},
+        {"UPDATE", {Child::FirmwareUpdate}},
+        {"update=c:\\fw\\a.qpx", {Child::FirmwareUpdate}},
+        {"S-PARAMETER CALIB=5817", {Child::SParameterUpdate}},
+        {"CALIB=5817", {Child::Calibration}},
+        {"CALIB=1234", {}},
+        {"CALIB", {}},
+        {"DEBUG", {Child::DebugWindow}},
+        {"DEBUG TERMINAL", {Child::Terminal, Child::DebugWindow}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        children_.clear();
+        auto console = Make(c.commandLine);
+        ASSERT_TRUE(console->Create());
+        EXPECT_EQ(Open(), c.open);
+        // Only a child other than the debug window hides the console.
+        const bool hides = !c.open.empty() && c.open.front() != Child::DebugWindow;
+        EXPECT_EQ(Hidden(*console), hides);
+        console->DestroyWindow();
+    }
+}
+
+TEST_F(InertConsoleTest, LeftOverTextIsReportedAndTheConsoleRunsOn)
+{
+    auto console = Make("FOO TERMINAL");
+    ASSERT_TRUE(console->Create());
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, "Unknown command line switch:\r\nFOO");
+    EXPECT_EQ(dialogs_.messages[0].caption, "Error");
+    EXPECT_EQ(dialogs_.messages[0].type, mfc::MB_OK | mfc::MB_ICONERROR);
+    EXPECT_TRUE(console->HasWindow());
+    EXPECT_EQ(Open(), std::vector<Child>{Child::Terminal});
+}
+
+TEST_F(InertConsoleTest, AChildOpenedFromTheConsolesModalRunTakesClicks)
+{
+    auto console = Make();
+    InertChild& terminal = Of(Child::Terminal);
+    loop_->SetModalHook([&](ui::Window&) {
+        loop_->After(10, [&] { EXPECT_TRUE(Item(*console, CFenwoldDlg::IDC_TERMINAL).UserClick()); });
+        loop_->After(20, [&] { EXPECT_TRUE(Item(terminal, InertChild::kButton).UserClick()); });
+        loop_->After(30, [&] {
+            terminal.DestroyWindow();
+            console->PostMessage(fenwold::WM_CHILD_CLOSED, 0, 0);
+        });
+        loop_->After(40, [&] { EXPECT_TRUE(Item(*console, mfc::IDOK).UserClick()); });
+    });
+    EXPECT_EQ(console->DoModal(), mfc::IDOK);
+    EXPECT_EQ(terminal.presses, 1);
+    EXPECT_EQ(console->ExitCode(), 0);
+}
+
+TEST_F(InertConsoleTest, OpeningAChildDestroysTheOtherModelessChildrenButNotTheDebugWindowOrPowerViewer)
+{
+    auto console = Make();
+    ASSERT_TRUE(console->Create());
+    struct Step {
+        std::uint32_t button;  // 0: the debug window
+        std::vector<Child> open;
+    };
+    const Step steps[] = {
+        {CFenwoldDlg::IDC_FIRMWARE_UPDATE, {Child::FirmwareUpdate}},
+        {0, {Child::DebugWindow, Child::FirmwareUpdate}},
+        {CFenwoldDlg::IDC_POWER_VIEWER, {Child::PowerViewer, Child::DebugWindow}},
+        {CFenwoldDlg::IDC_TERMINAL, {Child::Terminal, Child::PowerViewer, Child::DebugWindow}},
+        {CFenwoldDlg::IDC_UPDATE_SPARAMETERS, {Child::PowerViewer, Child::DebugWindow, Child::SParameterUpdate}},
+        {CFenwoldDlg::IDC_FIRMWARE_UPDATE, {Child::PowerViewer, Child::DebugWindow, Child::FirmwareUpdate}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        if (step.button == 0)
+            console->ShowDebugWindow();
+        else
+            console->SendMessage(mfc::WM_COMMAND, step.button);
+        EXPECT_EQ(Open(), step.open);
+    }
+    console->OpenChild(Child::Calibration);
+    EXPECT_EQ(Open(), (std::vector<Child>{Child::Calibration, Child::PowerViewer, Child::DebugWindow}));
+}
+
+TEST_F(InertConsoleTest, TheConsoleHidesWhileAChildIsOpenAndComesBackAtItsFirstRectangle)
+{
+    auto console = Make();
+    ASSERT_TRUE(console->Create());
+    const mfc::RECT first = console->GetWindowRect();
+    ASSERT_GT(first.right - first.left, 0);
+    EXPECT_EQ(console->ConsoleRect(), first);
+    // The user moved it before opening the child.
+    console->MoveWindow({first.left + 30, first.top + 40, first.right + 30, first.bottom + 40});
+
+    console->SendMessage(mfc::WM_COMMAND, CFenwoldDlg::IDC_TERMINAL);
+    const mfc::RECT hidden = console->GetWindowRect();
+    EXPECT_EQ(hidden, (mfc::RECT{first.left + 30, first.top + 40, first.left + 30, first.top + 40}));
+    EXPECT_TRUE(console->HasWindow());
+    EXPECT_FALSE(IniExists());
+
+    Of(Child::Terminal).DestroyWindow();
+    console->PostMessage(fenwold::WM_CHILD_CLOSED, 0, 0);
+    ui::DoEvents();
+    EXPECT_EQ(console->GetWindowRect(), first);
+    EXPECT_TRUE(console->IsWindowVisible());
+    EXPECT_TRUE(console->HasWindow());
+    EXPECT_EQ(Ini(), consoletest::Golden());
+}
+
+TEST_F(InertConsoleTest, HowTheProgramEndsAndWhetherTheSettingsAreStored)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CFenwoldDlg&)> act;
+        bool stored;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"OK", [&](CFenwoldDlg& c) { EXPECT_TRUE(Item(c, mfc::IDOK).UserClick()); }, true, 0},
+        {"Cancel", [&](CFenwoldDlg& c) { EXPECT_TRUE(Item(c, mfc::IDCANCEL).UserClick()); }, false, 0},
+        {"close box", [](CFenwoldDlg& c) { EXPECT_TRUE(c.UiWindow()->UserClose()); }, false, 0},
+        {"Save Settings, then Cancel",
+         [&](CFenwoldDlg& c) {
+             c.SendMessage(mfc::WM_COMMAND, CFenwoldDlg::ID_FILE_SAVE_SETTINGS);
+             EXPECT_TRUE(IniExists());
+             EXPECT_TRUE(c.HasWindow());
+             EXPECT_TRUE(Item(c, mfc::IDCANCEL).UserClick());
+         },
+         true, 0},
+        {"child ends the program with 7", [](CFenwoldDlg& c) { c.PostMessage(fenwold::WM_CHILD_CLOSED, 1, 7); }, true, 7},
+        {"child ends the program with 0", [](CFenwoldDlg& c) { c.PostMessage(fenwold::WM_CHILD_CLOSED, 1, 0); }, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(IniPath().c_str());
+        auto console = Make();
+        loop_->SetModalHook([&](ui::Window&) { loop_->After(10, [&] { c.act(*console); }); });
+        console->DoModal();
+        EXPECT_FALSE(console->HasWindow());
+        EXPECT_EQ(console->ExitCode(), c.exitCode);
+        EXPECT_EQ(IniExists(), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(Ini(), consoletest::Golden());
+        }
+    }
+}
+
+TEST_F(InertConsoleTest, ThePowerViewerIsPlacedFromPowerViewerRect)
+{
+    updater::PowerViewerRect = {5, 6, 7, 8};
+    auto console = Make();
+    // The console forgets left and bottom of the last placement.
+    EXPECT_EQ(updater::PowerViewerRect, (mfc::RECT{0, 6, 7, 0}));
+    ASSERT_TRUE(console->Create());
+    InertChild& viewer = Of(Child::PowerViewer);
+
+    // First opening: where the window puts itself.
+    console->SendMessage(mfc::WM_COMMAND, CFenwoldDlg::IDC_POWER_VIEWER);
+    const mfc::RECT own = viewer.GetWindowRect();
+    InertChild alone;
+    ASSERT_TRUE(alone.Create());
+    EXPECT_EQ(own, alone.GetWindowRect());
+    EXPECT_EQ(updater::PowerViewerRect, own);
+
+    // Next opening: at the stored left and top, with its own size.
+    updater::PowerViewerRect = {40, 50, 41, 51};
+    console->SendMessage(mfc::WM_COMMAND, CFenwoldDlg::IDC_POWER_VIEWER);
+    const mfc::RECT moved = viewer.GetWindowRect();
+    EXPECT_EQ(moved, (mfc::RECT{40, 50, 40 + own.right - own.left, 50 + own.bottom - own.top}));
+    EXPECT_EQ(updater::PowerViewerRect, moved);
+}
+
+TEST_F(InertConsoleTest, HelpContentsAsksForAMissingFileAndBrowsesForIt)
+{
+    const std::string chosen = folder_.File("Chosen.hlp");
+    struct Case {
+        const char* name;
+        std::deque<int> answers;
+        std::deque<std::optional<std::string>> files;
+        std::size_t fileDialogs;
+        std::string help;
+    };
+    const Case cases[] = {
+        {"No", {mfc::IDNO}, {}, 0, "Fenwold.hlp"},
+        {"Yes, then cancelled", {mfc::IDYES}, {std::nullopt}, 1, "Fenwold.hlp"},
+        {"Yes, then chosen", {mfc::IDYES}, {chosen}, 1, chosen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.messages.clear();
+        dialogs_.fileRequests.clear();
+        dialogs_.messageAnswers = c.answers;
+        dialogs_.fileAnswers = c.files;
+        auto console = Make();
+        ASSERT_TRUE(console->Create());
+        console->SendMessage(mfc::WM_COMMAND, CFenwoldDlg::ID_HELP_CONTENTS);
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].text, "'Fenwold.hlp' not found !\nBrowse for it ?");
+        EXPECT_EQ(dialogs_.messages[0].caption, "Error occurred");
+        EXPECT_EQ(dialogs_.messages[0].type, mfc::MB_YESNO | mfc::MB_ICONQUESTION);
+        ASSERT_EQ(dialogs_.fileRequests.size(), c.fileDialogs);
+        if (c.fileDialogs > 0) {
+            EXPECT_TRUE(dialogs_.fileRequests[0].open);
+            EXPECT_EQ(dialogs_.fileRequests[0].filter, "HLP Files (*.hlp)|*.hlp");
+        }
+        EXPECT_EQ(console->HelpFile(), c.help);
+        console->DestroyWindow();
+    }
+    // A help file that exists is opened without a question.
+    qpx_test::WriteBytes(folder_.File("Fenwold.hlp"), "help");
+    dialogs_.messages.clear();
+    auto console = Make();
+    ASSERT_TRUE(console->Create());
+    console->SendMessage(mfc::WM_COMMAND, CFenwoldDlg::ID_HELP_CONTENTS);
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST(AboutBox, ShowsItsCaptionAndTexts)
+{
+    platform::VirtualClock clock{1000};
+    platform::ScopedClock scopedClock{clock};
+    ui::ScopedHeadlessLoop loop;
+    updater::CAboutDlg about;
+    ASSERT_TRUE(about.Create());
+    EXPECT_EQ(about.UiWindow()->Caption(), "About Fenwold");
+    auto caption = [&](std::int32_t id) { return dynamic_cast<ui::Label&>(*about.ItemControl(id)).Caption(); };
+    EXPECT_EQ(caption(updater::CAboutDlg::IDC_DATE), "Last update: Feb 26 2004");
+    EXPECT_EQ(caption(updater::CAboutDlg::IDC_VERSION), "Version 1.1.3 Build 62");
+}
+
+// The application: its lock, its console run and F1.
+class AppTest : public InertConsoleTest {
+protected:
+    AppTest() { ::setenv("XDG_RUNTIME_DIR", folder_.Path().c_str(), 1); }
+    ~AppTest() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+};
+
+TEST_F(AppTest, ASecondStartIsRefusedWhileTheLockIsHeldElsewhere)
+{
+    EXPECT_EQ(updater::CSingleInstanceLock::LockPath(), folder_.File("QPX Control Console.lock"));
+    updater::CSingleInstanceLock first;
+    ASSERT_TRUE(first.Acquire());
+    updater::CFenwoldApp second;
+    bool consoleRan = false;
+    loop_->SetModalHook([&](ui::Window&) { consoleRan = true; });
+    EXPECT_EQ(second.InitInstance(""), 1);
+    EXPECT_FALSE(consoleRan);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, "Cannot start more than one instance of Fenwold.");
+    EXPECT_EQ(dialogs_.messages[0].type, mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+    EXPECT_FALSE(IniExists());
+
+    // Once the first copy has ended, the program starts.
+    first.Release();
+    loop_->SetModalHook([&](ui::Window& w) {
+        consoleRan = true;
+        loop_->After(10, [&w] { w.UserClose(); });
+    });
+    EXPECT_EQ(second.InitInstance(""), 0);
+    EXPECT_TRUE(consoleRan);
+}
+
+TEST_F(AppTest, F1ShowsTheAboutBoxWithSmuAndTheHelpContentsWithout)
+{
+    for (bool smu : {true, false}) {
+        SCOPED_TRACE(smu ? "SMU" : "without SMU");
+        dialogs_.messages.clear();
+        dialogs_.messageAnswers = {mfc::IDNO};
+        std::vector<std::string> modal;
+        updater::CFenwoldApp app;
+        loop_->SetModalHook([&](ui::Window& w) {
+            modal.push_back(w.Caption());
+            if (w.Caption() == "About Fenwold") {
+                loop_->After(10, [&w] { w.UserClose(); });
+                return;
+            }
+            loop_->After(10, [&w] { EXPECT_TRUE(w.UserKeyDown(ui::kKeyF1, 0)); });
+            loop_->After(100, [&w] { w.UserClose(); });
+        });
+        EXPECT_EQ(app.InitInstance(smu ? "SMU" : ""), 0);
+        if (smu) {
+            EXPECT_EQ(modal, (std::vector<std::string>{"QPX Control Console", "About Fenwold"}));
+            EXPECT_TRUE(dialogs_.messages.empty());
+        } else {
+            EXPECT_EQ(modal, std::vector<std::string>{"QPX Control Console"});
+            ASSERT_EQ(dialogs_.messages.size(), 1u);
+            EXPECT_EQ(dialogs_.messages[0].caption, "Error occurred");
+        }
+    }
+}
+
+// The stand-in of a child not built yet: attaches the device while open, reports its closing.
+TEST_F(ConsoleTest, AStandInChildAttachesTheDeviceWhileOpenAndReportsItsClosing)
+{
+    for (bool autoClose : {false, true}) {
+        SCOPED_TRACE(autoClose ? "AUTOCLOSE" : "plain");
+        auto console = MakeConsole();
+        ASSERT_TRUE(console->Create());
+        std::vector<std::pair<mfc::WPARAM, mfc::LPARAM>> closed;
+        console->OnMessage(fenwold::WM_CHILD_CLOSED, [&](mfc::WPARAM w, mfc::LPARAM l) {
+            closed.emplace_back(w, l);
+            return 0;
+        });
+        updater::CStandInChild child(950, "Stand-in", true);
+        child.SetDevice(&console->Device());
+        child.SetConsole(console.get());
+        child.SetAutoClose(autoClose);
+        ASSERT_TRUE(child.Create(0, console.get()));
+        EXPECT_TRUE(console->Device().IsOpened());
+        EXPECT_TRUE(Item(child, mfc::IDCANCEL).UserClick());
+        EXPECT_FALSE(child.HasWindow());
+        EXPECT_FALSE(console->Device().IsReading());
+        ui::DoEvents();
+        EXPECT_EQ(closed, (std::vector<std::pair<mfc::WPARAM, mfc::LPARAM>>{{autoClose ? 1u : 0u, 0}}));
+        console->DestroyWindow();
+    }
+}
+
+}  // namespace

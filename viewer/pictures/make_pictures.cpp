@@ -1,0 +1,99 @@
+// Draws the viewer's small pictures into the folder given: the four action buttons in their
+// enabled and disabled look and the eight steps of the busy indicator, each named after its key.
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QString>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int kSize = 24;
+
+QImage Blank()
+{
+    QImage image(kSize, kSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// Zero: a ring; zero all: two rings; self test: a tick; information: an "i".
+void DrawAction(QPainter& p, int which, const QColor& ink)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(ink, 2.5);
+    p.setPen(pen);
+    switch (which) {
+    case 0: p.drawEllipse(QRectF(5, 5, 14, 14)); break;
+    case 1:
+        p.drawEllipse(QRectF(2, 6, 12, 12));
+        p.drawEllipse(QRectF(10, 6, 12, 12));
+        break;
+    case 2: {
+        QPainterPath tick;
+        tick.moveTo(4, 13);
+        tick.lineTo(10, 19);
+        tick.lineTo(20, 5);
+        p.drawPath(tick);
+        break;
+    }
+    default:
+        p.setBrush(ink);
+        p.drawEllipse(QRectF(10.5, 3, 3, 3));
+        p.drawLine(QPointF(12, 9), QPointF(12, 21));
+        break;
+    }
+}
+
+bool Save(const QImage& image, const QString& folder, const char* key)
+{
+    const QString file = folder + "/" + key + ".png";
+    if (image.save(file, "PNG"))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", file.toLocal8Bit().constData());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const char* enabled[] = {"zeroSensPic", "zeroSensAllPic", "selfTestPic", "sensInfoPic"};
+    const char* disabled[] = {"zeroSensDisPic", "zeroSensAllDisPic", "selfTestDisPic", "sensInfoDisPic"};
+    bool ok = true;
+    for (int i = 0; i < 4; ++i) {
+        for (bool on : {true, false}) {
+            QImage image = Blank();
+            QPainter p(&image);
+            DrawAction(p, i, on ? QColor(0, 90, 200) : QColor(150, 150, 150));
+            p.end();
+            ok = Save(image, folder, on ? enabled[i] : disabled[i]) && ok;
+        }
+    }
+    // Busy indicator: eight dots on a circle, the lit one moving on by one per step.
+    for (int step = 1; step <= 8; ++step) {
+        QImage image = Blank();
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        for (int dot = 0; dot < 8; ++dot) {
+            const double angle = dot * M_PI / 4 - M_PI / 2;
+            p.setBrush(dot == step - 1 ? QColor(0, 220, 0) : QColor(0, 90, 0));
+            p.drawEllipse(QPointF(12 + 8 * std::cos(angle), 12 + 8 * std::sin(angle)), 2.5, 2.5);
+        }
+        p.end();
+        const QByteArray key = "busy" + QByteArray::number(step);
+        ok = Save(image, folder, key.constData()) && ok;
+    }
+    return ok ? 0 : 1;
+}
