@@ -3,10 +3,13 @@
 
 #include "sparamcalc/sparamcalc.h"
 
+#include "usbio/sim.h"
+
 #include <tessolin/tessolin.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -298,6 +301,21 @@ TEST_F(Merge, UpperCasedPathsAreFoundIgnoringCase)
     const std::string s = (dir / "ATT.S2P").string(), u = (dir / "Att.Txt").string(), b = base.string();
     ASSERT_EQ(Run(s.c_str(), u.c_str(), b.c_str()) & 0xFFFFFFFF, 0u) << LastError();
     EXPECT_EQ(Result().GetSParaCalPointNumber(), 2u);
+}
+
+TEST_F(Merge, TheShippedSamplesUpdateTheDefaultSimulatedSensor)
+{
+    WriteBytes(base, usbio::SimulatedSensor(usbio::SimSensorSpec{}).CalibrationBlock());
+    const std::string s = std::string(SPARAM_SAMPLES) + "/att.s2p", u = std::string(SPARAM_SAMPLES) + "/att.txt";
+    ASSERT_EQ(Run(s.c_str(), u.c_str(), base.string().c_str(), 1e-6f, 0.1f, 1, "att.s2p") & 0xFFFFFFFF, 0u)
+        << LastError();
+    CTessolin set = Result();
+    ASSERT_EQ(set.GetSParaCalPointNumber(), 13u);
+    EXPECT_EQ(set.GetSParaFreq(12), 18e9f);
+    // 0.3068 at 68.5 degrees.
+    EXPECT_NEAR(set.GetSParaReal(12, S_PARA_TYPE_T{1}), 0.3068 * std::cos(68.5 * 3.14159265358979 / 180), 1e-6);
+    EXPECT_EQ(set.GetSParaSigma(12, S_PARA_TYPE_T{3}), 0.008f);
+    EXPECT_EQ(set.GetSerialNumber(), "100001");
 }
 
 TEST(SparamLibrary, AFakeTakesThePlaceOfTheRealOneWhileInstalled)
