@@ -133,7 +133,7 @@ std::uint64_t Merge(const char* sParameterPath, const char* uncertaintyPath, con
     if (outputPath == nullptr)
         throw Failure{kFileWrite, 0, "No output file"};
     try {
-        tessolin::WriteFile(win::MapPath(outputPath).c_str(), block);
+        tessolin::WriteFile(Resolve(outputPath).c_str(), block);
     } catch (const QPXZXXCALCDLL_ERROR_T&) {
         throw Failure{kFileWrite, 0, std::string(outputPath) + ": cannot be written"};
     }

@@ -211,7 +211,13 @@ TEST_F(Merge, FailuresNameTheFileAndLineAndLeaveTheOutputAlone)
     WriteBytes(badS2p, "# GHz RI\n1 0 0 0 0 0 0 0 0\n2 0 0 0\n");
     WriteBytes(badUnc, "100 0 0 0 0\n999 0 0 0 0\n");
     WriteBytes(garbage, std::string(300, 'x'));
-    const std::string bs = badS2p.string(), bu = badUnc.string(), g = garbage.string();
+    // A block without S-parameter points parses but cannot be written again.
+    Bytes noPoints = ReadBytes(base);
+    PutU32(noPoints, 20 + 4 * 36, 0);
+    Reseal(noPoints);
+    const fs::path incomplete = dir / "incomplete.bak";
+    WriteBytes(incomplete, noPoints);
+    const std::string bs = badS2p.string(), bu = badUnc.string(), g = garbage.string(), i = incomplete.string();
     WriteBytes(out, "previous");
 
     struct Case {
@@ -231,6 +237,7 @@ TEST_F(Merge, FailuresNameTheFileAndLineAndLeaveTheOutputAlone)
         {"badTouchstone", bs.c_str(), u.c_str(), b.c_str(), 0, 1, kBadSParameters, 3, bs + ", line 3: expected 9"},
         {"badUncertainty", s.c_str(), bu.c_str(), b.c_str(), 0, 1, kBadUncertainties, 2, bu + ", line 2: frequency"},
         {"missingTouchstone", "/no/att.s2p", nullptr, b.c_str(), 0, 1, kFileRead, 0, "/no/att.s2p: cannot be opened"},
+        {"incomplete", nullptr, nullptr, i.c_str(), 0, 1, kIncompleteData, 0, i + ": the merged calibration data"},
         {"lowerAboveUpper", s.c_str(), u.c_str(), b.c_str(), 0.2f, 0.1f, kBadLimits, 0, "Lower power limit"},
     };
     for (const Case& c : cases) {
@@ -242,6 +249,15 @@ TEST_F(Merge, FailuresNameTheFileAndLineAndLeaveTheOutputAlone)
         EXPECT_EQ(LastError().rfind(c.text, 0), 0u) << c.name << ": " << LastError();
         EXPECT_EQ(ReadBytes(out), Bytes({'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'})) << c.name;
     }
+}
+
+TEST_F(Merge, AnOutputThatCannotBeWrittenFails)
+{
+    const std::string b = base.string(), s = s2p.string(), o = (dir / "no" / "such" / "$temp.bin").string();
+    EXPECT_EQ(perform_merge_s_para(s.c_str(), nullptr, b.c_str(), o.c_str(), 0, 1, 1, nullptr) & 0xFFFFFFFF,
+              kFileWrite);
+    EXPECT_EQ(LastError(), o + ": cannot be written");
+    EXPECT_FALSE(fs::exists(o));
 }
 
 TEST_F(Merge, TheErrorTextTellsItsSizeOnEveryCallAndFitsTheBuffer)
