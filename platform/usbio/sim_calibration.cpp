@@ -168,17 +168,21 @@ void SimulatedSensor::State::SendBlock(const std::vector<std::uint8_t>& bytes, s
     std::vector<std::uint8_t> sent = bytes;
     if (announcedExtra != 0 && sent.size() >= 20)
         PutU32(&sent[16], static_cast<std::uint32_t>(GetU32(&sent[16]) + announcedExtra));
-    std::uint32_t count = 0;
+    std::vector<SensorRecordBytes> reply;
     for (std::size_t offset = 0; offset < sent.size(); offset += kBytesPerRecord) {
         const std::size_t n = std::min(kBytesPerRecord, sent.size() - offset);
         SensorRecordBytes r = MakeSimRecord('B', 0, 0, 0);
         PutU16(&r[4], static_cast<std::uint16_t>(offset & 0xFFFF));
         r[6] = static_cast<std::uint8_t>(n);
         std::memcpy(&r[7], sent.data() + offset, n);
-        Push(r);
-        if (++count == calibrationFaults.keepAliveAfterRecords)
-            Push(MakeSimRecord('z', 0, 0, 0));
+        reply.push_back(r);
+        if (reply.size() == calibrationFaults.keepAliveAfterRecords)
+            reply.push_back(MakeSimRecord('z', 0, 0, 0));
     }
+    if (calibrationFaults.replyFilter)
+        calibrationFaults.replyFilter(reply);
+    for (const SensorRecordBytes& r : reply)
+        Push(r);
 }
 
 bool SimulatedSensor::State::StartUpload(const std::string& line)

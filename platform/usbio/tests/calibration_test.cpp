@@ -307,6 +307,24 @@ TEST_F(SimCommands, ConfirmationsCanComeLateOrNeverAndKeepAlivesInterleave)
     EXPECT_EQ(sensor->HeldConfirmations(), 0u);
 }
 
+TEST_F(SimCommands, AFilterRewritesBlockReplies)
+{
+    const Bytes block = sensor->CalibrationBlock();
+    SimCalibrationFaults faults;
+    faults.replyFilter = [](std::vector<SensorRecordBytes>& reply) {
+        std::swap(reply[0], reply[1]);   // index 9 first
+        reply.erase(reply.begin() + 5);  // a record lost
+    };
+    sensor->SetCalibrationFaults(faults);
+    Send("cal:data?\n\r");
+    const std::vector<Rec> records = Drain();
+    ASSERT_EQ(records.size(), (block.size() + 8) / 9);  // one 'B' fewer, and the 'R'
+    EXPECT_EQ(records[0].raw[4], 9);
+    EXPECT_EQ(records[1].raw[4], 0);
+    EXPECT_EQ(records[5].raw[4], 54);
+    ExpectAck(records.back(), 0, 1, 1);
+}
+
 TEST_F(SimCommands, SerialsMayHoldSeparatorsAndControlCharacters)
 {
     auto odd = backend.Attach({"QPX-W83", "12/3\x01\\x", ""});

@@ -91,6 +91,10 @@ struct SimCalibrationFaults {
     SimConfirmation confirmation = SimConfirmation::Normal;
     std::uint32_t keepAliveAfterRecords = 0;  // non-zero: a 'z' record follows that many 'B' records of a reply
     std::uint32_t descriptorShortBy = 0;      // the target descriptor announces this many bytes more than it sends
+    // Rewrites the records of a block reply (calibration data or descriptor, 'z' included)
+    // before they are sent: records dropped, reordered, counts or indices changed. Runs under
+    // the sensor's lock: it must not call the sensor.
+    std::function<void(std::vector<SensorRecordBytes>&)> replyFilter;
 };
 
 inline constexpr char kSimServiceCode[] = "5817";
