@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (t.points.empty())
             __builtin_trap();
         for (std::size_t i = 0; i < t.points.size(); ++i) {
-            if (!std::isfinite(t.points[i].frequencyHz) || (i > 0 && !(t.points[i].frequencyHz > t.points[i - 1].frequencyHz)))
+            const float f = t.points[i].frequencyHz;
+            if (!std::isfinite(f) || (i > 0 && !(f > t.points[i - 1].frequencyHz)))
                 __builtin_trap();
         }
     } catch (const sparamcalc::FileError& e) {

@@ -216,7 +216,8 @@ extern "C" std::uint32_t get_last_error_text(std::uint32_t statusLow, std::uint3
         text = lastError;
     }
     if (text.empty())
-        text = statusLow == kOk ? "No error" : "Error " + std::to_string(statusLow) + " (" + std::to_string(statusHigh) + ")";
+        text = statusLow == kOk ? std::string("No error")
+                                : "Error " + std::to_string(statusLow) + " (" + std::to_string(statusHigh) + ")";
     if (buffer != nullptr && size > 0) {
         const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
         std::memcpy(buffer, text.data(), n);
