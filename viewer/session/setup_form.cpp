@@ -38,6 +38,7 @@ SetupFormWindow::SetupFormWindow() : ui::Window("SetupForm")
         TabImages.Add(ui::Picture{folder + kActionDisabledPictureKeys[i] + ".png"}, kActionDisabledPictureKeys[i]);
         buttons[i]->SetPicture(TabImages.Item(kActionPictureKeys[i]).picture);
     }
+    WireSensorCommands();
 }
 
 ui::DefaultForm<SetupFormWindow> SetupForm;

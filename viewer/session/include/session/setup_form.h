@@ -3,11 +3,14 @@
 // its top, the page frames below it (one visible at a time), the sensor selector and the
 // flag that holds its change handlers off while it fills itself. Created at its first use.
 
+#include "runtime/basic.h"
 #include "ui/control.h"
 #include "ui/forms.h"
 #include "ui/window.h"
 
 namespace sentavo {
+
+using runtime::Integer;
 
 // Heights of the message frame, twips.
 inline constexpr double kMessageFrameHidden = 1935;
@@ -39,6 +42,19 @@ public:
     ui::Frame TriggerFrame{*this, "TriggerFrame"};
     ui::Frame CorrectionFrame{*this, "CorrectionFrame"};
     ui::Frame AdvancedFrame{*this, "AdvancedFrame"};
+
+    // ---- sensor commands: each opens its own driver session and closes it again ----
+    void SensorZero_Click();
+    void cmdZeroAll_Click();
+    // Zeroes sensor index (no disconnect prompt, no reopening of the sensor).
+    void ZeroSensor(Integer& index);
+    void SensSelfTest_Click();
+    void SensInfo_Click();
+
+private:
+    // The zeroing itself; single adds the prompt and the reopening of the one-sensor command.
+    void RunZeroing(Integer index, bool single);
+    void WireSensorCommands();
 };
 
 extern ui::DefaultForm<SetupFormWindow> SetupForm;
