@@ -39,3 +39,12 @@ build_preset() {
         cmake --build --preset "$preset" -j "$jobs"
     fi
 }
+
+# ensure_comma_locale: makes the de_DE.UTF-8 locale when it is missing and we may (root, locale
+# sources present), so that the Qt shell's number test has a decimal-comma locale; the test is
+# skipped otherwise.
+ensure_comma_locale() {
+    locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8' && return 0
+    [ "$(id -u)" -eq 0 ] && command -v localedef >/dev/null || return 0
+    localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
+}

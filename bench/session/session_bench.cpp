@@ -1,5 +1,6 @@
-// The viewer's own cost of one configuration push and of one fetch cycle, per sensor, for 1 to
-// 8 sensors, against a driver that answers every call at once (no library, no trace file).
+// The viewer's own cost of one configuration push, of one fetch cycle and of one whole
+// measurement cycle (start, poll, fetch, result grid, formulas), per sensor, for 1 to 8 sensors,
+// against a driver that answers every call at once (no library, no trace file).
 #include <benchmark/benchmark.h>
 
 #include <tuple>
@@ -44,6 +45,23 @@ std::int32_t FetchBuffer(std::int32_t, std::int32_t, std::int32_t capacity, doub
     return 0;
 }
 
+std::int32_t Complete(std::int32_t, std::int32_t, std::int16_t* complete)
+{
+    *complete = 1;
+    return 0;
+}
+
+// The whole-cycle benchmark's state: every cycle starts with one initiate, which counts an
+// iteration; when the benchmark has enough, Stop ends the run after that cycle's first poll.
+benchmark::State* cycleState = nullptr;
+
+std::int32_t InitiateCycle(std::int32_t)
+{
+    if (cycleState && !cycleState->KeepRunning())
+        sentavo::MDIMain->StopIt_Click();
+    return 0;
+}
+
 platform::sensordriver::DriverFunctions AtOnceTable()
 {
     platform::sensordriver::DriverFunctions table;
@@ -53,13 +71,16 @@ platform::sensordriver::DriverFunctions AtOnceTable()
     table.tvqpxz_meass_fetchMeasurement = &Fetch;
     table.tvqpxz_avg_getCount = &Count;
     table.tvqpxz_meass_fetchBufferMeasurement = &FetchBuffer;
+    table.tvqpxz_chan_isMeasurementComplete = &Complete;
+    table.tvqpxz_chans_initiate = &InitiateCycle;
     return table;
 }
 
-// n sensors with full settings records: even positions in ContAv, odd ones in Scope.
+// n sensors with full settings records: even positions in ContAv, odd ones in Scope (or all
+// in ContAv, so that both formulas have their readings).
 class Setup {
 public:
-    explicit Setup(int n)
+    explicit Setup(int n, bool allContAv = false)
     {
         sentavo::UseSensorDriverTable(&table_);
         sentavo::ResetSentavoGlobal();
@@ -75,7 +96,7 @@ public:
             s.Correction = {true, 1e9, true, 1.5, true, 0.1, 45, true, 50, true};
             s.Advanced = {true, -5, 1, true, false};
             s.Trigger = {3, 0, 1, 0.001, -30, 0.5, 0.002};
-            s.Modes.Mode = i % 2 == 0 ? sentavo::kModeContAv : sentavo::kModeScope;
+            s.Modes.Mode = i % 2 == 0 || allContAv ? sentavo::kModeContAv : sentavo::kModeScope;
             s.Modes.ContAVAper = 0.02;
             s.Modes.ScopePoints = 312;
             s.Modes.ScopeTime = 0.01;
@@ -126,6 +147,41 @@ void FetchCycle(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(FetchCycle)->DenseRange(1, 8);
+
+// Whole measurement cycles of a run: each iteration is one cycle, from one initiate to the
+// next, with the activity bar, the poll, the fetch, the result grid and both default formulas.
+void MeasurementCycle(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Setup setup(n, true);
+    sentavo::MDIMainWindow& main = *sentavo::MDIMain;
+    sentavo::StatusForm->ResultGrid.SetRows(n + 1);
+    sentavo::StatusForm->ResultGrid.SetCols(6);
+    ui::Grid& formulas = main.CalcGrid;
+    formulas.SetRows(3);
+    formulas.SetCols(3);
+    formulas.SetTextMatrix(1, 0, "DIFF");
+    formulas.SetTextMatrix(1, 1, "ABS(X1dB-X2dB)");
+    formulas.SetTextMatrix(2, 0, "SWR");
+    formulas.SetTextMatrix(2, 1, "(1+sqr(X1W/X2W))/(1-sqr(X1W/X2W))");
+    sentavo::Formulas.assign(2, sentavo::MathParser{});
+    sentavo::SessionClosed = true;
+    for (sentavo::SensorEntry& e : sentavo::Sensors) {
+        e.Present = true;
+        e.Selected = true;
+        e.ResourceString = "USB::0xb7a::0x016::" + e.LogicalName;
+    }
+    cycleState = &state;
+    main.StartIt_Click();
+    cycleState = nullptr;
+    // Equal readings: no difference; one sensor alone leaves the formula without its second.
+    if (formulas.TextMatrix(1, 2) != (n >= 2 ? "0.000" : "---"))
+        state.SkipWithError("the formulas were not evaluated");
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["per_sensor"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(MeasurementCycle)->Arg(1)->Arg(2)->Arg(4)->Arg(8);
 
 }  // namespace
 

@@ -93,7 +93,8 @@ bool ConnectWithTimeout(const addrinfo& ai)
 
 class BuiltInHelpServices : public HelpServices {
 public:
-    bool Launch(const std::string& target) override { return ShellOpen(target) == 0; }
+    // The opener places its own window; there is no owner to hand on.
+    bool Launch(const std::string& target, std::int32_t) override { return ShellOpen(target) == 0; }
     bool BrowserAvailable() override { return ProgramExists(OpenerProgram()); }
 
     bool ConnectedState(std::int32_t& flags) override
@@ -139,7 +140,7 @@ HelpServices& Help() { return *installed; }
 
 void SetHelpServices(HelpServices* services) { installed = services ? services : &builtIn; }
 
-std::intptr_t HtmlHelp(std::int32_t /*owner*/, std::string_view file, std::int32_t command, std::int32_t data)
+std::intptr_t HtmlHelp(std::int32_t owner, std::string_view file, std::int32_t command, std::int32_t data)
 {
     std::string page;
     switch (command) {
@@ -162,7 +163,7 @@ std::intptr_t HtmlHelp(std::int32_t /*owner*/, std::string_view file, std::int32
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return 0;
-    return Help().Launch(path) ? 1 : 0;
+    return Help().Launch(path, owner) ? 1 : 0;
 }
 
 std::int32_t WinHelp(std::int32_t, std::string_view, std::int32_t, std::int32_t) { return 0; }
@@ -173,7 +174,7 @@ bool InternetCheckConnection(std::string_view url) { return Help().CheckConnecti
 
 bool WebBrowser::Navigate(const std::string& address)
 {
-    if (!Help().Launch(address))
+    if (!Help().Launch(address, 0))
         return false;
     hwnd_ = 1;
     return true;

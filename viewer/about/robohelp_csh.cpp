@@ -201,7 +201,7 @@ bool RoboHelp_CSH::ShellOpenUrl(std::string address)
 {
     const std::string page = WriteRedirectPage(address);
     if (!page.empty())
-        win::Help().Launch(page);
+        win::Help().Launch(page, 0);
     return false;
 }
 

@@ -11,7 +11,10 @@ namespace {
 // Design size of the main window and its function bar, twips.
 constexpr double kMainWidth = 15000;
 constexpr double kMainHeight = 10500;
-constexpr double kBarHeight = 720;
+constexpr double kFuncHeight = 720;
+constexpr double kBarHeight = 2280;
+// The bar reaches past any width the window may be given.
+constexpr double kBarWidth = 40000;
 constexpr int kBusyPictures = 8;
 }  // namespace
 
@@ -19,10 +22,11 @@ void BuildMainWindow(MDIMainWindow& main)
 {
     main.MoveTw(0, 0, kMainWidth, kMainHeight);
 
-    // The tool bar across the top holds the function frame with the run commands and, to the
-    // right, the connected-sensors frame; the formula frame sits below it.
-    main.MainTools.MoveTw(0, 0, kMainWidth, kBarHeight);
-    main.MainFuncFrame.MoveTw(0, 0, 7800, kBarHeight);
+    // The tool bar across the top: the function frame with the run commands, beside it the
+    // connected-sensors frame, below both the formula frame. The child windows lie below it.
+    main.MainTools.MoveTw(0, 0, kBarWidth, kBarHeight);
+    main.MainTools.ZOrder(1);
+    main.MainFuncFrame.MoveTw(0, 0, 7800, kFuncHeight);
     main.StartIt.MoveTw(120, 150, 1000, 420);
     main.StartIt.SetCaption("Start");
     main.StopIt.MoveTw(1200, 150, 1000, 420);
@@ -34,12 +38,13 @@ void BuildMainWindow(MDIMainWindow& main)
     main.MeasSpeedInfo.MoveTw(5250, 210, 1200, 300);
     main.MeasSpeedInfo.SetForeColor(0xFFFFFF);
     main.BusySign.MoveTw(6600, 120, 480, 480);
-    main.ConnectedFrame.MoveTw(7920, 0, 7000, kBarHeight);
+    main.BusySign.SetBackColor(0xC00000);
+    main.ConnectedFrame.MoveTw(7920, 0, 6960, kFuncHeight);
     main.ConSensors.MoveTw(120, 90, 3000, 270);
     main.lblMeasAwait.MoveTw(120, 390, 6600, 270);
     main.lblMeasAwait.SetForeColor(0xFFFFFF);
-    main.CalcFrame.MoveTw(0, kBarHeight, 7800, 1500);
-    main.CalcGrid.MoveTw(60, 60, 7680, 1380);
+    main.CalcFrame.MoveTw(0, kFuncHeight, 14880, kBarHeight - kFuncHeight);
+    main.CalcGrid.MoveTw(60, 60, 14760, kBarHeight - kFuncHeight - 120);
 
     const std::string folder = runtime::App().Path.empty() ? std::string() : runtime::App().Path + "/";
     for (int i = 1; i <= kBusyPictures; ++i)
@@ -71,6 +76,9 @@ void BuildMainWindow(MDIMainWindow& main)
     main.SettingAlwaysOnTop.OnClick = [&main] { main.SettingAlwaysOnTop_Click(); };
     main.Helpfunction.OnClick = [&main] { main.Helpfunction_Click(); };
     main.MHelpAbout.OnClick = [&main] { main.MHelpAbout_Click(); };
+    // F1 anywhere in the main window.
+    main.SetKeyPreview(true);
+    main.OnKeyDown = [&main](int& keyCode, int shift) { main.MDIForm_KeyDown(keyCode, shift); };
 }
 
 }  // namespace sentavo

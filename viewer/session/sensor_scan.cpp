@@ -53,12 +53,6 @@ std::string BufferText(const std::array<char, QPX_DEVICE_TEXT>& buffer)
     return DriverBufferText(buffer.data(), buffer.size());
 }
 
-template <class T>
-void ResizeKeeping(std::vector<T>& v, std::size_t size)
-{
-    v.resize(size);
-}
-
 std::string Number(long n) { return std::to_string(n); }
 
 SensorEntry& Entry(Integer i) { return Sensors.at(static_cast<std::size_t>(i)); }
@@ -123,7 +117,7 @@ void SimulationBranch(MDIMainWindow& main, TickFlags& flags)
         SimulationMode = true;
         flags.changed = true;
         for (auto* bound : {&ScopeMin, &ScopeMax, &TimeMin, &TimeMax})
-            ResizeKeeping(*bound, 3);
+            bound->resize(3);
     }
 
     // Sensors that stood above the two simulated ones give their settings back first.
@@ -288,7 +282,7 @@ bool ScanSensorList()
 
     const std::size_t bounds = static_cast<std::size_t>(count) + 1;
     for (auto* flags : {&ScopeAutoScale, &TimeAutoScale})
-        ResizeKeeping(*flags, bounds);
+        flags->resize(bounds);
     for (auto* bound : {&ScopeMin, &TimeMin})
         bound->assign(bounds, kBoundMin);
     for (auto* bound : {&ScopeMax, &TimeMax})
@@ -353,8 +347,8 @@ void MDIMainWindow::SensSearch_Timer()
         CommonTail(flags);
     } catch (const ui::QuitLoop&) {
         throw;
-    } catch (const std::exception&) {
-        // A failing tick ends here; the next one starts afresh.
+    } catch (...) {
+        // A failing tick ends here, without a message; the next one starts afresh.
     }
 }
 

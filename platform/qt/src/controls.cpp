@@ -248,8 +248,14 @@ void ControlPeerBase::ApplyCommon(ui::Prop what)
     case ui::Prop::Geometry:
         widget_->setGeometry(control_.Left(), control_.Top(), std::max(0, control_.Width()),
                              std::max(0, control_.Height()));
+        if (!control_.Container())
+            window_.LayOutMdiArea();
         break;
-    case ui::Prop::Visible: widget_->setVisible(control_.Visible()); break;
+    case ui::Prop::Visible:
+        widget_->setVisible(control_.Visible());
+        if (!control_.Container())
+            window_.LayOutMdiArea();
+        break;
     case ui::Prop::Enabled: widget_->setEnabled(control_.Enabled()); break;
     case ui::Prop::BackColor:
     case ui::Prop::ForeColor: ApplyColors(); break;

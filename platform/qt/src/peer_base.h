@@ -95,6 +95,8 @@ public:
     QWidget* Client() const { return client_; }
     QMdiArea* Area() const { return area_; }
     QMenuBar* MenuBar();
+    // An MDI frame: places the child windows' area below the frame's own controls.
+    void LayOutMdiArea();
 
     // From Qt.
     void UserCloseRequested();
@@ -119,6 +121,7 @@ private:
     QPointer<QWidget> client_;
     QPointer<QMdiArea> area_;
     QMetaObject::Connection areaActivation_;
+    std::unique_ptr<EventHook> barHook_;
     bool ready_ = false;
     bool hasMenu_ = false;
 };

@@ -102,9 +102,18 @@ WindowPeerImpl::WindowPeerImpl(ui::Window& window) : window_(window)
     main_->setAttribute(Qt::WA_DeleteOnClose, false);
     WindowPeerImpl* frame = window.Kind() == ui::WindowKind::MdiChild ? PeerOf(ui::MdiFrameWindow()) : nullptr;
     if (window.Kind() == ui::WindowKind::MdiFrame) {
-        area_ = new QMdiArea;
-        main_->setCentralWidget(area_);
-        client_ = area_;
+        // The frame's own controls form a bar across its top; the child windows' area starts
+        // below the lowest of them, as an MDI frame's aligned tool bars do.
+        client_ = new QWidget;
+        client_->setAutoFillBackground(true);
+        area_ = new QMdiArea(client_);
+        main_->setCentralWidget(client_);
+        barHook_ = std::make_unique<EventHook>([this](QObject*, QEvent* e) {
+            if (e->type() == QEvent::Resize)
+                LayOutMdiArea();
+            return false;
+        });
+        client_->installEventFilter(barHook_.get());
         areaActivation_ = QObject::connect(area_, &QMdiArea::subWindowActivated, area_, [](QMdiSubWindow* s) {
             if (auto* child = dynamic_cast<ChildFrame*>(s); child && child->peer)
                 child->peer->UserActivated();
@@ -152,6 +161,21 @@ WindowPeerImpl::~WindowPeerImpl()
             main_->deleteLater();
         }
     }
+}
+
+void WindowPeerImpl::LayOutMdiArea()
+{
+    if (!area_ || !client_)
+        return;
+    int bar = 0;
+    for (const ui::Control* c : window_.Controls()) {
+        if (c->Container() != nullptr || !c->Visible())
+            continue;
+        auto* peer = dynamic_cast<ControlPeerBase*>(c->Peer());
+        if (peer && peer->Widget())
+            bar = std::max(bar, c->Top() + c->Height());
+    }
+    area_->setGeometry(0, bar, client_->width(), std::max(0, client_->height() - bar));
 }
 
 QWidget* WindowPeerImpl::Outer() const

@@ -733,9 +733,10 @@ TEST_F(ShellTest, MdiChildrenLiveInTheFramesWorkspace)
     Settle();
     auto* sub = qobject_cast<QMdiSubWindow*>(qtshell::WindowWidget(child));
     ASSERT_NE(sub, nullptr);
-    auto* area = qobject_cast<QMdiArea*>(qtshell::ClientWidget(frame));
+    auto* area = qtshell::ClientWidget(frame)->findChild<QMdiArea*>();
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(sub->mdiArea(), area);
+    EXPECT_EQ(area->geometry(), qtshell::ClientWidget(frame)->rect());
     EXPECT_EQ(sub->geometry(), QRect(30, 20, 200, 150));
     EXPECT_EQ(sub->windowTitle(), QStringLiteral("Child"));
     EXPECT_TRUE(sub->isVisible());
@@ -763,6 +764,39 @@ TEST_F(ShellTest, MdiChildrenLiveInTheFramesWorkspace)
     EXPECT_FALSE(child.Loaded());
     EXPECT_FALSE(other.Loaded());
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ShellTest, MdiFrameControlsFormABarAboveTheChildren)
+{
+    struct BarFrame : Frame {
+        ui::PictureBox tools{*this, "tools"};
+        ui::Frame functions{*this, "functions"};
+        ui::CommandButton start{*this, "start", &functions};
+        ui::Timer timer{*this, "timer"};
+    } frame;
+    frame.tools.Move(0, 0, 2000, 40);
+    frame.functions.Move(0, 0, 300, 60);
+    Child child;
+    frame.Show();
+    child.Show();
+    Settle();
+    QWidget* client = qtshell::ClientWidget(frame);
+    auto* area = client->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    // The children's area starts below the lowest of the frame's own controls.
+    EXPECT_EQ(area->geometry(), QRect(0, 60, client->width(), client->height() - 60));
+    EXPECT_EQ(qtshell::ControlWidget(frame.start)->mapTo(client, QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_EQ(qtshell::WindowWidget(child)->mapTo(client, QPoint(0, 0)), QPoint(30, 80));
+    // It follows their geometry and visibility, and the frame's size.
+    frame.functions.SetVisible(false);
+    EXPECT_EQ(area->geometry().top(), 40);
+    frame.tools.SetHeight(90);
+    EXPECT_EQ(area->geometry().top(), 90);
+    frame.SetHeight(500);
+    Settle();
+    EXPECT_EQ(area->geometry(), QRect(0, 90, client->width(), client->height() - 90));
+    frame.Unload();
+    Settle();
 }
 
 // ---------------------------------------------------------------- running a program

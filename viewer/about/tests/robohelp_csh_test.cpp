@@ -12,53 +12,22 @@
 #include <unistd.h>
 
 #include "about/robohelp_csh.h"
+#include "qpx_test/fake_help.h"
 #include "qpx_test/temp_folder.h"
 #include "win/help.h"
 
 namespace sentavo {
 namespace {
 
+using qpx_test::FakeHelpServices;
 using qpx_test::ReadBytes;
 using qpx_test::TempFolder;
 using qpx_test::WriteBytes;
-
-// Records what would be opened and answers the connectivity questions as told.
-class FakeHelpServices : public win::HelpServices {
-public:
-    bool Launch(const std::string& target) override
-    {
-        launched.push_back(target);
-        if (target.find("robohelp_csh.htm") != std::string::npos)
-            pages.push_back(ReadBytes(target));
-        return launchWorks;
-    }
-    bool BrowserAvailable() override { return browser; }
-    bool ConnectedState(std::int32_t& f) override
-    {
-        f = flags;
-        return connected;
-    }
-    bool CheckConnection(const std::string& url) override
-    {
-        checked.push_back(url);
-        return reachable;
-    }
-
-    bool launchWorks = true;
-    bool browser = true;
-    bool connected = true;
-    std::int32_t flags = win::kInternetConnectionLan;
-    bool reachable = true;
-    std::vector<std::string> launched;
-    std::vector<std::string> pages;  // text of each redirect page when it was opened
-    std::vector<std::string> checked;
-};
 
 class HelpCaller : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        win::SetHelpServices(&fake);
         std::filesystem::create_directory(program.File("help"));
         WriteBytes(program.File("help/1110.htm"), "topic");
         WriteBytes(program.File("help/1112.htm"), "topic");
@@ -69,7 +38,6 @@ protected:
     }
     void TearDown() override
     {
-        win::SetHelpServices(nullptr);
         if (savedRuntimeDir.empty())
             unsetenv("XDG_RUNTIME_DIR");
         else
@@ -134,7 +102,7 @@ TEST_F(HelpCaller, EachTargetReachesItsHelpSystem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake = FakeHelpServices{};
+        fake.Reset();
         fake.connected = c.flags >= 0;
         fake.flags = c.flags < 0 ? 0 : c.flags;
         runtime::Long command = c.command;
@@ -216,7 +184,7 @@ TEST_F(HelpCaller, AFailingTargetFallsBackToItsSubstituteAndIsNotTriedAgain)
     RoboHelp_CSH web;
     const std::string page = "http://help.example/page.htm";
     ASSERT_TRUE(web.RH_AssociateOfflineHelp(page, program.Path() + "\\Old.hlp"));
-    fake = FakeHelpServices{};
+    fake.Reset();
     fake.reachable = false;
     command = RoboHelp_CSH::HH_HELP_CONTEXT;
     EXPECT_FALSE(web.RH_ShowHelp(0, page, command, 5));

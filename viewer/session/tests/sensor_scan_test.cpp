@@ -308,4 +308,20 @@ TEST_F(MainWindowTest, UnwritableIniGivesOneMessageNamingTheFile)
     EXPECT_EQ(dialogs_->messageBoxes.size(), 1u);
 }
 
+TEST_F(MainWindowTest, EmptyListIsReadAsTwoPositions)
+{
+    StartUp();
+    TakeCalls();
+    Tick();
+    const std::vector<std::string> calls = TakeCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].rfind("QpxLockDeviceList(", 0), 0u) << calls[0];
+    EXPECT_EQ(calls[1].rfind("QpxGetDeviceListLength(", 0), 0u) << calls[1];
+    EXPECT_EQ(calls[2].rfind("QpxGetDeviceInfo(0", 0), 0u) << calls[2];
+    EXPECT_EQ(calls[3].rfind("QpxGetDeviceInfo(1", 0), 0u) << calls[3];
+    EXPECT_EQ(DeviceList.size(), 1u);
+    EXPECT_EQ(ScopeMin, (std::vector<double>{-65, -65, -65}));
+    EXPECT_EQ(TimeMax, (std::vector<double>{5, 5, 5}));
+}
+
 }  // namespace

@@ -264,7 +264,8 @@ TEST_F(MainWindowTest, EntriesReadTheirSettingsFromTheSensSections)
     qpx_test::WriteBytes(IniFile(),
                          "[SENS1_MODE]\r\nMode=2\r\nTSlotCount=4\r\n"
                          "[SENS2_MODE]\r\nTSlotCount=-1\r\n"
-                         "[SENS8_MODE]\r\nTSlotCount=0\r\nMode=4\r\n");
+                         "[SENS8_MODE]\r\nTSlotCount=0\r\nMode=4\r\n"
+                         "[SENS4_MODE]\r\nTSlotCount=100000\r\n");
     StartUp();
     EXPECT_EQ(Entry(0).Settings.Modes.Mode, 2);
     EXPECT_EQ(Entry(0).Settings.Modes.TSlotCount, 4);
@@ -276,6 +277,7 @@ TEST_F(MainWindowTest, EntriesReadTheirSettingsFromTheSensSections)
     EXPECT_TRUE(Entry(1).SlotStats.empty());
     EXPECT_TRUE(Entry(7).SlotStats.empty());
     EXPECT_EQ(Entry(7).Settings.Modes.Mode, 4);
+    // A number out of its field's range reads as the default.
     const SensorSettings defaults = DefaultSettings();
     for (std::size_t i = 2; i < 7; ++i)
         EXPECT_EQ(Entry(i).Settings, defaults) << i;

@@ -26,8 +26,9 @@ inline constexpr std::int32_t kInternetConnectionLan = 2;
 class HelpServices {
 public:
     virtual ~HelpServices() = default;
-    // Hands a page path or an address to the opener; true once the opener runs.
-    virtual bool Launch(const std::string& target) = 0;
+    // Hands a page path or an address to the opener on behalf of the owner window (0: none);
+    // true once the opener runs.
+    virtual bool Launch(const std::string& target, std::int32_t owner) = 0;
     // Whether a browser can be had at all (the opener program exists).
     virtual bool BrowserAvailable() = 0;
     // False when offline; flags gets the kInternetConnection... bits of the connection.

@@ -87,7 +87,12 @@ public:
     // ---- the measurement run, Stop and help ----
     void StartIt_Click();
     void StopIt_Click();
+    // Empties the value cells of sensor index's row: white for a single reading (mark True),
+    // grey for a sensor whose results go to the scope or time-slot views.
+    void SetTableMark(runtime::Integer index, bool mark);
     void Helpfunction_Click();
+    // F1 (key code 112) opens the main window's help topic.
+    void MDIForm_KeyDown(int keyCode, int shift);
 
     // The program's command line as given (the start-up looks for "DEBUG" in it).
     std::string CommandLine;
