@@ -3,6 +3,7 @@
 // 10-byte hardware texts, then the file itself.
 
 #include "../scratch_folder.h"
+#include "../../updater/app/tests/simulated_device.h"
 
 #include "mfc/dialogs.h"
 #include "platform/clock.h"
@@ -22,14 +23,7 @@ namespace {
 
 constexpr std::size_t kPrefix = 1 + 8 + 3 * 10;
 
-struct Harness {
-    platform::VirtualClock clock;
-    platform::ScopedClock scopedClock{clock};
-    ui::ScopedHeadlessLoop loop;
-    usbio::SimBackend backend;
-    usbio::ScopedBackend scopedBackend{backend};
-    mfc::ScriptedDialogService dialogs;
-    mfc::ScopedDialogService scopedDialogs{dialogs};
+struct Harness : updater::SimulatedDeviceWorld {
     ui::Window owner{"owner"};
     std::shared_ptr<usbio::SimulatedSensor> sensor = backend.Attach({"QPX-W83", "100050", ""});
     fenwold::CUsbSensorDevice device;

@@ -14,7 +14,7 @@
 // Mixed-radix Stockham transform (no bit reversal: every stage reads one array and writes the other
 // in natural order) on split real/imaginary arrays, so the inner loops run over plain contiguous
 // doubles the compiler can vectorise. Lengths with a prime factor above 5 go through Bluestein's
-// chirp convolution at a 2-3-5 length of at least 2N - 1.
+// chirp convolution at a 2-3-5 length of at least 2N - 2.
 //
 // Only the forward kernel exists: the inverse runs it with real and imaginary parts swapped, which
 // is the conjugate transform (swap(z) = j conj(z), so Fft(swap(x)) = swap(unscaled inverse of x)).
@@ -159,13 +159,21 @@ inline void Butterfly<5>(double* ar, double* ai)
     ai[3] = m2i + n2r;
 }
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-// The stage loops are built twice, for the baseline and for AVX2 with FMA, picked at load time.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// The stage loops are built twice, for the baseline and for AVX2 with FMA, picked at load time
+// (not under the thread sanitizer, whose runtime is not up yet when the choice is made).
 #define QPX_FFT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #define QPX_FFT_INLINE [[gnu::always_inline]] inline
 #else
 #define QPX_FFT_CLONES
 #define QPX_FFT_INLINE inline
+#endif
+#if defined(__GNUC__) && !defined(__clang__)
+// The rows a stage reads and writes never overlap, which the compiler cannot see through the
+// run-time strides.
+#define QPX_FFT_INDEPENDENT _Pragma("GCC ivdep")
+#else
+#define QPX_FFT_INDEPENDENT
 #endif
 
 // One stage: for each of s interleaved sequences of length P*m, element j + r*m of sequence q
@@ -179,6 +187,7 @@ QPX_FFT_INLINE void RunStage(const double* __restrict xr, const double* __restri
 {
     const Index rowStep = s * m;
     if (s == 1) {
+        QPX_FFT_INDEPENDENT
         for (Index j = 0; j < m; ++j) {
             double ar[P], ai[P];
             for (int r = 0; r < P; ++r) {
@@ -206,6 +215,7 @@ QPX_FFT_INLINE void RunStage(const double* __restrict xr, const double* __restri
         const double* __restrict x0i = xi + s * j;
         double* __restrict y0r = yr + s * P * j;
         double* __restrict y0i = yi + s * P * j;
+        QPX_FFT_INDEPENDENT
         for (Index q = 0; q < s; ++q) {
             double ar[P], ai[P];
             for (int r = 0; r < P; ++r) {
@@ -223,61 +233,65 @@ QPX_FFT_INLINE void RunStage(const double* __restrict xr, const double* __restri
     }
 }
 
-// Forward transform of a 2-3-5 length in place; the scratch arrays hold n values each.
+struct Pair {
+    double* re;
+    double* im;
+};
+
+// Forward transform of a 2-3-5 length from (xr, xi), which it leaves alone, through the two work
+// pairs a and b (n values each, neither of them x); gives the pair that holds the result.
 QPX_FFT_CLONES
-void ExecuteStages(const Plan& plan, double* re, double* im, double* scratchRe, double* scratchIm)
+Pair ExecuteStages(const Plan& plan, const double* xr, const double* xi, Pair a, Pair b)
 {
-    double* xr = re;
-    double* xi = im;
-    double* yr = scratchRe;
-    double* yi = scratchIm;
+    if (plan.stages.empty()) {
+        std::copy(xr, xr + plan.n, a.re);
+        std::copy(xi, xi + plan.n, a.im);
+        return a;
+    }
+    const double* sr = xr;
+    const double* si = xi;
+    Pair dst = a, other = b;
     for (const Stage& st : plan.stages) {
         const double* twr = plan.twRe.data() + st.offset;
         const double* twi = plan.twIm.data() + st.offset;
         switch (st.radix) {
-        case 2: RunStage<2>(xr, xi, yr, yi, st.m, st.s, twr, twi); break;
-        case 3: RunStage<3>(xr, xi, yr, yi, st.m, st.s, twr, twi); break;
-        case 4: RunStage<4>(xr, xi, yr, yi, st.m, st.s, twr, twi); break;
-        default: RunStage<5>(xr, xi, yr, yi, st.m, st.s, twr, twi); break;
+        case 2: RunStage<2>(sr, si, dst.re, dst.im, st.m, st.s, twr, twi); break;
+        case 3: RunStage<3>(sr, si, dst.re, dst.im, st.m, st.s, twr, twi); break;
+        case 4: RunStage<4>(sr, si, dst.re, dst.im, st.m, st.s, twr, twi); break;
+        default: RunStage<5>(sr, si, dst.re, dst.im, st.m, st.s, twr, twi); break;
         }
-        std::swap(xr, yr);
-        std::swap(xi, yi);
+        sr = dst.re;
+        si = dst.im;
+        std::swap(dst, other);
     }
-    if (xr != re) {
-        std::copy(xr, xr + plan.n, re);
-        std::copy(xi, xi + plan.n, im);
-    }
+    return other;
 }
 
 // Work arrays kept per thread between calls, so that repeated transforms of one length do not
 // fault in fresh pages each time; a very long transform's arrays are given back afterwards.
 struct Workspace {
-    std::vector<double> re, im, scratchRe, scratchIm;
+    std::vector<double> data;  // three pairs of `size` values
+    std::size_t size = 0;
 
     static constexpr std::size_t kKeep = std::size_t{1} << 20;
 
-    void Reserve(std::size_t work, std::size_t scratch)
+    void Reserve(std::size_t n)
     {
-        if (re.size() < work) {
-            re.resize(work);
-            im.resize(work);
-        }
-        if (scratchRe.size() < scratch) {
-            scratchRe.resize(scratch);
-            scratchIm.resize(scratch);
+        if (size < n) {
+            data.assign(6 * n, 0.0);
+            size = n;
         }
     }
+    Pair At(int k) { return {data.data() + 2 * k * size, data.data() + (2 * k + 1) * size}; }
     void Trim()
     {
-        if (re.size() > kKeep || scratchRe.size() > kKeep) *this = Workspace{};
+        if (size > kKeep) *this = Workspace{};
     }
 };
 
-// Bluestein: X(k) = c(k) * sum over t of (x(t) c(t)) conj(c(k - t)), the sum a circular
-// convolution of length M done with the inner plan.
 QPX_FFT_CLONES
-void ChirpMultiply(const double* __restrict xr, const double* __restrict xi, const double* __restrict cr,
-                   const double* __restrict ci, double* __restrict outR, double* __restrict outI, Index n)
+void Multiply(const double* __restrict xr, const double* __restrict xi, const double* __restrict cr,
+              const double* __restrict ci, double* __restrict outR, double* __restrict outI, Index n)
 {
     for (Index k = 0; k < n; ++k) {
         outR[k] = xr[k] * cr[k] - xi[k] * ci[k];
@@ -296,30 +310,56 @@ void MultiplyInPlace(double* __restrict ar, double* __restrict ai, const double*
     }
 }
 
-void ExecuteBluestein(const Plan& plan, double* re, double* im, Workspace& ws)
+// Bluestein: X(k) = c(k) * sum over t of (x(t) c(t)) conj(c(k - t)), the sum a circular
+// convolution of length M done with the inner plan.
+Pair ExecuteBluestein(const Plan& plan, const double* re, const double* im, Workspace& ws)
 {
     const Plan& in = *plan.inner;
     const Index n = plan.n, m = in.n;
-    ws.Reserve(m, m);
-    double* ar = ws.re.data();
-    double* ai = ws.im.data();
-    ChirpMultiply(re, im, plan.chirpRe.data(), plan.chirpIm.data(), ar, ai, n);
-    std::fill(ar + n, ar + m, 0.0);
-    std::fill(ai + n, ai + m, 0.0);
-    ExecuteStages(in, ar, ai, ws.scratchRe.data(), ws.scratchIm.data());
-    MultiplyInPlace(ar, ai, plan.kernelRe.data(), plan.kernelIm.data(), m);
-    ExecuteStages(in, ai, ar, ws.scratchIm.data(), ws.scratchRe.data());  // swapped: the inverse
-    ChirpMultiply(ar, ai, plan.chirpRe.data(), plan.chirpIm.data(), re, im, n);
+    ws.Reserve(m);
+    Pair p[3] = {ws.At(0), ws.At(1), ws.At(2)};
+    Multiply(re, im, plan.chirpRe.data(), plan.chirpIm.data(), p[0].re, p[0].im, n);
+    std::fill(p[0].re + n, p[0].re + m, 0.0);
+    std::fill(p[0].im + n, p[0].im + m, 0.0);
+    Pair r = ExecuteStages(in, p[0].re, p[0].im, p[1], p[2]);
+    MultiplyInPlace(r.re, r.im, plan.kernelRe.data(), plan.kernelIm.data(), m);
+    const Pair free1 = r.re == p[1].re ? p[2] : p[1];
+    // swapped parts: the inverse
+    Pair s = ExecuteStages(in, r.im, r.re, {free1.im, free1.re}, {p[0].im, p[0].re});
+    std::swap(s.re, s.im);
+    const Pair out = s.re == p[0].re ? free1 : p[0];
+    Multiply(s.re, s.im, plan.chirpRe.data(), plan.chirpIm.data(), out.re, out.im, n);
+    return out;
 }
 
-void Execute(const Plan& plan, double* re, double* im, Workspace& ws)
+// The forward transform of (re, im) into the workspace; gives where it is.
+Pair Execute(const Plan& plan, const double* re, const double* im, Workspace& ws)
 {
-    if (plan.inner) {
-        ExecuteBluestein(plan, re, im, ws);
-    } else {
-        ws.Reserve(0, plan.n);
-        ExecuteStages(plan, re, im, ws.scratchRe.data(), ws.scratchIm.data());
+    if (plan.inner) return ExecuteBluestein(plan, re, im, ws);
+    ws.Reserve(plan.n);
+    return ExecuteStages(plan, re, im, ws.At(0), ws.At(1));
+}
+
+// Scales the result in place; false when any value of it is not finite.
+QPX_FFT_CLONES
+bool ScaleAndCheck(double* __restrict re, double* __restrict im, double scale, Index n)
+{
+    // four lanes of (v - v): 0 while the values are finite, NaN after any that is not
+    double probe[4] = {0, 0, 0, 0};
+    Index k = 0;
+    for (; k + 4 <= n; k += 4)
+        for (int l = 0; l < 4; ++l) {
+            const double a = re[k + l] * scale, b = im[k + l] * scale;
+            re[k + l] = a;
+            im[k + l] = b;
+            probe[l] += (a - a) + (b - b);
+        }
+    for (; k < n; ++k) {
+        re[k] *= scale;
+        im[k] *= scale;
+        probe[0] += (re[k] - re[k]) + (im[k] - im[k]);
     }
+    return probe[0] == 0 && probe[1] == 0 && probe[2] == 0 && probe[3] == 0;
 }
 
 // ---- plans and their cache ----
@@ -372,13 +412,16 @@ std::shared_ptr<const Plan> MakePlan(Index n)
         }
     }
     Workspace ws;
-    Execute(*plan->inner, kr.data(), ki.data(), ws);
+    const Pair k = Execute(*plan->inner, kr.data(), ki.data(), ws);
+    std::copy(k.re, k.re + m, kr.begin());
+    std::copy(k.im, k.im + m, ki.begin());
     plan->kernelRe = std::move(kr);
     plan->kernelIm = std::move(ki);
     return plan;
 }
 
-// A few plans stay: at most kCachePlans of them and kCacheBytes of tables, the newest always.
+// A few plans stay: at most kCachePlans of them and kCacheBytes of tables, the newest always
+// unless it alone is larger than that.
 constexpr std::size_t kCachePlans = 16;
 constexpr std::size_t kCacheBytes = std::size_t{64} << 20;
 
@@ -396,6 +439,7 @@ std::shared_ptr<const Plan> GetPlan(Index n)
     }
     // Made outside the lock: a Bluestein plan asks the cache for its inner length.
     std::shared_ptr<const Plan> plan = MakePlan(n);
+    if (plan->Bytes() > kCacheBytes) return plan;  // used once and given back, never kept
     std::lock_guard lock(mutex);
     recent.push_front(plan);
     std::size_t bytes = 0, count = 0;
@@ -410,73 +454,31 @@ std::shared_ptr<const Plan> GetPlan(Index n)
     return plan;
 }
 
-// The largest magnitude among the values; infinite or NaN when one of them is not finite.
-QPX_FFT_CLONES
-double Peak(const double* __restrict re, const double* __restrict im, Index n)
-{
-    // four independent lanes, so that the comparisons do not wait on one another
-    double peak[4] = {0, 0, 0, 0}, probe[4] = {0, 0, 0, 0};  // probe: NaN once a value is not finite
-    Index k = 0;
-    for (; k + 4 <= n; k += 4)
-        for (int l = 0; l < 4; ++l) {
-            const double a = std::fabs(re[k + l]), b = std::fabs(im[k + l]);
-            peak[l] = a > peak[l] ? a : peak[l];
-            peak[l] = b > peak[l] ? b : peak[l];
-            probe[l] += (a - a) + (b - b);
-        }
-    for (; k < n; ++k) {
-        const double a = std::fabs(re[k]), b = std::fabs(im[k]);
-        peak[0] = std::max({peak[0], a, b});
-        probe[0] += (a - a) + (b - b);
-    }
-    if (probe[0] != 0 || probe[1] != 0 || probe[2] != 0 || probe[3] != 0) return std::numeric_limits<double>::quiet_NaN();
-    return std::max({peak[0], peak[1], peak[2], peak[3]});
-}
-
 Status Transform(std::span<double> re, std::span<double> im, bool inverse)
 {
     if (re.size() != im.size()) return Status::LengthMismatch;
     const Index n = re.size();
     if (n == 0) return Status::Ok;
     if (n > kMaxFftLength) return Status::OutOfMemory;
-    const double peak = Peak(re.data(), im.data(), n);
-    if (!(peak <= std::numeric_limits<double>::max())) return Status::InvalidArgument;
     thread_local Workspace ws;
     try {
         std::shared_ptr<const Plan> plan = GetPlan(n);
-        // No value on the way grows beyond about n * M * peak (M the chirp convolution's length).
-        // Below that bound the results are surely finite and the transform runs in the caller's
-        // arrays; above it, on copies that replace them only when every result is finite.
-        const double m = plan->inner ? static_cast<double>(plan->inner->n) : 1.0;
-        const bool safe = peak * static_cast<double>(n) * m * 4 < std::numeric_limits<double>::max();
-        std::vector<double> copyRe, copyIm;
-        double* r = re.data();
-        double* i = im.data();
-        if (!safe) {
-            copyRe.assign(re.begin(), re.end());
-            copyIm.assign(im.begin(), im.end());
-            r = copyRe.data();
-            i = copyIm.data();
-        }
-        if (inverse)
-            Execute(*plan, i, r, ws);
-        else
-            Execute(*plan, r, i, ws);
-        ws.Trim();
-        if (inverse) {
-            const double scale = 1.0 / static_cast<double>(n);
-            for (Index k = 0; k < n; ++k) {
-                r[k] *= scale;
-                i[k] *= scale;
-            }
-        }
-        if (!safe) {
-            // from finite inputs, a NaN too is an overflow (infinities cancelling)
+        // The transform runs into the workspace and replaces the caller's arrays only when every
+        // result is finite.
+        const Pair r = inverse ? Execute(*plan, im.data(), re.data(), ws) : Execute(*plan, re.data(), im.data(), ws);
+        const double* outRe = inverse ? r.im : r.re;
+        const double* outIm = inverse ? r.re : r.im;
+        const bool finite = ScaleAndCheck(r.re, r.im, inverse ? 1.0 / static_cast<double>(n) : 1.0, n);
+        if (!finite) {
+            ws.Trim();
             for (Index k = 0; k < n; ++k)
-                if (!std::isfinite(r[k]) || !std::isfinite(i[k])) return Status::Overflow;
-            std::copy(copyRe.begin(), copyRe.end(), re.begin());
-            std::copy(copyIm.begin(), copyIm.end(), im.begin());
+                if (!std::isfinite(re[k]) || !std::isfinite(im[k])) return Status::InvalidArgument;
+            // from finite inputs, a NaN too is an overflow (infinities cancelling)
+            return Status::Overflow;
         }
+        std::copy(outRe, outRe + n, re.begin());
+        std::copy(outIm, outIm + n, im.begin());
+        ws.Trim();
     } catch (const std::bad_alloc&) {
         ws = Workspace{};
         return Status::OutOfMemory;

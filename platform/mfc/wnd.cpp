@@ -448,6 +448,9 @@ public:
     Host(CDialog& owner, const std::string& name) : ui::Window(name), owner_(owner) {}
     std::intptr_t WindowProc(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override
     {
+        // A control's timer is its own window's on the framework's platform.
+        if (msg == WM_TIMER && owner_.RunControlTimer(static_cast<UINT>(wParam)))
+            return 0;
         return owner_.WindowProc(msg, wParam, lParam);
     }
 
@@ -501,6 +504,7 @@ void CDialog::Retire()
     bound_.clear();
     items_.clear();
     menuItems_.clear();
+    controlTimers_.clear();
     surface_.MirrorTo(nullptr);
     if (window_ != nullptr)
         retired_.push_back(std::move(window_));
@@ -624,6 +628,10 @@ void CDialog::BuildControls()
         }
         case DialogItem::Progress:
             made = &w.Adopt(std::make_unique<ui::ProgressBar>(w, ItemName(id)));
+            break;
+        case DialogItem::Animate:
+            // An empty label on the system colour: the frames on the surface beneath show through.
+            made = &w.Adopt(std::make_unique<ui::Label>(w, ItemName(id)));
             break;
         }
         made->Move(item.rect.left, item.rect.top, std::max(0, item.rect.right - item.rect.left),
@@ -911,6 +919,37 @@ bool CDialog::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 bool CDialog::SetTimer(UINT id, UINT ms) { return HasWindow() && window_->SetTimer(id, ms); }
 
 bool CDialog::KillTimer(UINT id) { return HasWindow() && window_->KillTimer(id); }
+
+namespace {
+// Control timers take ids no dialog of ours uses for its own.
+constexpr UINT kControlTimerBase = 0xC7100000u;
+UINT ControlTimerId(std::int32_t controlId) { return kControlTimerBase | (static_cast<UINT>(controlId) & 0xFFFFu); }
+}  // namespace
+
+bool CDialog::SetControlTimer(std::int32_t controlId, UINT ms, std::function<void()> tick)
+{
+    if (!HasWindow() || !window_->SetTimer(ControlTimerId(controlId), ms))
+        return false;
+    controlTimers_[ControlTimerId(controlId)] = std::move(tick);
+    return true;
+}
+
+void CDialog::KillControlTimer(std::int32_t controlId)
+{
+    controlTimers_.erase(ControlTimerId(controlId));
+    if (HasWindow())
+        window_->KillTimer(ControlTimerId(controlId));
+}
+
+bool CDialog::RunControlTimer(UINT timerId)
+{
+    const auto it = controlTimers_.find(timerId);
+    if (it == controlTimers_.end())
+        return false;
+    auto tick = it->second;  // the tick may kill its own timer
+    tick();
+    return true;
+}
 
 RECT CDialog::GetWindowRect() const
 {

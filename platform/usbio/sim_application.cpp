@@ -13,12 +13,7 @@ namespace {
 using State = SimulatedSensor::State;
 namespace br = boot_request;
 
-constexpr std::uint16_t kInfoMasks = 1;
-constexpr std::uint16_t kInfoVersion = 2;
-constexpr std::uint16_t kInfoVariant = 3;
-constexpr std::uint16_t kInfoSubvariant = 4;
-constexpr std::uint16_t kInfoName = 5;
-constexpr std::size_t kInfoTextSize = 10;
+namespace di = device_info;
 
 // The answer, zero-padded to the length asked for; with an answer limit only that many bytes
 // arrive, and the rest of the caller's buffer is left as it was.
@@ -40,7 +35,7 @@ std::vector<std::uint8_t> Text(const std::string& text, std::size_t width)
 // Shared with the boot loader, which answers with its own name.
 Status SimDeviceName(State& s, const SimSensorSpec& spec, SimVendorCall& call)
 {
-    if (call.record.index != kInfoName)
+    if (call.record.index != di::kName)
         return kStatusStallPid;
     const std::string name = s.mode == SimulatedSensor::Mode::BootLoader ? "Boot " + spec.model : spec.model;
     Answer(call, std::vector<std::uint8_t>(name.begin(), name.end()), 0);
@@ -54,14 +49,14 @@ Status DeviceInfo(State& s, const SimSensorSpec& spec, SimVendorCall& call)
     const SimDeviceInfo& info = s.deviceInfo;
     std::vector<std::uint8_t> bytes;
     switch (call.record.index) {
-    case kInfoMasks:
-        bytes.resize(8);
+    case di::kMasks:
+        bytes.resize(di::kMasksLength);
         PutU32(bytes.data(), info.permissionMask);
         PutU32(bytes.data() + 4, info.refuseMask);
         break;
-    case kInfoVersion: bytes = Text(info.hardwareVersion, kInfoTextSize); break;
-    case kInfoVariant: bytes = Text(info.hardwareVariant, kInfoTextSize); break;
-    case kInfoSubvariant: bytes = Text(info.hardwareSubvariant, kInfoTextSize); break;
+    case di::kHardwareVersion: bytes = Text(info.hardwareVersion, di::kTextLength); break;
+    case di::kHardwareVariant: bytes = Text(info.hardwareVariant, di::kTextLength); break;
+    case di::kHardwareSubvariant: bytes = Text(info.hardwareSubvariant, di::kTextLength); break;
     default: return SimDeviceName(s, spec, call);
     }
     Answer(call, bytes, s.deviceInfoAnswerLimit);
@@ -70,7 +65,7 @@ Status DeviceInfo(State& s, const SimSensorSpec& spec, SimVendorCall& call)
 
 Status StartBootLoader(State& s, const SimSensorSpec&, SimVendorCall& call)
 {
-    if (call.record.index != 1)
+    if (call.record.index != 1)  // the boot loader of the sensor itself
         return kStatusStallPid;
     const SimBootFaults& faults = s.bootFaults;
     switch (faults.arrival) {
@@ -85,13 +80,7 @@ Status StartBootLoader(State& s, const SimSensorSpec&, SimVendorCall& call)
     return faults.leaveBusStatus;
 }
 
-struct RequestEntry {
-    bool in;
-    std::uint8_t request;
-    SimVendorHandler handler;
-};
-
-constexpr RequestEntry kApplicationRequests[] = {
+constexpr SimRequestEntry kApplicationRequests[] = {
     {true, br::kDeviceInfo, DeviceInfo},
     {false, br::kStartBootLoader, StartBootLoader},
 };
@@ -100,10 +89,7 @@ constexpr RequestEntry kApplicationRequests[] = {
 
 SimVendorHandler FindApplicationRequest(bool in, std::uint8_t request)
 {
-    for (const RequestEntry& e : kApplicationRequests)
-        if (e.in == in && e.request == request)
-            return e.handler;
-    return nullptr;
+    return FindSimRequest(kApplicationRequests, in, request);
 }
 
 }  // namespace usbio

@@ -196,13 +196,7 @@ Status Reset(State& s, const SimSensorSpec&, SimVendorCall& call)
     return finalReset ? s.bootFaults.leaveBusStatus : kSuccess;
 }
 
-struct RequestEntry {
-    bool in;
-    std::uint8_t request;
-    SimVendorHandler handler;
-};
-
-constexpr RequestEntry kBootLoaderRequests[] = {
+constexpr SimRequestEntry kBootLoaderRequests[] = {
     {false, br::kReset, Reset},
     {false, br::kParameter, Parameter},
     {false, br::kDownload, Download},
@@ -215,10 +209,7 @@ constexpr RequestEntry kBootLoaderRequests[] = {
 
 SimVendorHandler FindBootLoaderRequest(bool in, std::uint8_t request)
 {
-    for (const RequestEntry& e : kBootLoaderRequests)
-        if (e.in == in && e.request == request)
-            return e.handler;
-    return nullptr;
+    return FindSimRequest(kBootLoaderRequests, in, request);
 }
 
 void SimulatedSensor::State::TakeImageBytes(const std::uint8_t* data, std::uint32_t length)

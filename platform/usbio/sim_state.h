@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,6 +122,20 @@ struct SimVendorCall {
 };
 
 using SimVendorHandler = Status (*)(SimulatedSensor::State&, const SimSensorSpec&, SimVendorCall&);
+
+struct SimRequestEntry {
+    bool in;
+    std::uint8_t request;
+    SimVendorHandler handler;
+};
+
+inline SimVendorHandler FindSimRequest(std::span<const SimRequestEntry> table, bool in, std::uint8_t request)
+{
+    for (const SimRequestEntry& e : table)
+        if (e.in == in && e.request == request)
+            return e.handler;
+    return nullptr;
+}
 
 // The vendor request handlers of each mode, by direction and request code; nullptr when the
 // request stalls in that mode.

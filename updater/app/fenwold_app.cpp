@@ -68,6 +68,14 @@ int CFenwoldApp::InitInstance(const std::string& commandLine)
     return code;
 }
 
+bool CFenwoldApp::OnCommand(mfc::UINT id, mfc::UINT)
+{
+    if (id != mfc::ID_HELP)
+        return false;
+    OnHelp();
+    return true;
+}
+
 void CFenwoldApp::OnHelp()
 {
     if (console == nullptr)

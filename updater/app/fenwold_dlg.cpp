@@ -291,7 +291,7 @@ void CFenwoldDlg::HelpContents()
             return;
         helpFile = *chosen;
     }
-    win::ShellOpen(helpFile);
+    win::ShellOpen(mfc::NativePath(helpFile));
 }
 
 void CFenwoldDlg::ShowAbout()

@@ -5,6 +5,7 @@
 #include "updater/param_file.h"
 #include "usb/sensor_device.h"
 #include "usbio/descriptors.h"
+#include "usbio/sensor_requests.h"
 
 #include <cstring>
 
@@ -26,40 +27,34 @@ int CompareTexts(const std::string& a, const std::string& b)
     return a.compare(b);  // char_traits<char> compares bytes as unsigned, as strcmp does
 }
 
-// One row per range limit: the flag, the header field with the limit, the device value it
+using RangeValue = CFirmwareFile::RangeValue;
+
+// One row per range limit: the flag, the header field with the limit, the sensor's value it
 // bounds, whether it is a lower limit, and the message shown when it is crossed.
 struct RangeCheck {
     FirmwareCheck flag;
     fh::Field field;
-    const std::string& (*deviceText)(const CFirmwareFile&, const fenwold::CUsbSensorDevice&);
+    RangeValue value;
     bool lowest;
     const char* format;
 };
 
-const std::string& SerialOf(const CFirmwareFile&, const fenwold::CUsbSensorDevice& d) { return d.GetSerialNumber(); }
-const std::string& VersionOf(const CFirmwareFile& f, const fenwold::CUsbSensorDevice&) { return f.HardwareVersion(); }
-const std::string& VariantOf(const CFirmwareFile& f, const fenwold::CUsbSensorDevice&) { return f.HardwareVariant(); }
-const std::string& SubvariantOf(const CFirmwareFile& f, const fenwold::CUsbSensorDevice&)
-{
-    return f.HardwareSubvariant();
-}
-
 const RangeCheck kRangeChecks[] = {
-    {kCheckLowestSerial, fh::kLowestSerial, SerialOf, true,
+    {kCheckLowestSerial, fh::kLowestSerial, RangeValue::Serial, true,
      "Serialnumber is not in the permitted range !\r\nLowest  SN: %s\r\nCurrent SN: %s"},
-    {kCheckHighestSerial, fh::kHighestSerial, SerialOf, false,
+    {kCheckHighestSerial, fh::kHighestSerial, RangeValue::Serial, false,
      "Serialnumber is not in the permitted range !\r\nHighest SN: %s\r\nCurrent SN: %s"},
-    {kCheckLowestVersion, fh::kLowestVersion, VersionOf, true,
+    {kCheckLowestVersion, fh::kLowestVersion, RangeValue::Version, true,
      "HW version is not in the permitted range !\r\nLowest  HV: %s\r\nCurrent HV: %s"},
-    {kCheckHighestVersion, fh::kHighestVersion, VersionOf, false,
+    {kCheckHighestVersion, fh::kHighestVersion, RangeValue::Version, false,
      "HW version is not in the permitted range !\r\nHighest HV: %s\r\nCurrent HV: %s"},
-    {kCheckLowestVariant, fh::kLowestVariant, VariantOf, true,
+    {kCheckLowestVariant, fh::kLowestVariant, RangeValue::Variant, true,
      "HW variant is not in the permitted range !\r\nLowest  HV: %s\r\nCurrent HV: %s"},
-    {kCheckHighestVariant, fh::kHighestVariant, VariantOf, false,
+    {kCheckHighestVariant, fh::kHighestVariant, RangeValue::Variant, false,
      "HW variant is not in the permitted range !\r\nHighest HV: %s\r\nCurrent HV: %s"},
-    {kCheckLowestSubvariant, fh::kLowestSubvariant, SubvariantOf, true,
+    {kCheckLowestSubvariant, fh::kLowestSubvariant, RangeValue::Subvariant, true,
      "HW subvariant is not in the permitted range !\r\nLowest  HV: %s\r\nCurrent HV: %s"},
-    {kCheckHighestSubvariant, fh::kHighestSubvariant, SubvariantOf, false,
+    {kCheckHighestSubvariant, fh::kHighestSubvariant, RangeValue::Subvariant, false,
      "HW subvariant is not in the permitted range !\r\nHighest HV: %s\r\nCurrent HV: %s"},
 };
 
@@ -150,14 +145,14 @@ bool CFirmwareFile::ReadHeader()
 
 bool CFirmwareFile::ReadDeviceInfo()
 {
-    namespace di = device_info;
+    namespace di = usbio::device_info;
     if (device == nullptr)
         return false;
-    std::uint8_t buffer[di::kBufferSize];
+    std::uint8_t buffer[kDeviceInfoBufferSize];
     // Cleared before each request, so a short answer never keeps the previous one's bytes.
     auto request = [&](std::uint16_t index, std::uint32_t length) {
         std::memset(buffer, 0, sizeof buffer);
-        return device->VendorInRequest(buffer, length, di::kRequest, index);
+        return device->VendorInRequest(buffer, length, usbio::boot_request::kDeviceInfo, index);
     };
     if (!request(di::kMasks, di::kMasksLength))
         return false;
@@ -175,13 +170,24 @@ bool CFirmwareFile::ReadDeviceInfo()
     return true;
 }
 
+const std::string& CFirmwareFile::RangeText(RangeValue value) const
+{
+    switch (value) {
+    case RangeValue::Serial: return device->GetSerialNumber();
+    case RangeValue::Version: return hardwareVersion;
+    case RangeValue::Variant: return hardwareVariant;
+    case RangeValue::Subvariant: break;
+    }
+    return hardwareSubvariant;
+}
+
 bool CFirmwareFile::CheckRanges(std::uint16_t flags)
 {
     for (const RangeCheck& check : kRangeChecks) {
         if ((flags & check.flag) == 0)
             continue;
         const std::string limit = HeaderText(check.field);
-        const std::string current = UpToZero(check.deviceText(*this, *device));
+        const std::string current = UpToZero(RangeText(check.value));
         const int order = CompareTexts(current, limit);
         if (check.lowest ? order < 0 : order > 0)
             return Fail(mfc::FormatString(check.format, limit.c_str(), current.c_str()));

@@ -46,7 +46,7 @@ std::string NumberText(double v)
 // the routine of the operation.
 enum StepKind : Long {
     kStepAdd, kStepSub, kStepMul, kStepDiv, kStepGt, kStepGe, kStepLt, kStepLe, kStepEq, kStepNe,
-    kStepCall, kStepFault,
+    kStepAbs, kStepPow, kStepCall, kStepFault,
 };
 
 StepKind KindOf(Long opCode)
@@ -62,9 +62,10 @@ StepKind KindOf(Long opCode)
     case kOpLe: return kStepLe;
     case kOpEq: return kStepEq;
     case kOpNe: return kStepNe;
+    case kOpAbs: return kStepAbs;
+    case kOpPow: return kStepPow;
     case kOpMod:
-    case kOpIntDiv:
-    case kOpPow: return kStepCall;
+    case kOpIntDiv: return kStepCall;
     default: return FunctionOf(opCode) != nullptr ? kStepCall : kStepFault;
     }
 }
@@ -406,25 +407,56 @@ void MathParser::Compile()
 {
     varSlots_.clear();
     steps_.clear();
+    liveSteps_.clear();
+    hasConstants_ = false;
+    constantsDone_ = false;
     compiledRows_ = exprTable_.data();
     compiledVars_ = variables_.data();
     if (!parsedOk_) return;
+
+    // A slot is constant when it holds a number or receives the result of a constant row.
+    std::vector<bool> constant(static_cast<std::size_t>(rowCount_ + 1) * 2, true);
+    const auto constantAt = [&](Long row, Long slot) { return constant[static_cast<std::size_t>(row) * 2 + (slot == 2)]; };
+    for (Long r = 1; r <= rowCount_; ++r) {
+        const ExprTableRow& row = exprTable_[r];
+        if (row.Arg1.VarIndex != 0) constantAt(r, 1) = false;
+        if (row.Arg2.VarIndex != 0) constantAt(r, 2) = false;
+        if (row.Target != 0) constantAt(row.Target, row.TargetSlot) = false;
+    }
+
     const auto source = [this](OperandRecord& slot) -> const double* {
         if (slot.VarIndex == 0) return &slot.Value;
         varSlots_.push_back({&slot.Value, &variables_[slot.VarIndex].Value});
         return &variables_[slot.VarIndex].Value;
     };
     const double* lastTarget = nullptr;
+    const double* lastLiveTarget = nullptr;
+    bool anyConstant = false;
     for (Long k = 1; k <= rowCount_; ++k) {
         const Long r = exprTable_[k].EvalOrder;
         ExprTableRow& row = exprTable_[r];
-        const Long fromLast = (lastTarget == &row.Arg1.Value ? 1 : 0) | (lastTarget == &row.Arg2.Value ? 2 : 0);
         double* target = row.Target == 0 ? nullptr : &Slot(row.Target, row.TargetSlot).Value;
-        steps_.push_back({KindOf(row.OpCode), fromLast, RoutineOf(row.OpCode), source(row.Arg1),
-                          source(row.Arg2), &row.Result, target, r});
+        Step step{KindOf(row.OpCode), 0, RoutineOf(row.OpCode), source(row.Arg1), source(row.Arg2),
+                  &row.Result, target, r};
+        const auto fromLast = [&](const double* last) {
+            return (last == &row.Arg1.Value ? 1 : 0) | (last == &row.Arg2.Value ? 2 : 0);
+        };
+        step.fromLast = fromLast(lastTarget);
+        steps_.push_back(step);
+        const bool isConstant = row.OpCode != kOpRnd && constantAt(r, 1) && constantAt(r, 2);
+        if (isConstant) {
+            anyConstant = true;
+            if (target != nullptr) constantAt(row.Target, row.TargetSlot) = true;
+        } else {
+            step.fromLast = fromLast(lastLiveTarget);
+            liveSteps_.push_back(step);
+            lastLiveTarget = target;
+        }
         if (target == nullptr) break;
         lastTarget = target;
     }
+    hasConstants_ = anyConstant;
+    if (!anyConstant) liveSteps_.clear();
 }
 
 void MathParser::SetEvaluationError(const ExprTableRow& row)
@@ -448,10 +480,13 @@ bool MathParser::EvalExpressionTable(double& value)
 {
     if (compiledRows_ != exprTable_.data() || compiledVars_ != variables_.data()) Compile();
     for (const VarSlot& v : varSlots_) *v.slot = *v.var;
-    value = 0.0;
+    const bool live = constantsDone_;
+    const std::vector<Step>& steps = live ? liveSteps_ : steps_;
+    // the whole formula constant: its value stands in the final row
+    value = live && steps.empty() ? *steps_.back().result : 0.0;
     double last = 0.0;
-    const Step* step = steps_.data();
-    const Step* const end = step + steps_.size();
+    const Step* step = steps.data();
+    const Step* const end = step + steps.size();
     try {
         for (; step != end; ++step) {
             const double a = (step->fromLast & 1) != 0 ? last : *step->a;
@@ -471,6 +506,8 @@ bool MathParser::EvalExpressionTable(double& value)
             case kStepLe: v = a <= b ? 1.0 : 0.0; break;
             case kStepEq: v = a == b ? 1.0 : 0.0; break;
             case kStepNe: v = a != b ? 1.0 : 0.0; break;
+            case kStepAbs: v = std::fabs(a); break;
+            case kStepPow: v = PowerOf(a, b); break;
             case kStepCall: v = step->function(a, b); break;
             default: throw FormulaFault{};
             }
@@ -478,6 +515,7 @@ bool MathParser::EvalExpressionTable(double& value)
             *step->result = v;
             if (step->target == nullptr) {
                 value = v;
+                constantsDone_ = hasConstants_;
                 return true;
             }
             *step->target = v;

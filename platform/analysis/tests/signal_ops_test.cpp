@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 #include <vector>
 
@@ -44,4 +45,31 @@ TEST(UnwrapPhase, RemovesWholeTurns)
         ASSERT_EQ(out.size(), c.want.size());
         for (std::size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], c.want[i], 1e-12) << i;
     }
+}
+
+TEST(ReadCurve, LinearBetweenElementsHeldBeyondTheEnds)
+{
+    const V curve{10, 20, 40};
+    struct Case {
+        V positions, want;
+    };
+    const Case cases[] = {
+        {{0, 1, 2}, {10, 20, 40}},
+        {{0.5, 1.25, 1.999}, {15, 25, 39.98}},
+        {{-3, 2, 7.5}, {10, 40, 40}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        V out;
+        ASSERT_EQ(analysis::ReadCurve(curve, c.positions, out), Status::Ok);
+        ASSERT_EQ(out.size(), c.want.size());
+        for (std::size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], c.want[i], 1e-12);
+    }
+    V one;
+    ASSERT_EQ(analysis::ReadCurve(V{5}, V{-1, 0, 0.5, 3}, one), Status::Ok);
+    EXPECT_EQ(one, (V{5, 5, 5, 5}));
+    V keep{1};
+    EXPECT_EQ(analysis::ReadCurve(V{}, V{0}, keep), Status::EmptyInput);
+    EXPECT_EQ(analysis::ReadCurve(curve, V{std::nan("")}, keep), Status::InvalidArgument);
+    EXPECT_EQ(keep, V{1});
 }

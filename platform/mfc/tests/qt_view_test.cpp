@@ -1,6 +1,7 @@
 // The framework's dialog as the Qt shell shows it (offscreen): what the program drew, the
 // button's state bitmaps under the mouse, the edit's selection both ways, the combo's text,
-// stacking of group boxes and raised controls, and the user's move of the window.
+// stacking of group boxes and raised controls, the user's move of the window, and an
+// animation playing on the dialog's surface beneath its controls.
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QtTest/QTest>
 
 #include "../demo/panel_dialog.h"
+#include "mfc/animate.h"
 #include "../demo/state_bitmaps.h"
 #include "qt_fixture.h"
 #include "ui/control.h"
@@ -182,6 +184,64 @@ TEST_F(MfcQtTest, TheUsersMoveOfTheDialogReachesItAsWmMove)
     EXPECT_NE(w.Left(), leftBefore);
     EXPECT_EQ(dlg.moves.back(), std::to_string(w.Left() + 4) + "," +
                                     std::to_string(w.Top() + 4 + runtime::Metrics().CaptionHeightPx()));
+}
+
+// Frame 0 is red, every later frame a green bar as wide as its number.
+class AnimationQtTest : public qttest::ShellTest {
+protected:
+    class Dialog : public mfc::CDialog {
+    public:
+        Dialog() : CDialog(100)
+        {
+            Template().clientWidth = 120;
+            Template().clientHeight = 60;
+            Template().items = {{mfc::DialogItem::Animate, 1006, "", {10, 10, 110, 50}, mfc::WS_VISIBLE}};
+        }
+        mfc::CAnimateCtrl animate;
+    };
+
+    void SetUp() override
+    {
+        mfc::AnimationResource clip;
+        clip.frameCount = 101;
+        clip.frameMs = 40;
+        clip.draw = [](std::uint32_t frame, std::int32_t, std::int32_t height, ui::PaintSurface& out) {
+            if (frame == 0)
+                out.Fill({0, 0, 100, height}, 0x0000FF);
+            else
+                out.Fill({0, 0, static_cast<int>(frame), height}, 0x00FF00);
+        };
+        mfc::RegisterAnimationResource(106, std::move(clip));
+    }
+    void TearDown() override { mfc::ClearAnimationResources(); }
+    void NextFrame()
+    {
+        clock.Advance(40);
+        shell.EventLoop().Rearm();
+        Settle();
+    }
+};
+
+TEST_F(AnimationQtTest, FramesShowOnTheDialogAsTheyPlay)
+{
+    Dialog d;
+    ASSERT_TRUE(d.Create());
+    ASSERT_TRUE(d.animate.SubclassDlgItem(1006, &d));
+    ASSERT_TRUE(d.animate.Open(106));
+    ASSERT_TRUE(d.animate.Play(0, mfc::CAnimateCtrl::kLastFrame, mfc::CAnimateCtrl::kForever));
+    Settle();
+    QWidget* client = qtshell::ClientWidget(*d.UiWindow());
+    QImage shot = client->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(15, 30), QColor(255, 0, 0));  // through the control's empty label
+    for (int i = 0; i < 50; ++i)
+        NextFrame();
+    shot = client->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(15, 30), QColor(0, 255, 0));
+    EXPECT_EQ(shot.pixelColor(58, 30), QColor(0, 255, 0));
+    EXPECT_NE(shot.pixelColor(62, 30), QColor(0, 255, 0));
+    EXPECT_NE(shot.pixelColor(62, 30), QColor(255, 0, 0));  // the first frame is gone
+    d.DestroyWindow();
+    Settle();
 }
 
 }  // namespace

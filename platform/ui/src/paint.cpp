@@ -1,5 +1,7 @@
 #include "ui/paint.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -46,6 +48,26 @@ void PaintSurface::Add(PaintCommand command)
         commands_.erase(commands_.begin(),
                         commands_.begin() + static_cast<std::ptrdiff_t>(commands_.size() - kMaxCommands + 1));
     commands_.push_back(std::move(command));
+    if (onChange)
+        onChange();
+}
+
+void PaintSurface::ReplaceLayer(const std::string& layer, std::vector<PaintCommand> commands)
+{
+    const auto first = std::find_if(commands_.begin(), commands_.end(),
+                                    [&](const PaintCommand& c) { return c.layer == layer; });
+    std::size_t at = static_cast<std::size_t>(first - commands_.begin());
+    if (commands.empty() && first == commands_.end())
+        return;
+    std::erase_if(commands_, [&](const PaintCommand& c) { return c.layer == layer; });
+    at = std::min(at, commands_.size());
+    for (PaintCommand& c : commands)
+        c.layer = layer;
+    commands_.insert(commands_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(commands.begin()),
+                     std::make_move_iterator(commands.end()));
+    if (commands_.size() > kMaxCommands)
+        commands_.erase(commands_.begin(),
+                        commands_.begin() + static_cast<std::ptrdiff_t>(commands_.size() - kMaxCommands));
     if (onChange)
         onChange();
 }

@@ -258,6 +258,41 @@ TEST_F(SurfaceTest, PaintSurfaceDropsTheOldestCommandsBeyondItsCap)
     EXPECT_EQ(s.Commands().back().rect.left, static_cast<int>(ui::PaintSurface::kMaxCommands + 9));
 }
 
+TEST_F(SurfaceTest, ALayerIsReplacedInPlaceAndNeverPilesUp)
+{
+    ui::PaintSurface s;
+    int told = 0;
+    s.onChange = [&] { ++told; };
+    const auto fills = [](std::initializer_list<int> lefts) {
+        std::vector<ui::PaintCommand> v;
+        for (int left : lefts) {
+            ui::PaintCommand c;
+            c.rect = {left, 0, 1, 1};
+            v.push_back(c);
+        }
+        return v;
+    };
+    const auto lefts = [&] {
+        std::vector<int> v;
+        for (const ui::PaintCommand& c : s.Commands())
+            v.push_back(c.rect.left);
+        return v;
+    };
+    s.Fill({1, 0, 1, 1}, 0);
+    s.ReplaceLayer("anim", fills({10, 11}));  // a new layer goes to the end
+    s.Fill({2, 0, 1, 1}, 0);
+    EXPECT_EQ(lefts(), (std::vector<int>{1, 10, 11, 2}));
+    EXPECT_EQ(s.Commands()[1].layer, "anim");
+    for (int frame = 0; frame < 5000; ++frame)
+        s.ReplaceLayer("anim", fills({20, 21, 22}));
+    EXPECT_EQ(lefts(), (std::vector<int>{1, 20, 21, 22, 2}));  // in its place, the rest untouched
+    s.ReplaceLayer("anim", {});
+    EXPECT_EQ(lefts(), (std::vector<int>{1, 2}));
+    const int before = told;
+    s.ReplaceLayer("anim", {});
+    EXPECT_EQ(told, before) << "removing a layer that is not there changes nothing";
+}
+
 TEST_F(SurfaceTest, BitmapsAreFoundByTheNameTheyWereRegisteredWith)
 {
     ui::ClearBitmaps();

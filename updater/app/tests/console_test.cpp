@@ -92,7 +92,7 @@ TEST_F(InertConsoleTest, LeftOverTextIsReportedAndTheConsoleRunsOn)
     EXPECT_EQ(Open(), std::vector<Child>{Child::Terminal});
 }
 
-TEST_F(InertConsoleTest, DISABLED_AChildOpenedFromTheConsolesModalRunTakesClicks)
+TEST_F(InertConsoleTest, AChildOpenedFromTheConsolesModalRunTakesClicks)
 {
     auto console = Make();
     InertChild& terminal = Of(Child::Terminal);
@@ -330,7 +330,7 @@ TEST_F(AppTest, F1ShowsTheAboutBoxWithSmuAndTheHelpContentsWithout)
                 loop_->After(10, [&w] { w.UserClose(); });
                 return;
             }
-            loop_->After(10, [&] { updater::CFenwoldApp::Instance()->OnHelp(); });
+            loop_->After(10, [&w] { EXPECT_TRUE(w.UserKeyDown(ui::kKeyF1, 0)); });
             loop_->After(100, [&w] { w.UserClose(); });
         });
         EXPECT_EQ(app.InitInstance(smu ? "SMU" : ""), 0);

@@ -13,6 +13,8 @@
 #include "usb/sensor_device.h"
 #include "usbio/sim.h"
 
+#include "simulated_device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -60,15 +62,8 @@ struct Shown {
     unsigned type;
 };
 
-class FirmwareFileCheck : public ::testing::Test {
+class FirmwareFileCheck : public ::testing::Test, protected SimulatedDeviceWorld {
 protected:
-    platform::VirtualClock clock;
-    platform::ScopedClock scopedClock{clock};
-    ui::ScopedHeadlessLoop loop;
-    usbio::SimBackend backend;
-    usbio::ScopedBackend scopedBackend{backend};
-    mfc::ScriptedDialogService dialogs;
-    mfc::ScopedDialogService scopedDialogs{dialogs};
     qpx_test::TempFolder folder{"firmware_file"};
     ui::Window owner{"owner"};
     std::shared_ptr<usbio::SimulatedSensor> sensor;
@@ -332,6 +327,26 @@ TEST_F(FirmwareFileCheck, ModeWordTwoMeansNoErase)
     EXPECT_EQ(firmware.HeaderLength(), 236);
     EXPECT_TRUE(Check(Header().U32(232, 0x102)));
     EXPECT_FALSE(firmware.NoErase());
+}
+
+TEST_F(FirmwareFileCheck, TheSampleFileFitsTheDefaultSensorOnly)
+{
+    const usbio::SimSensorSpec standard;
+    Attach(standard.serialNumber);
+    file.SetPath(QPX_SAMPLE_FIRMWARE);
+    firmware.SetContext(nullptr, &file, device.get());
+    EXPECT_TRUE(firmware.CheckHeader());
+    EXPECT_EQ(Messages(), Texts{});
+    EXPECT_EQ(firmware.CheckFlags(), 0x3FFF);
+    EXPECT_FALSE(firmware.NoErase());
+
+    // A sensor outside the serial range is refused.
+    device = std::make_unique<fenwold::CUsbSensorDevice>();
+    backend.Remove(sensor);
+    Attach("200000");
+    firmware.SetContext(nullptr, &file, device.get());
+    EXPECT_FALSE(firmware.CheckHeader());
+    EXPECT_EQ(Messages(), Texts{"Serialnumber is not in the permitted range !\r\nHighest SN: 199999\r\nCurrent SN: 200000"});
 }
 
 }  // namespace

@@ -24,9 +24,10 @@ namespace {
 
 // Refinements of SignalFindFirst's grid: steps of 0.001, 1e-4, ... 1e-8.
 constexpr int kFindFirstLevels = 6;
-// Steps one walk of SignalFindFirst may take (x up to 1000 on the coarsest grid) before it gives
-// up: a polynomial that stays in [0, target) would otherwise be walked forever.
-constexpr std::int64_t kFindFirstMaxSteps = 1'000'000;
+// Steps one walk of SignalFindFirst may take (x up to 100 on the coarsest grid, far beyond the
+// small values the fine grid is made for) before it gives up: a polynomial that stays in
+// [0, target) would otherwise be walked forever.
+constexpr std::int64_t kFindFirstMaxSteps = 100'000;
 
 // Detector modes of SignalDetector.
 enum DetectorMode : Long { kDetectMaximum = 0, kDetectMinimum = 1, kDetectMean = 2, kDetectRms = 3 };

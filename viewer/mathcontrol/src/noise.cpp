@@ -70,9 +70,12 @@ MathStatus MathControl::SignalNoise(double bandwidth, double fs, Long n, float s
     // Reset, then seed: equal seeds give equal noise whatever was drawn before.
     runtime::Rnd(-1);
     runtime::Randomize(static_cast<double>(seed));
-    std::vector<double> m, p, re, im;
-    RandomPhaseSpectrum(n, lo, hi, m, p);
-    MC_TRY(FromAnalysis(analysis::ToRect(m, p, re, im)));
+    std::vector<double> re, im;
+    {
+        std::vector<double> m, p;
+        RandomPhaseSpectrum(n, lo, hi, m, p);
+        MC_TRY(FromAnalysis(analysis::ToRect(m, p, re, im)));
+    }
     MC_TRY(FlipHalves(re));
     MC_TRY(FlipHalves(im));
     if (removeMean) {

@@ -52,23 +52,101 @@ std::vector<double> TaperedCosine(std::int64_t n, double pi)
     return w;
 }
 
-// y(i) += h(k) * x(i - k) for k from the last tap down, each output summed in that order. The
-// loop over k runs outside so the inner loop is a plain vectorisable axpy. Only h's lower bound
-// matters: output position p reads x at position p - (hLower + kk).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// Built for the baseline and for AVX2 (without FMA, which would change the sums' last bits);
+// not under the thread sanitizer, whose runtime is not up yet when the build is picked at load.
+#define QPX_FILTER_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QPX_FILTER_CLONES
+#endif
+
+// Outputs are made in blocks small enough to stay in the first-level cache while every tap
+// passes over them.
+constexpr std::int64_t kFilterBlock = 1024;
+
+// Calls step(first, last, kk, lag) for each block of outputs and each tap kk from the last down:
+// outputs first .. last - 1 (positions) take tap kk times x at position p - lag. Every output
+// is so summed from the last tap down, whatever the blocking.
+template <typename Step>
+inline void ForEachTapRun(std::int64_t n, std::int64_t taps, std::int64_t hLower, Step step)
+{
+    for (std::int64_t b0 = 0; b0 < n; b0 += kFilterBlock) {
+        const std::int64_t b1 = std::min(n, b0 + kFilterBlock);
+        for (std::int64_t kk = taps - 1; kk >= 0; --kk) {
+            const std::int64_t lag = hLower + kk;
+            const std::int64_t first = std::max(b0, lag), last = std::min(b1, n + lag);
+            if (first < last) step(first, last, kk, lag);
+        }
+    }
+}
+
+// y(i) = sum of h(k) * x(i - k); only h's lower bound matters, as x and y share their bounds.
+// Inside a block, outputs that all of four consecutive taps reach take the four in one pass
+// (the running sum kept in a register, still added tap by tap from the last down); the
+// outputs near the record's ends take the taps one by one.
+QPX_FILTER_CLONES
 void Convolve(const std::vector<double>& x, const std::vector<double>& h, std::int64_t hLower, std::vector<double>& y)
 {
     const auto n = static_cast<std::int64_t>(x.size());
     y.assign(x.size(), 0.0);
-    for (auto kk = static_cast<std::int64_t>(h.size()) - 1; kk >= 0; --kk) {
+    double* const yd = y.data();
+    const double* const xd = x.data();
+    // tap kk on output positions [from, to), clipped to where x(i - k) exists
+    auto oneTap = [&](std::int64_t kk, std::int64_t from, std::int64_t to) {
         const std::int64_t lag = hLower + kk;
-        const std::int64_t first = std::max<std::int64_t>(0, lag), last = std::min<std::int64_t>(n, n + lag);
-        if (first >= last) continue;
+        from = std::max(from, lag);
+        to = std::min(to, n + lag);
         const double hk = h[static_cast<std::size_t>(kk)];
-        double* out = y.data() + first;
-        const double* in = x.data() + (first - lag);
-        const std::int64_t count = last - first;
-        for (std::int64_t t = 0; t < count; ++t) out[t] += hk * in[t];
+        for (std::int64_t p = from; p < to; ++p) yd[p] += hk * xd[p - lag];
+    };
+    for (std::int64_t b0 = 0; b0 < n; b0 += kFilterBlock) {
+        const std::int64_t b1 = std::min(n, b0 + kFilterBlock);
+        std::int64_t kk = static_cast<std::int64_t>(h.size()) - 1;
+        for (; kk >= 3; kk -= 4) {
+            const std::int64_t lag = hLower + kk;  // the group's lags are lag, lag - 1, lag - 2, lag - 3
+            const std::int64_t lo = std::min(b1, std::max(b0, lag)), hi = std::max(lo, std::min(b1, n + lag - 3));
+            for (int d = 0; d < 4; ++d) oneTap(kk - d, b0, lo);
+            const double h0 = h[static_cast<std::size_t>(kk)], h1 = h[static_cast<std::size_t>(kk - 1)];
+            const double h2 = h[static_cast<std::size_t>(kk - 2)], h3 = h[static_cast<std::size_t>(kk - 3)];
+            if (lo < hi) {
+                const double* __restrict in = xd + (lo - lag);
+                double* __restrict out = yd + lo;
+                const std::int64_t count = hi - lo;
+                for (std::int64_t t = 0; t < count; ++t) {
+                    double o = out[t];
+                    o += h0 * in[t];
+                    o += h1 * in[t + 1];
+                    o += h2 * in[t + 2];
+                    o += h3 * in[t + 3];
+                    out[t] = o;
+                }
+            }
+            for (int d = 0; d < 4; ++d) oneTap(kk - d, hi, b1);
+        }
+        for (; kk >= 0; --kk) oneTap(kk, b0, b1);
     }
+}
+
+QPX_FILTER_CLONES
+void ConvolveComplex(const std::vector<double>& xr, const std::vector<double>& xi, const std::vector<double>& hr,
+                     const std::vector<double>& hi, std::int64_t hLower, std::vector<double>& yr,
+                     std::vector<double>& yi)
+{
+    yr.assign(xr.size(), 0.0);
+    yi.assign(xr.size(), 0.0);
+    ForEachTapRun(static_cast<std::int64_t>(xr.size()), static_cast<std::int64_t>(hr.size()), hLower,
+                  [&](std::int64_t first, std::int64_t last, std::int64_t kk, std::int64_t lag) {
+                      const double a = hr[static_cast<std::size_t>(kk)], b = hi[static_cast<std::size_t>(kk)];
+                      double* __restrict outR = yr.data() + first;
+                      double* __restrict outI = yi.data() + first;
+                      const double* __restrict inR = xr.data() + (first - lag);
+                      const double* __restrict inI = xi.data() + (first - lag);
+                      const std::int64_t count = last - first;
+                      for (std::int64_t t = 0; t < count; ++t) {
+                          outR[t] += a * inR[t] - b * inI[t];
+                          outI[t] += a * inI[t] + b * inR[t];
+                      }
+                  });
 }
 
 MathStatus CheckAll(const std::vector<double>& v)
@@ -245,23 +323,8 @@ MathStatus MathControl::SignalFilterComplex(const Variant& xRe, const Variant& x
     for (std::int64_t k = ahr.Lower(); k <= ahr.Upper(); ++k)
         MC_TRY(ahi.Get(k, hi[static_cast<std::size_t>(k - ahr.Lower())]));
 
-    const auto n = static_cast<std::int64_t>(xr.size());
-    std::vector<double> yr(xr.size(), 0.0), yi(xr.size(), 0.0);
-    for (auto kk = static_cast<std::int64_t>(hr.size()) - 1; kk >= 0; --kk) {
-        const std::int64_t lag = ahr.Lower() + kk;
-        const std::int64_t first = std::max<std::int64_t>(0, lag), last = std::min<std::int64_t>(n, n + lag);
-        if (first >= last) continue;
-        const double a = hr[static_cast<std::size_t>(kk)], b = hi[static_cast<std::size_t>(kk)];
-        double* outR = yr.data() + first;
-        double* outI = yi.data() + first;
-        const double* inR = xr.data() + (first - lag);
-        const double* inI = xi.data() + (first - lag);
-        const std::int64_t count = last - first;
-        for (std::int64_t t = 0; t < count; ++t) {
-            outR[t] += a * inR[t] - b * inI[t];
-            outI[t] += a * inI[t] + b * inR[t];
-        }
-    }
+    std::vector<double> yr, yi;
+    ConvolveComplex(xr, xi, hr, hi, ahr.Lower(), yr, yi);
     MC_TRY(CheckAll(yr));
     MC_TRY(CheckAll(yi));
     outRe = NewArray(axr.Lower(), std::move(yr));

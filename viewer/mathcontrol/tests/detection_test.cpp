@@ -109,6 +109,8 @@ TEST(FindFirst, RefiningWalkWithoutStepBack)
         {{0, 1}, 0.0105, true, 0.01111111, 0.01111111},
         // x^2 = 1 near 1: found, just past it
         {{0, 0, 1}, 1, true, 1, 1 + 0.00111112},
+        // far along the coarsest grid, still within the walk's limit
+        {{0, 1}, 50, true, 50, 50 + 0.00111112},
         // goes negative after 0.5: 1 - 2x
         {{1, -2}, 5, false, 0, 0},
         // a parabola that turns below zero before the target
@@ -132,7 +134,8 @@ TEST(FindFirst, GivesUpWhenTheTargetIsNeverReached)
         std::vector<double> coefficients;
         double target;
     };
-    const Case cases[] = {{{0}, 1}, {{0.5, 0, 0}, 1}, {{0, 1e-9}, 1e9}, {{}, 1}, {{0, 1}, NAN}};
+    // (x = 150 lies beyond the 100 000 steps of 0.001 the walk may take)
+    const Case cases[] = {{{0}, 1}, {{0.5, 0, 0}, 1}, {{0, 1e-9}, 1e9}, {{}, 1}, {{0, 1}, NAN}, {{0, 1}, 150}};
     MathControl mc;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "target " << c.target << " with " << c.coefficients.size() << " coefficients");

@@ -182,6 +182,15 @@ TEST(SignalFilterReal, SameBitsAsTheDirectLoops)
             ASSERT_EQ(mc.SignalFilterReal(Arr(x, xl), Arr(h, hl), out), kOk);
             EXPECT_TRUE(IsArray(out, DirectFilter(x, xl, h, hl), xl)) << xl << " " << hl;
         }
+    // records longer than the filter's working blocks, tap counts on both sides of a multiple of 4
+    const V longX = Noise(2500, 7);
+    for (std::size_t taps : {1, 3, 4, 37, 64})
+        for (Long hl : {0, 1, -20, 1030, 2490}) {
+            const V longH = Noise(taps, 8);
+            Variant out;
+            ASSERT_EQ(mc.SignalFilterReal(Arr(longX, 2), Arr(longH, hl), out), kOk);
+            EXPECT_TRUE(IsArray(out, DirectFilter(longX, 2, longH, hl), 2)) << taps << " " << hl;
+        }
     struct Case {
         V h;
         Long hl;

@@ -378,6 +378,29 @@ TEST(CompiledFormula, EvalOkFollowsTheLastEval)
     EXPECT_EQ(p.ErrorDescription(), "Evaluation error <1 / 0> at pos: 2");  // kept until the next store
 }
 
+TEST(CompiledFormula, ConstantPartsKeepTheirValueAndRndStaysRandom)
+{
+    MathParser p;
+    // the constant "2^0.5" is evaluated after a row that fails for x = 0
+    ASSERT_TRUE(p.StoreExpression("(1/x)+2^0.5"));
+    p.VarValue(1, 0);
+    EXPECT_EQ(p.Eval(), 0.0);
+    EXPECT_FALSE(p.EvalOk());
+    for (double x : {1.0, 4.0, 0.5}) {
+        p.VarValue(1, x);
+        EXPECT_EQ(p.Eval(), 1 / x + std::pow(2.0, 0.5)) << x;
+    }
+
+    runtime::Rnd(-1.0f);
+    const double first = runtime::Rnd();
+    const double second = runtime::Rnd();
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(p.StoreExpression("rnd(1)"));
+    runtime::Rnd(-1.0f);
+    EXPECT_EQ(p.Eval(), first);
+    EXPECT_EQ(p.Eval(), second);
+}
+
 TEST(CompiledFormula, CopiedParsersEvaluateTheirOwnTables)
 {
     auto original = std::make_unique<MathParser>();

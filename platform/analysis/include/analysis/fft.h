@@ -22,6 +22,6 @@ Status Fft(std::span<double> re, std::span<double> im);
 Status InverseFft(std::span<double> re, std::span<double> im);
 
 // The longest array either transform takes; longer ones fail with OutOfMemory.
-inline constexpr std::size_t kMaxFftLength = std::size_t{1} << 26;
+inline constexpr std::size_t kMaxFftLength = std::size_t{1} << 24;
 
 }  // namespace analysis

@@ -104,7 +104,8 @@ inline constexpr LPARAM MakeLParam(std::int32_t lo, std::int32_t hi)
 
 // One control of a dialog template. Rectangles are in pixels of the dialog's client area.
 struct DialogItem {
-    enum Kind { Edit, Combo, Button, CheckBox, GroupBox, Static, ListBox, Progress };
+    // Animate: an animation control (CAnimateCtrl), drawn onto the dialog's paint surface.
+    enum Kind { Edit, Combo, Button, CheckBox, GroupBox, Static, ListBox, Progress, Animate };
     Kind kind = Static;
     std::int32_t id = -1;
     std::string text;
@@ -307,6 +308,10 @@ public:
     bool PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     bool SetTimer(UINT id, UINT ms);
     bool KillTimer(UINT id);
+    // A window timer of one of the dialog's controls (an animation's): its ticks run tick and
+    // never reach the dialog's own WM_TIMER handling. It ends with the window. FALSE without one.
+    bool SetControlTimer(std::int32_t controlId, UINT ms, std::function<void()> tick);
+    void KillControlTimer(std::int32_t controlId);
 
     // Outer rectangle in screen coordinates.
     RECT GetWindowRect() const override;
@@ -351,6 +356,8 @@ private:
     friend class CWnd;
     class Host;
     bool MakeWindow();
+    // TRUE when the timer id belongs to a control; its tick has run then.
+    bool RunControlTimer(UINT timerId);
     // The parent's dialog window, else the main window's; never this dialog's own.
     ui::Window* OwnerWindow() const;
     void BuildControls();
@@ -373,6 +380,7 @@ private:
     std::vector<CWnd*> bound_;
     std::vector<std::pair<std::pair<UINT, UINT>, std::function<void()>>> commands_;
     std::map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> messages_;
+    std::map<UINT, std::function<void()>> controlTimers_;
     CDC surface_;
     CMenu menu_;
     std::string bigIcon_;

@@ -40,6 +40,7 @@ struct PaintCommand {
     std::string bitmap;         // Bitmap: a registered name
     int sourceX = 0;            // Bitmap: the part of the bitmap copied starts here
     int sourceY = 0;
+    std::string layer;          // empty, or the layer a redrawn picture replaces as a whole
 };
 
 class PaintSurface {
@@ -52,6 +53,10 @@ public:
                   const runtime::FontSpec& font, std::optional<Color> opaqueBack = std::nullopt);
     void DrawBitmap(const std::string& name, const Rect& rect, int sourceX = 0, int sourceY = 0);
     void Add(PaintCommand command);
+    // Replaces every command of the layer with commands (all given that layer), where the
+    // layer's first command stood (at the end when it had none): a picture redrawn many
+    // times a second, such as an animation, keeps its place and never piles up.
+    void ReplaceLayer(const std::string& layer, std::vector<PaintCommand> commands);
     void Clear();
     const std::vector<PaintCommand>& Commands() const { return commands_; }
 

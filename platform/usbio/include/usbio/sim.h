@@ -1,8 +1,10 @@
 #pragma once
-// A simulated sensor in application mode behind the driver interface, and the backend that
-// attaches such sensors. Tests reach in to inject faults and to see what went over the wire.
+// A simulated sensor behind the driver interface, in its application or its boot loader, and the
+// backend that attaches such sensors. Tests reach in to inject faults and to see what went over
+// the wire; a second sensor arriving is SimBackend::Attach at the chosen moment.
 
 #include "usbio/records.h"
+#include "usbio/sensor_requests.h"
 #include "usbio/usbio.h"
 
 #include <array>
@@ -76,32 +78,6 @@ struct SimBootTiming {
     std::uint32_t programMs = 3000;
     std::uint32_t manifestMs = 600;
 };
-
-// Vendor requests of the boot loader protocol.
-namespace boot_request {
-inline constexpr std::uint8_t kStartBootLoader = 0;  // OUT, index 1
-inline constexpr std::uint8_t kReset = 1;            // OUT: value 1 index 1 starts the application; 0, 0 resets
-inline constexpr std::uint8_t kParameter = 2;        // OUT, value at the parameter index
-inline constexpr std::uint8_t kDownload = 3;         // OUT, index 64 starts, 65 accepts the image
-inline constexpr std::uint8_t kDownloadStatus = 4;   // IN, index 1 download, 2 checksum
-inline constexpr std::uint8_t kPhaseStatus = 5;      // IN, index 1 erase, 2 programming, 3 progress, 4 manifestation
-inline constexpr std::uint8_t kDeviceInfo = 6;       // IN, index 1 masks, 2 to 4 hardware texts, 5 name
-
-inline constexpr std::uint16_t kSizeLow = 1;
-inline constexpr std::uint16_t kSizeHigh = 2;
-inline constexpr std::uint16_t kMode = 16;
-inline constexpr std::uint16_t kCrcLow = 32;
-inline constexpr std::uint16_t kCrcHigh = 33;
-inline constexpr std::uint16_t kDownloadStart = 64;
-inline constexpr std::uint16_t kDownloadAccepted = 65;
-inline constexpr std::uint16_t kStatusDownload = 1;
-inline constexpr std::uint16_t kStatusChecksum = 2;
-inline constexpr std::uint16_t kStatusErase = 1;
-inline constexpr std::uint16_t kStatusProgram = 2;
-inline constexpr std::uint16_t kStatusProgress = 3;
-inline constexpr std::uint16_t kStatusManifest = 4;
-inline constexpr std::uint16_t kModeNoErase = 2;
-}  // namespace boot_request
 
 struct SimVendorRequest {
     bool in = false;

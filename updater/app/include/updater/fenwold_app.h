@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "mfc/wnd.h"
+
 namespace updater {
 
 class CFenwoldDlg;
@@ -28,13 +30,12 @@ private:
     int fd = -1;
 };
 
-class CFenwoldApp {
+class CFenwoldApp : public mfc::CWinApp {
 public:
-    static constexpr unsigned ID_HELP = 57670;
-
     // Runs the program on the command-line text; returns its exit code.
     int InitInstance(const std::string& commandLine);
-    // F1: the About box with SMU, else the help contents.
+    // ID_HELP (F1): the About box with SMU, else the help contents.
+    bool OnCommand(mfc::UINT id, mfc::UINT code) override;
     void OnHelp();
 
     CFenwoldDlg* Console() const { return console; }

@@ -32,7 +32,7 @@ public:
     static constexpr const char* kTitle = "QPX Control Console";  // string 32836
     static constexpr const char* kSettingsFileName = "Fenwold.ini";
     static constexpr const char* kDefaultHelpFile = "Fenwold.hlp";
-    static constexpr const char* kIcon = "IDR_MAINFRAME";  // icon 107
+    static constexpr const char* kIcon = "fenwold.png";  // icon 107, beside the program
     static constexpr const char* kServiceAccessCode = "5817";
 
     enum : std::uint32_t {

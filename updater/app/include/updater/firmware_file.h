@@ -73,20 +73,14 @@ enum FirmwareCheck : std::uint16_t {
     kChecksNeedingDeviceInfo = 0x3FC0,
 };
 
-// The sensor's device-info requests (IN request 6, value 0, selector in the index).
-namespace device_info {
-inline constexpr std::uint8_t kRequest = 6;
-inline constexpr std::uint16_t kMasks = 1;  // u32 permission mask, u32 refuse mask
-inline constexpr std::uint16_t kHardwareVersion = 2;
-inline constexpr std::uint16_t kHardwareVariant = 3;
-inline constexpr std::uint16_t kHardwareSubvariant = 4;
-inline constexpr std::uint32_t kMasksLength = 8;
-inline constexpr std::uint32_t kTextLength = 10;
-inline constexpr std::size_t kBufferSize = 12;
-}  // namespace device_info
+// The device-info requests read into a buffer this large, cleared before each.
+inline constexpr std::size_t kDeviceInfoBufferSize = 12;
 
 class CFirmwareFile {
 public:
+    // What a range limit of the header bounds.
+    enum class RangeValue { Serial, Version, Variant, Subvariant };
+
     CFirmwareFile() = default;
     virtual ~CFirmwareFile() = default;
     CFirmwareFile(const CFirmwareFile&) = delete;
@@ -120,6 +114,8 @@ private:
     // A text field up to its first zero byte, never past its width.
     std::string HeaderText(const firmware_header::Field& field) const;
     bool Fail(const std::string& text) const;
+    // The sensor's serial number or one of its hardware texts (a row of the range checks).
+    const std::string& RangeText(RangeValue value) const;
     bool CheckRanges(std::uint16_t flags);
     bool CheckMasks(std::uint16_t flags);
 

@@ -203,9 +203,9 @@ public:
     // Swaps the two halves of each array in place (zero frequency to the middle). An odd length
     // fails with SubscriptOutOfRange and leaves both arrays.
     MathStatus FFTFlip(Variant& re, Variant& im);
-    // Indices of the count largest samples between first and last (each only where it lies within
-    // the bounds), each blanking width samples either side before the next is looked for. count < 1
-    // gives the single element 0.
+    // Indices (a Double array 0 To count - 1) of the count largest samples between first and last
+    // (each only where it lies within the bounds), each blanking width samples either side before
+    // the next is looked for. count < 1 gives the single element 0.
     MathStatus SignalPeakDetect(const Variant& x, Integer count, Variant& peaks, std::optional<Long> width = {},
                                 std::optional<Long> first = {}, std::optional<Long> last = {});
     // Share of the histogram's total above each bin: 1 - (running sum) / total, bounds kept.

@@ -88,8 +88,10 @@ private:
     // operands and result resolved. An operand is read from its variable, from its slot (a
     // constant, or a result handed on earlier) or, when the row evaluated just before handed
     // its result to it, straight from that result. The slots are written all the same, so the
-    // table reads as before. A copied parser still points into the original's table, so Eval
-    // builds it again when the table has moved.
+    // table reads as before. Rows of constants alone (rnd aside) give the same value and write
+    // the same places every time: once one evaluation has run through, Eval runs only the
+    // other rows (liveSteps_). A copied parser still points into
+    // the original's table, so Eval builds it again when the table has moved.
     struct VarSlot {
         double* slot;
         const double* var;
@@ -106,6 +108,9 @@ private:
     };
     std::vector<VarSlot> varSlots_;
     std::vector<Step> steps_;
+    std::vector<Step> liveSteps_;
+    bool hasConstants_ = false;
+    bool constantsDone_ = false;
     const ExprTableRow* compiledRows_ = nullptr;
     const OperandRecord* compiledVars_ = nullptr;
 };

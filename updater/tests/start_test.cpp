@@ -1,0 +1,225 @@
+// The Fenwold program through its start function on the Qt shell (offscreen), in a fresh working
+// folder: the console, the About box and the device selection for two simulated sensors are
+// rendered to PNG files beside the test, and OK ends the program with 0 and a version-92
+// settings file.
+#include <QAction>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fenwold/start.h"
+#include "qpx_test/temp_folder.h"
+#include "qt_fixture.h"
+#include "ui/control.h"
+#include "ui/window.h"
+#include "updater/fenwold_app.h"
+#include "updater/fenwold_dlg.h"
+
+namespace {
+
+ui::Window* WindowCaptioned(const std::string& caption)
+{
+    for (ui::Window* w : ui::TopLevelWindows())
+        if (w->Caption() == caption)
+            return w;
+    return nullptr;
+}
+
+bool OnScreen(const ui::Window* w)
+{
+    QWidget* widget = w != nullptr ? qtshell::WindowWidget(*w) : nullptr;
+    return widget != nullptr && widget->isVisible();
+}
+
+template <class T>
+T* ControlCaptioned(ui::Window& w, const std::string& caption)
+{
+    for (ui::Control* c : w.Controls())
+        if (auto* t = dynamic_cast<T*>(c); t != nullptr && t->Caption() == caption)
+            return t;
+    return nullptr;
+}
+
+void Click(ui::Window& w, const std::string& caption)
+{
+    auto* button = ControlCaptioned<ui::CommandButton>(w, caption);
+    ASSERT_NE(button, nullptr) << caption;
+    auto* widget = qobject_cast<QPushButton*>(qtshell::ControlWidget(*button));
+    ASSERT_NE(widget, nullptr) << caption;
+    widget->click();
+}
+
+std::string Shot(const ui::Window& w, const std::string& name)
+{
+    const char* base = std::getenv("QPX_TEST_TMP");
+    const std::string path = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + name;
+    EXPECT_TRUE(qtshell::WindowWidget(w)->grab().save(QString::fromStdString(path))) << path;
+    return path;
+}
+
+class FenwoldStartTest : public ::testing::Test {
+protected:
+    FenwoldStartTest()
+    {
+        qttest::TheApp();
+        if (::getcwd(previous_, sizeof previous_) == nullptr)
+            previous_[0] = '\0';
+        EXPECT_EQ(::chdir(folder_.Path().c_str()), 0);
+        ::setenv("XDG_RUNTIME_DIR", folder_.Path().c_str(), 1);
+    }
+    ~FenwoldStartTest() override
+    {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        if (previous_[0] != '\0') {
+            EXPECT_EQ(::chdir(previous_), 0);
+        }
+    }
+
+    // Steps the program through the user's actions: each waits until its window is there,
+    // then acts from a fresh Qt event, so a dialog it opens runs its own loop meanwhile.
+    struct Step {
+        const char* name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    int Run(std::vector<Step> steps, std::vector<const char*> args)
+    {
+        std::size_t next = 0;
+        int polls = 0;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (next >= steps.size())
+                return;
+            // A bound only so that a broken build fails instead of hanging; nothing is timed.
+            if (++polls > 6000) {
+                ADD_FAILURE() << "stuck before step " << steps[next].name;
+                next = steps.size();
+                ui::Quit(99);
+                return;
+            }
+            if (!steps[next].ready())
+                return;
+            QTimer::singleShot(0, steps[next].act);
+            ++next;
+        });
+        timer.start();
+        args.insert(args.begin(), "fenwold");
+        std::vector<char*> argv;
+        for (const char* a : args)
+            argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(args.size());
+        const int code = fenwold::Start(argc, argv.data());
+        EXPECT_EQ(next, steps.size()) << "the program ended before all steps ran";
+        return code;
+    }
+
+    static updater::CFenwoldDlg* Console()
+    {
+        updater::CFenwoldApp* app = updater::CFenwoldApp::Instance();
+        return app != nullptr ? app->Console() : nullptr;
+    }
+    static ui::Window* ConsoleWindow()
+    {
+        updater::CFenwoldDlg* console = Console();
+        return console != nullptr ? console->UiWindow() : nullptr;
+    }
+
+    qpx_test::TempFolder folder_{"fenwold_start"};
+    std::vector<std::string> shots_;
+
+private:
+    char previous_[4096] = {};
+};
+
+TEST_F(FenwoldStartTest, ConsoleAboutAndDeviceSelectionOnScreenThenOkEndsWithZeroAndASettingsFile)
+{
+    ::setenv("QPX_USB_SIM", "QPX-W83:100001,QPX-W30:7:Power B", 1);
+    std::vector<std::string> lines;
+    bool consoleHiddenWithChild = false;
+    const int code = Run(
+        {
+            {"console shown", [] { return OnScreen(ConsoleWindow()); },
+             [&] {
+                 EXPECT_EQ(ConsoleWindow()->Caption(), "QPX Control Console");
+                 shots_.push_back(Shot(*ConsoleWindow(), "fenwold_console.png"));
+                 auto* about = ControlCaptioned<ui::MenuItem>(*ConsoleWindow(), "&About");
+                 ASSERT_NE(about, nullptr);
+                 qtshell::MenuAction(*about)->trigger();
+             }},
+            {"About box shown", [] { return OnScreen(WindowCaptioned("About Fenwold")); },
+             [&] {
+                 ui::Window& about = *WindowCaptioned("About Fenwold");
+                 shots_.push_back(Shot(about, "fenwold_about.png"));
+                 Click(about, "OK");
+             }},
+            {"About box closed", [] { return WindowCaptioned("About Fenwold") == nullptr; },
+             [] { Click(*ConsoleWindow(), "&Terminal"); }},
+            {"selection shown", [] { return OnScreen(WindowCaptioned("Select USB device")); },
+             [&] {
+                 ui::Window& select = *WindowCaptioned("Select USB device");
+                 shots_.push_back(Shot(select, "fenwold_select.png"));
+                 for (ui::Control* c : select.Controls())
+                     if (auto* list = qobject_cast<QListWidget*>(qtshell::ControlWidget(*c))) {
+                         for (int i = 0; i < list->count(); ++i)
+                             lines.push_back(list->item(i)->text().toStdString());
+                         list->setCurrentRow(1);
+                     }
+                 Click(select, "&Ok");
+             }},
+            {"terminal open", [] { return OnScreen(WindowCaptioned("Terminal")); },
+             [&] {
+                 consoleHiddenWithChild = !OnScreen(ConsoleWindow());
+                 EXPECT_EQ(Console()->Device().GetSerialNumber(), "7");
+                 Click(*WindowCaptioned("Terminal"), "Close");
+             }},
+            {"console back", [] { return WindowCaptioned("Terminal") == nullptr && OnScreen(ConsoleWindow()); },
+             [] { Click(*ConsoleWindow(), "&OK"); }},
+        },
+        {});
+    ::unsetenv("QPX_USB_SIM");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Dev#0 100001 QPX-W83 Tavrek (simulated sensor)",
+                                               "Dev#1 7 Power B Tavrek (simulated sensor)"}));
+    EXPECT_TRUE(consoleHiddenWithChild);
+    EXPECT_EQ(qpx_test::ReadBytes(folder_.File("Fenwold.ini")),
+              qpx_test::ReadBytes(std::string(QPX_CONSOLE_TEST_DATA) + "/Fenwold.ini"));
+    for (const std::string& shot : shots_) {
+        QPixmap image(QString::fromStdString(shot));
+        EXPECT_GT(image.width(), 100) << shot;
+        EXPECT_GT(image.height(), 50) << shot;
+    }
+}
+
+TEST_F(FenwoldStartTest, WithoutADisplayItSaysSoAndEndsWithOne)
+{
+    const char* saved[] = {std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")};
+    const std::string keep[] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : "", saved[2] ? saved[2] : ""};
+    const char* names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"};
+    for (const char* name : names)
+        ::unsetenv(name);
+    EXPECT_FALSE(fenwold::DisplayAvailable());
+    char program[] = "fenwold";
+    char* argv[] = {program, nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(fenwold::Start(1, argv), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("no display"), std::string::npos) << said;
+    EXPECT_NE(said.find("xvfb-run ./run-fenwold"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    for (int i = 0; i < 3; ++i)
+        if (saved[i] != nullptr)
+            ::setenv(names[i], keep[i].c_str(), 1);
+    EXPECT_FALSE(::access(folder_.File("Fenwold.ini").c_str(), F_OK) == 0);
+}
+
+}  // namespace
