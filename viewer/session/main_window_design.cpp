@@ -71,6 +71,8 @@ void BuildMainWindow(MDIMainWindow& main)
     main.StopIt.OnClick = [&main] { main.StopIt_Click(); };
     main.Show_Settings.OnClick = [&main] { main.Show_Settings_Click(); };
     main.CalcGrid.OnDblClick = [&main] { main.CalcGrid_DblClick(); };
+    main.Load_Sensor_Settings.OnClick = [&main] { main.Load_Sensor_Settings_Click(); };
+    main.Save_Sensor_Settings.OnClick = [&main] { main.Save_Sensor_Settings_Click(); };
     main.FileSaveData.OnClick = [&main] { main.FileSaveData_Click(); };
     main.MFileExit.OnClick = [&main] { main.MFileExit_Click(); };
     main.SettingAlwaysOnTop.OnClick = [&main] { main.SettingAlwaysOnTop_Click(); };

@@ -146,14 +146,6 @@ private:
 
 }  // namespace
 
-void SetupFormWindow::WireSensorCommands()
-{
-    SensorZero.OnClick = [this] { SensorZero_Click(); };
-    cmdZeroAll.OnClick = [this] { cmdZeroAll_Click(); };
-    SensSelfTest.OnClick = [this] { SensSelfTest_Click(); };
-    SensInfo.OnClick = [this] { SensInfo_Click(); };
-}
-
 void SetupFormWindow::RunZeroing(Integer index, bool single)
 {
     SetMousePointer(ui::kPointerHourglass);
