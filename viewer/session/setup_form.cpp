@@ -15,9 +15,9 @@ constexpr double kPageTop = kMessageFrameHidden;
 constexpr double kInner = kSetupFrameWidth - 120;  // width of a frame inside a page
 constexpr double kRow = 315;                        // height of a text box or list
 constexpr double kLine = 255;                       // height of a label or check box
-constexpr double kBoxLeft = 1900;
-constexpr double kBoxWidth = 900;
-constexpr double kUnitLeft = 2850;
+constexpr double kBoxLeft = 2250;
+constexpr double kBoxWidth = 700;
+constexpr double kUnitLeft = 3000;
 
 std::string PictureFolder()
 {
@@ -86,7 +86,7 @@ void SetupFormWindow::BuildLayout()
     lblInputError.MoveTw(60, 240, kSetupFrameWidth - 240, 555);
 
     ui::Frame* pageFrames[] = {&GeneralFrame, &ModeFrame, &TriggerFrame, &CorrectionFrame, &AdvancedFrame};
-    const double pageHeights[] = {5000, kModeFrameHeight, 4000, 2300, 4600};
+    const double pageHeights[] = {5000, kModeFrameHeight, 4000, 2300, 3800};
     for (std::size_t i = 0; i < std::size(pageFrames); ++i) {
         pageFrames[i]->SetCaption(pages[i]);
         pageFrames[i]->MoveTw(0, kPageTop, kSetupFrameWidth, pageHeights[i]);
@@ -102,11 +102,11 @@ void SetupFormWindow::BuildLayout()
     AverageFrame.SetCaption("Averaging (excl. Scope)");
     AverageFrame.MoveTw(60, 1020, kInner, 2900);
     check(SensAVGState, "Averaging", 120, 240, 1500);
-    check(MovingAveraging, "Moving Averaging", 1680, 240, 1700);
+    check(MovingAveraging, "Moving Averaging", 1450, 240, 1900);
     const char* averagingModes[] = {"Resolution", "Fixed Noise: Content", "Normal: Length"};
     const double modeTops[] = {840, 1200, 1820};
     for (int i = 0; i < 3; ++i)
-        option(SensAvgMode.Load(i, &AverageFrame), averagingModes[i], 120, modeTops[i], 1750);
+        option(SensAvgMode.Load(i, &AverageFrame), averagingModes[i], 120, modeTops[i], 2100);
     text(AverageFrame, "Auto:", 120, 540, 1000);
     text(AverageFrame, "Manual:", 120, 1520, 1000);
     row(AverageFrame, SensAvgResValue, "", 810, "dB");
@@ -147,11 +147,11 @@ void SetupFormWindow::BuildLayout()
     row(ScopeFrame, ScopeTimeOffset, "Time Offset", 1020, "ms");
     check(ScopeRealtime, "Realtime", 120, 1380, 1500);
     check(ScopeAVGState, "Averaging", 120, 1700, 1500);
-    check(ScopeMovingAveraging, "Moving Averaging", 1620, 1700, 1650);
+    check(ScopeMovingAveraging, "Moving Averaging", 1300, 1700, 1900);
     text(ScopeFrame, "Auto:", 120, 2000, 1000);
     const double scopeModeTops[] = {2300, 2660, 3300};
     for (int i = 0; i < 3; ++i)
-        option(ScopeAvgMode.Load(i, &ScopeFrame), averagingModes[i], 120, scopeModeTops[i], 1750);
+        option(ScopeAvgMode.Load(i, &ScopeFrame), averagingModes[i], 120, scopeModeTops[i], 2100);
     text(ScopeFrame, "Manual", 120, 3000, 1000);
     row(ScopeFrame, ScopeAvgResValue, "", 2270, "dB");
     row(ScopeFrame, ScopeAvgSNRValue, "", 2630);
@@ -192,10 +192,10 @@ void SetupFormWindow::BuildLayout()
     row(CorrectionFrame, CorrFreqValue, "", 300, "MHz");
     check(CorrOffsetEnable, "Offset", 120, 690, 1700);
     row(CorrectionFrame, CorrOffsetValue, "", 660, "dB");
-    check(CorrGammaEnabled, "Gamma", 120, 1050, 1100);
-    CorrGammaAmp.MoveTw(1250, 1020, 750, kRow);
+    check(CorrGammaEnabled, "Gamma", 120, 1050, 1250);
+    CorrGammaAmp.MoveTw(1400, 1020, 750, kRow);
     CorrGammaAmp.SetBackColor(kSettingsBoxColor);
-    CorrGammaPhase.MoveTw(2050, 1020, 750, kRow);
+    CorrGammaPhase.MoveTw(2250, 1020, 700, kRow);
     CorrGammaPhase.SetBackColor(kSettingsBoxColor);
     text(CorrectionFrame, "\xB0", kUnitLeft, 1020, 300);
     check(CorrDutyEnable, "Duty Cycle", 120, 1410, 1700);
@@ -211,27 +211,27 @@ void SetupFormWindow::BuildLayout()
     check(SensInitCont, "Continuous Measurement", 120, 640, kInner - 240);
     RangeFrame.SetCaption("Diode Range Selection");
     RangeFrame.MoveTw(60, 1320, kInner, 1000);
-    option(SensRangeAuto, "auto, cross-over:", 120, 300, 1800);
+    option(SensRangeAuto, "auto, cross-over:", 120, 300, 2100);
     SensRangeXOver.MoveTw(kBoxLeft, 270, kBoxWidth, kRow);
     SensRangeXOver.SetBackColor(kSettingsBoxColor);
     text(RangeFrame, "dB", kUnitLeft, 270, 400);
     option(SensRangeManual, "manual", 120, 660, 1800);
     SensRangeValue.SetStyle(ui::ComboBox::DropdownList);
-    SensRangeValue.MoveTw(kBoxLeft, 630, 1200, kRow);
+    SensRangeValue.MoveTw(kBoxLeft - 300, 630, 1300, kRow);
     GraphSettingsFrame.SetCaption("Graph Settings");
-    GraphSettingsFrame.MoveTw(60, 2400, kInner, 2000);
+    GraphSettingsFrame.MoveTw(60, 2400, kInner, 1300);
+    // The scope and the time limits share their place: the mode shows one set of them.
     check(chkAutoScaleScope, "Autoscale scope display", 120, 240, kInner - 240);
+    check(chkAutoScaleTime, "Autoscale Time Display", 120, 240, kInner - 240);
     lblMin.SetCaption("Minimum");
-    lblMin.MoveTw(900, 540, 900, kLine);
+    lblMin.MoveTw(900, 560, 900, kLine);
     lblMax.SetCaption("Maximum");
-    lblMax.MoveTw(1900, 540, 900, kLine);
-    txtMinScope.MoveTw(900, 800, 900, kRow);
-    txtMaxScope.MoveTw(1900, 800, 900, kRow);
-    text(GraphSettingsFrame, "dBm", kUnitLeft, 800, 450);
-    check(chkAutoScaleTime, "Autoscale Time Display", 120, 1200, kInner - 240);
-    txtMinTime.MoveTw(900, 1500, 900, kRow);
-    txtMaxTime.MoveTw(1900, 1500, 900, kRow);
-    text(GraphSettingsFrame, "dBm", kUnitLeft, 1500, 450);
+    lblMax.MoveTw(1900, 560, 900, kLine);
+    txtMinScope.MoveTw(900, 820, 900, kRow);
+    txtMaxScope.MoveTw(1900, 820, 900, kRow);
+    txtMinTime.MoveTw(900, 820, 900, kRow);
+    txtMaxTime.MoveTw(1900, 820, 900, kRow);
+    text(GraphSettingsFrame, "dBm", kUnitLeft - 150, 820, 450);
 
     MoveTw(0, 0, kSetupFrameWidth + 100, kMessageFrameHidden + kModeFrameHeight + 250);
 }
