@@ -2,6 +2,7 @@
 // all of them, the self test and the sensor information, with their sessions, traces, status
 // grid texts, message boxes and failures, and what the next run finds afterwards.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "session/sensor_info.h"
 #include "session/setup_form.h"
 #include "ui/forms.h"
+#include "ui/peer.h"
 
 namespace sessiontest {
 namespace {
@@ -27,6 +29,40 @@ std::size_t IndexOf(const std::vector<std::string>& lines, const std::string& li
             return i;
     return lines.size();
 }
+
+// Sees every redraw of the status grid, as a screen would: the text and colour of the status
+// cell of row at that moment.
+class StatusCellWatch : public ui::PeerFactory {
+public:
+    explicit StatusCellWatch(int row) : row_(row) { ui::SetPeerFactory(this); }
+    ~StatusCellWatch() override { ui::SetPeerFactory(nullptr); }
+
+    std::unique_ptr<ui::WindowPeer> CreateWindowPeer(ui::Window&) override { return std::make_unique<NoWindow>(); }
+    std::unique_ptr<ui::ControlPeer> CreateControlPeer(ui::Control& control) override
+    {
+        if (control.Name() != "ResultGrid")
+            return nullptr;
+        return std::make_unique<Peer>(*this, static_cast<ui::Grid&>(control));
+    }
+
+    std::vector<std::pair<std::string, ui::Color>> drawn;
+
+private:
+    struct NoWindow : ui::WindowPeer {
+        void PropertyChanged(ui::Prop) override {}
+    };
+    struct Peer : ui::ControlPeer {
+        Peer(StatusCellWatch& w, ui::Grid& g) : watch(w), grid(g) {}
+        void PropertyChanged(ui::Prop what) override
+        {
+            if (what == ui::Prop::Repaint && grid.Row() == watch.row_ && grid.Col() == 3)
+                watch.drawn.emplace_back(grid.TextMatrix(watch.row_, 3), grid.CellBackColor());
+        }
+        StatusCellWatch& watch;
+        ui::Grid& grid;
+    };
+    int row_;
+};
 
 class SensorCommandTest : public RunTest {
 protected:
@@ -322,7 +358,11 @@ TEST_F(SensorCommandTest, ZeroAllGoesOnAfterAFailure)
 TEST_F(SensorCommandTest, SelfTestShowsTheReportAsItCameBack)
 {
     sentavo::CurrentSensor = 1;
+    StatusCellWatch watch(2);
+    // The status window again, now seen by the watch.
+    sentavo::StatusForm.Reset();
     SetupForm->SensSelfTest.UserClick();
+    EXPECT_EQ(watch.drawn, (std::vector<std::pair<std::string, ui::Color>>{{"TEST", kOrange}, {"", kWhite}}));
 
     ASSERT_EQ(dialogs_->messageBoxes.size(), 1u);
     EXPECT_EQ(dialogs_->messageBoxes[0].text,
