@@ -457,5 +457,43 @@ TEST_F(SensorCommandTest, InformationOpensANewCentredWindowPerClick)
     ExpectNextRunOpensAndPushesAll();
 }
 
+TEST_F(SensorCommandTest, AFailedOpeningEndsEachCommandWithNothingLeftOpen)
+{
+    struct Case {
+        const char* name;
+        void (sentavo::SetupFormWindow::*click)();
+    };
+    const Case cases[] = {
+        {"zero", &sentavo::SetupFormWindow::SensorZero_Click},
+        {"self test", &sentavo::SetupFormWindow::SensSelfTest_Click},
+        {"information", &sentavo::SetupFormWindow::SensInfo_Click},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sentavo::CurrentSensor = 1;
+        dialogs_->messageBoxes.clear();
+        ASSERT_EQ(sim().qpxsim_InjectFault("tvqpxz_AddSensor", 2, -1074001000, "Sensor not found", 1), 0);
+        TakeCalls();
+        ((*SetupForm).*c.click)();
+        ui::ReapUnloadedForms();
+
+        const std::vector<std::string> calls = TakeDriverCalls();
+        EXPECT_EQ(CountPrefix(calls, "tvqpxz_chan_"), 0u);
+        EXPECT_EQ(sim().qpxsim_OpenSessionCount(), 0);
+        EXPECT_TRUE(sentavo::SessionClosed);
+        ASSERT_FALSE(dialogs_->messageBoxes.empty());
+        EXPECT_NE(dialogs_->messageBoxes.back().text.find("Sensor not found"), std::string::npos);
+        EXPECT_EQ(StatusCell(1).first, "");
+        EXPECT_EQ(ui::OwnedFormCount(), 0);
+        EXPECT_FALSE(sentavo::WaitForm.IfLoaded() && sentavo::WaitForm->Visible());
+        EXPECT_EQ(SetupForm->MousePointer(), 0);
+        EXPECT_TRUE(SetupForm->ActionFrame.Enabled());
+        EXPECT_TRUE(MDIMain->StartIt.Enabled());
+        EXPECT_FALSE(sentavo::SensorCommandActive);
+        // The failed sensor left the measurement; the next run still works.
+        Entry(1).Selected = true;
+    }
+}
+
 }  // namespace
 }  // namespace sessiontest
