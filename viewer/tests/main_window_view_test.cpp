@@ -225,18 +225,22 @@ TEST_F(MainWindowViewTest, ARunOnTheScreenMeasuresTenCyclesUntilStop)
         cycles += static_cast<int>(std::count_if(calls.begin(), calls.end(), [](const std::string& c) {
             return c.rfind("tvqpxz_chans_initiate(", 0) == 0;
         }));
-        if (cycles < 10 || !shot.isNull())
+        if (!shot.isNull()) {
+            // After Stop the run ends by itself once its cycle is over, closing the session.
+            if (sentavo::SessionClosed && Sim()->qpxsim_OpenSessionCount() == 0) {
+                runEnded = true;
+                watch.stop();
+                qtshell::MenuAction(sentavo::MDIMain->MFileExit)->trigger();
+            }
+            return;
+        }
+        if (cycles < 10)
             return;
         cyclesWhenShot = cycles;
         shot = Shot("sentavo_run.png");
         difference = sentavo::MDIMain->CalcGrid.TextMatrix(1, 2);
         reading = sentavo::StatusForm->ResultGrid.TextMatrix(1, 2);
         click(sentavo::MDIMain->StopIt);
-        watch.stop();
-        QTimer::singleShot(50, &watchdog, [&] {
-            runEnded = sentavo::MDIMain->StartIt.Enabled() && sentavo::SessionClosed;
-            qtshell::MenuAction(sentavo::MDIMain->MFileExit)->trigger();
-        });
     });
     const int code = shell_.Run([&] {
         sentavo::StartViewer();
