@@ -119,6 +119,13 @@ TEST_F(SetupWindowViewTest, EveryPageOfADiodeSensor)
     Settle();
     EXPECT_TRUE(f.ScopeFrame.Visible());
     Shot("settings_mode_scope.png");
+
+    // Too many scope points: the message frame opens under the strip and the page moves down.
+    f.ScopePoints.SetText("2000");
+    Settle();
+    EXPECT_TRUE(qtshell::ControlWidget(f.lblInputError)->isVisible());
+    EXPECT_GE(f.ModeFrame.TopTw(), sentavo::kMessageFrameShown);
+    Shot("settings_input_error.png");
 }
 
 }  // namespace

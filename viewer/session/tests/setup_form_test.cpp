@@ -54,6 +54,17 @@ namespace {
 using sessiontest::SetupWindowTest;
 using namespace sentavo;
 
+// The window's first use fills its lists by program: no record changes, none is marked.
+TEST_F(SetupWindowTest, FirstUseLeavesTheRecordsAlone)
+{
+    Entry(0).Settings.Modes.Mode = kModeBurst;
+    const SensorSettings before = Entry(0).Settings;
+    EXPECT_EQ(Form().SensMode.ListIndex(), 0);
+    EXPECT_EQ(Entry(0).Settings, before);
+    EXPECT_FALSE(Entry(0).SettingsModified);
+    EXPECT_TRUE(Entry(0).SlotStats.empty());
+}
+
 TEST_F(SetupWindowTest, ChangeRuleCopiesTheWholeFormOnlyOutsideAFill)
 {
     SetupFormWindow& f = Form();
