@@ -15,6 +15,8 @@
 
 namespace sentavo {
 
+using runtime::Integer;
+
 // Heights of the message frame, twips.
 inline constexpr double kMessageFrameHidden = 1935;
 inline constexpr double kMessageFrameShown = 2835;
@@ -200,6 +202,8 @@ public:
     // ---- sensor commands (zeroing, self test, sensor information) ----
     void SensorZero_Click();
     void cmdZeroAll_Click();
+    // Zeroes sensor index (no disconnect prompt, no reopening of the sensor).
+    void ZeroSensor(Integer& index);
     void SensSelfTest_Click();
     void SensInfo_Click();
 
@@ -208,6 +212,8 @@ public:
     void FillExclusionSlots(Integer count, Integer wanted);
 
 private:
+    // The zeroing itself; single adds the prompt and the reopening of the one-sensor command.
+    void RunZeroing(Integer index, bool single);
     void ShowSettingsPage(Integer& page);
     void SettingsChanged(Integer sensorIndex);
     static bool IsSpecialModel(const std::string& model);
