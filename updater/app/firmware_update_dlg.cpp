@@ -1,6 +1,7 @@
 #include "updater/firmware_update_dlg.h"
 
 #include "mfc/dialogs.h"
+#include "mfc/file.h"
 #include "mfc/format.h"
 #include "ui/loop.h"
 #include "ui/window.h"
@@ -386,8 +387,8 @@ void CFirmwareUpdateDlg::WriteFile()
         device->AppendLogText("Setting configuration failed\r\n");
     device->BindPipes(1);
     state = kDownloading;
-    // The file the writer reads is the file that was checked.
-    if (!device->StartFileWriteThread(file.ResolvedPath(), headerLength)) {
+    // The file the writer reads is the file that was checked (found ignoring case as well).
+    if (!device->StartFileWriteThread(mfc::NativePath(file.ResolvedPath()), headerLength)) {
         device->AppendLogText("Error in burnlift\r\n");
         error = true;
     }

@@ -197,6 +197,19 @@ TEST_F(FirmwareUpdateTest, AWholeRunSendsTheAnnouncedImageThroughEveryPhaseAndRe
     EXPECT_FALSE(Item(dlg, CFirmwareUpdateDlg::IDC_ABORT).Enabled());
 }
 
+TEST_F(FirmwareUpdateTest, TheFileFoundIgnoringCaseIsTheFileSent)
+{
+    // The command line upper-cases the path; the file lies in lower case.
+    std::filesystem::create_directory(folder_.File("fw"));
+    qpx_test::WriteBytes(folder_.File("fw/sample.qpx"), sample_);
+    CFirmwareUpdateDlg& dlg = Open("UPDATE=fw/sample.qpx");
+    EXPECT_EQ(dlg.FileName(), "FW/SAMPLE.QPX");
+    RunToEnd();
+    EXPECT_TRUE(dialogs_.messages.empty());
+    const std::string image = Image();
+    EXPECT_EQ(Sensor()->FlashedImage(), std::vector<std::uint8_t>(image.begin(), image.end()));
+}
+
 TEST_F(FirmwareUpdateTest, WhileBusyTheWaitCursorShowsTheCloseBoxIsGoneAndOnlyAbortAndEscapeWork)
 {
     CFirmwareUpdateDlg& dlg = Open("UPDATE=SAMPLE.QPX QUERY");
