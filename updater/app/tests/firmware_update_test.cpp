@@ -112,6 +112,12 @@ protected:
         return t;
     }
     void Click(std::int32_t id) { Item(Dialog(), id).UserClick(); }
+    bool RunUntilState(std::uint32_t state, std::uint32_t boundMs = 30000)
+    {
+        for (std::uint32_t t = 0; t < boundMs && Dialog().GetState() != state; t += 100)
+            Pass(100);
+        return Dialog().GetState() == state;
+    }
 
     std::vector<std::string> MessageTexts() const
     {
@@ -432,6 +438,70 @@ TEST_F(FirmwareUpdateTest, EachBootLoaderFaultEndsTheRunAsItShould)
         EXPECT_FALSE(dlg.IsBusy());
         EXPECT_TRUE(dlg.HasWindow());
     }
+}
+
+TEST_F(FirmwareUpdateTest, AFailingStatusRequestWhileErasingEndsTheRunWithTheDevicesErrorText)
+{
+    CFirmwareUpdateDlg& dlg = Open("UPDATE=SAMPLE.QPX");
+    ASSERT_TRUE(RunUntilState(CFirmwareUpdateDlg::kErasing));
+    Sensor()->SetRequestFault(true, 5, 1, usbio::kStatusStallPid);
+    Pass(600);
+    EXPECT_EQ(dlg.GetState(), CFirmwareUpdateDlg::kIdle);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].caption, "Error");
+    EXPECT_EQ(dialogs_.messages[0].type, mfc::MB_OK | mfc::MB_ICONERROR);
+    EXPECT_EQ(dialogs_.messages[0].text.rfind("Error in sending vendor in request; ", 0), 0u) << dialogs_.messages[0].text;
+    EXPECT_NE(dlg.LogText().find(dialogs_.messages[0].text), std::string::npos);
+    EXPECT_EQ(Sensor()->FlashCount(), 0);
+}
+
+TEST_F(FirmwareUpdateTest, WithAutoCloseAnUnansweredPhaseEndsByTheTimeOutAndTheWindowStays)
+{
+    CFirmwareUpdateDlg& dlg = Open("UPDATE=SAMPLE.QPX AUTOCLOSE");
+    ASSERT_TRUE(RunUntilState(CFirmwareUpdateDlg::kProgramming));
+    Sensor()->SetRequestFault(true, 5, 2, usbio::kStatusStallPid);
+    Pass(9500);
+    EXPECT_EQ(dlg.GetState(), CFirmwareUpdateDlg::kProgramming);  // answers of the progress alone keep nothing alive
+    Pass(1000);
+    EXPECT_EQ(dlg.GetState(), CFirmwareUpdateDlg::kIdle);
+    EXPECT_NE(dlg.LogText().find("Burnlift timeout occurred !\r\n"), std::string::npos);
+    ui::DoEvents();
+    EXPECT_TRUE(dlg.HasWindow());
+    EXPECT_TRUE(console_->HasWindow());
+}
+
+TEST_F(FirmwareUpdateTest, ASensorVanishingWhileErasingEndsTheRun)
+{
+    Sensor()->SetBootFaults({.vanishDuringErase = true});
+    CFirmwareUpdateDlg& dlg = Open("UPDATE=SAMPLE.QPX");
+    RunToEnd(20000);
+    EXPECT_EQ(dlg.GetState(), CFirmwareUpdateDlg::kIdle);
+    EXPECT_FALSE(dlg.IsBusy());
+    ASSERT_FALSE(dialogs_.messages.empty());
+    EXPECT_EQ(dialogs_.messages.back().caption, "Error");
+    EXPECT_EQ(Sensor()->FlashCount(), 0);
+}
+
+TEST_F(FirmwareUpdateTest, ASecondSensorArrivingMidRunIsOnlyLoggedAndListedAfterTheRun)
+{
+    CFirmwareUpdateDlg& dlg = Open("UPDATE=SAMPLE.QPX");
+    ASSERT_TRUE(RunUntilState(CFirmwareUpdateDlg::kErasing));
+    backend_.Attach({"QPX-W30", "7", ""});
+    // Once idle, the sensor coming back from its reset makes the device ask which one to use.
+    int selections = 0;
+    loop_->SetModalHook([&](ui::Window& w) {
+        ++selections;
+        w.UserClose();
+    });
+    Pass(200);
+    EXPECT_EQ(Device().GetDeviceCount(), 1);  // no rescan while the sensor is busy
+    RunToEnd();
+    EXPECT_EQ(Sensor()->FlashCount(), 1);
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_NE(dlg.LogText().find("Burnlift successfully finished !"), std::string::npos);
+    Pass(300);
+    EXPECT_EQ(Device().GetDeviceCount(), 2);
+    EXPECT_GT(selections, 0);
 }
 
 TEST_F(FirmwareUpdateTest, AChecksumMismatchSendsNeitherTheAcceptanceNorTheReset)
