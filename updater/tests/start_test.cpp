@@ -23,6 +23,7 @@
 #include "updater/fenwold_app.h"
 #include "updater/fenwold_dlg.h"
 #include "updater/firmware_update_dlg.h"
+#include "usbio/sim.h"
 
 namespace {
 
@@ -203,7 +204,9 @@ TEST_F(FenwoldStartTest, ConsoleAboutAndDeviceSelectionOnScreenThenOkEndsWithZer
 
 TEST_F(FenwoldStartTest, UpdateWithAutoCloseFlashesTheSampleFileOnScreenAndEndsWithZero)
 {
-    ::setenv("QPX_USB_SIM", "QPX-W83:100001", 1);
+    // One sensor, whatever the program's own simulation was started with before.
+    usbio::SimBackend backend({usbio::SimSensorSpec{}});
+    usbio::ScopedBackend scopedBackend(backend);
     qpx_test::WriteBytes(folder_.File("SAMPLE.QPX"), qpx_test::ReadBytes(QPX_SAMPLE_FIRMWARE));
     bool closeBoxGoneWhileBusy = false;
     std::string logMidRun;
@@ -224,7 +227,6 @@ TEST_F(FenwoldStartTest, UpdateWithAutoCloseFlashesTheSampleFileOnScreenAndEndsW
              }},
         },
         {"UPDATE=SAMPLE.QPX", "AUTOCLOSE"});
-    ::unsetenv("QPX_USB_SIM");
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(closeBoxGoneWhileBusy);
     EXPECT_NE(logMidRun.find("Programming ...\r\n"), std::string::npos) << logMidRun;

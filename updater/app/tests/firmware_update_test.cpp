@@ -607,6 +607,24 @@ TEST_F(FirmwareUpdateTest, HelpItemsAreInertFontAndColorChangeTheLogPanel)
     EXPECT_STREQ(dlg.StatePanel().Style().logFont.faceName, "Arial");
 }
 
+TEST_F(FirmwareUpdateTest, ChoosingAnEntryOfTheHistoryMakesItTheFileToWrite)
+{
+    qpx_test::WriteBytes(folder_.File("OTHER.QPX"), sample_);
+    CFirmwareUpdateDlg& dlg = Open("UPDATE=SAMPLE.QPX QUERY");
+    dialogs_.fileAnswers = {folder_.File("SAMPLE.QPX"), folder_.File("OTHER.QPX")};
+    Click(CFirmwareUpdateDlg::IDC_BROWSE);
+    Click(CFirmwareUpdateDlg::IDC_BROWSE);
+    EXPECT_EQ(dlg.LogText(), "Click 'Start' to write 'OTHER.QPX'\r\n");
+    auto& combo = dynamic_cast<ui::ComboBox&>(Item(dlg, CFirmwareUpdateDlg::IDC_FILE));
+    ASSERT_EQ(combo.ListCount(), 2);
+    ASSERT_TRUE(combo.UserSelect(1));
+    EXPECT_EQ(dlg.FileName(), folder_.File("SAMPLE.QPX"));
+    EXPECT_EQ(dlg.LogText(), "Click 'Start' to write 'SAMPLE.QPX'\r\n");
+    dialogs_.fileAnswers = {std::nullopt};  // cancelled: nothing changes
+    Click(CFirmwareUpdateDlg::IDC_BROWSE);
+    EXPECT_EQ(dlg.FileName(), folder_.File("SAMPLE.QPX"));
+}
+
 TEST_F(FirmwareUpdateTest, TheFileHistoryLayoutAndPanelComeBackFromTheSettingsFile)
 {
     {
