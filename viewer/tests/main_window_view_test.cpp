@@ -166,6 +166,9 @@ TEST_F(MainWindowViewTest, ExitAndCloseBoxEndTheProgramAndWriteTheSettings)
         sentavo::ResetSentavoGlobal();
         ASSERT_EQ(Sim()->qpxsim_SetSensors("QPX-W83:101"), 0);
         bool watchdogFired = false;
+        // The watchdog dies with this round: a program that ended in time must not leave it
+        // to fire into a later test.
+        QObject round;
         const int code = shell_.Run([&] {
             sentavo::StartViewer();
             sentavo::Sensors.at(0).Settings.Modes.Mode = 3;
@@ -175,7 +178,7 @@ TEST_F(MainWindowViewTest, ExitAndCloseBoxEndTheProgramAndWriteTheSettings)
                 else
                     qtshell::MenuAction(sentavo::MDIMain->MFileExit)->trigger();
             });
-            QTimer::singleShot(5000, [&] {
+            QTimer::singleShot(5000, &round, [&] {
                 watchdogFired = true;
                 QCoreApplication::exit(-99);
             });
