@@ -9,8 +9,6 @@ namespace {
 constexpr double kInfoWidth = 6600;
 constexpr double kInfoHeight = 4200;
 constexpr double kNameWidth = 2700;
-constexpr double kWaitWidth = 2200;
-constexpr double kWaitHeight = 1350;
 constexpr std::uint32_t kWaitTimerMs = 500;
 }  // namespace
 
@@ -33,7 +31,7 @@ void SensInfoFormWindow::InfoHeader_Click()
 
 WaitFormWindow::WaitFormWindow() : ui::Window("WaitForm")
 {
-    MoveTw(0, 0, kWaitWidth, kWaitHeight);
+    MoveTw(0, 0, kWaitFormWidth, kWaitFormHeight);
     lblWait.SetCaption(kWaitText);
     lblWait.MoveTw(120, 240, ScaleWidthTw() - 240, ScaleHeightTw() - 360);
     WaitTimer.SetInterval(kWaitTimerMs);

@@ -28,8 +28,6 @@ constexpr Integer kStatusColumn = 3;
 constexpr runtime::Long kCentre = 4;
 // Between two completion polls the zeroing lets window events through for this long.
 constexpr std::uint32_t kPollWaitMs = 10;
-constexpr double kWaitWidth = 2200;
-constexpr double kWaitHeight = 1350;
 constexpr double kWaitOffset = 1000;
 constexpr double kInfoCentreLift = 2000;
 constexpr const char* kDisconnectPrompt = "Please disconnect RF power";
@@ -274,8 +272,8 @@ void SetupFormWindow::SensInfo_Click()
 
     MDIMainWindow& main = *MDIMain;
     WaitFormWindow& wait = *WaitForm;
-    wait.MoveTw(Frame1.WidthTw() + main.LeftTw() + kWaitOffset, main.HeightTw() / 2 - kWaitHeight, kWaitWidth,
-                kWaitHeight);
+    wait.MoveTw(Frame1.WidthTw() + main.LeftTw() + kWaitOffset, main.HeightTw() / 2 - kWaitFormHeight,
+                kWaitFormWidth, kWaitFormHeight);
     wait.Show();
     main.AlwaysOnTop(wait, 1);
     SetMousePointer(ui::kPointerHourglass);

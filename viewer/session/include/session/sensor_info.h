@@ -32,6 +32,9 @@ public:
 };
 
 inline constexpr const char* kWaitText = "Reading Sensor       Information...";
+// Its size, twips.
+inline constexpr double kWaitFormWidth = 2200;
+inline constexpr double kWaitFormHeight = 1350;
 
 extern ui::DefaultForm<WaitFormWindow> WaitForm;
 
