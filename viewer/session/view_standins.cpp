@@ -11,5 +11,6 @@ void ScopeDispWindow::Scope_Sensorselect_Click() {}
 
 void TimeSlotDispWindow::UpdateValues(runtime::Integer) {}
 void TimeSlotDispWindow::RescaleTTimeSlot() {}
+void TimeSlotDispWindow::Timeslot_Sensorselect_Click() {}
 
 }  // namespace sentavo

@@ -147,6 +147,7 @@ public:
 
     void UpdateValues(runtime::Integer sensor);
     void RescaleTTimeSlot();
+    void Timeslot_Sensorselect_Click();
 };
 
 // The time-slot table: running statistics over the last 30 readings of every slot of one
