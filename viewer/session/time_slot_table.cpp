@@ -159,7 +159,11 @@ void TimeSlotTabFormWindow::RefreshValues(runtime::Integer sensor)
     TimeSlots.SetVisible(true);
     const auto [gridW, gridH] = FlexGridMacros::GridTotalSize(TimeSlots);
     SetWidthTw(gridW + 2 * kMarginTw + kGridFrameTw);
-    SetHeightTw(kTopStripTw + gridH + 2 * kMarginTw + kGridFrameTw + SentavoAPIAccess::GetTitleBarHeight());
+    double height = kTopStripTw + gridH + 2 * kMarginTw + kGridFrameTw + SentavoAPIAccess::GetTitleBarHeight();
+    // Many slots would make the window taller than the main window; the grid scrolls instead.
+    if (const MDIMainWindow* main = MDIMain.IfLoaded(); main != nullptr && main->ScaleHeightTw() > 0)
+        height = std::min(height, main->ScaleHeightTw());
+    SetHeightTw(height);
 }
 
 void TimeSlotTabFormWindow::ResetStat_Click()

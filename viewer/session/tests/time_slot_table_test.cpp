@@ -175,6 +175,14 @@ TEST_F(TimeSlotTableTest, RefreshShowsOneRowPerSlotAndSizesTheWindow)
     EXPECT_GT(TimeSlotTabForm->HeightTw(), emptyHeight);
     EXPECT_GE(TimeSlotTabForm->WidthTw(), 660 + 5 * 900);
     EXPECT_EQ(e.SlotStats.size(), 8u);
+
+    // 1024 slots: the window stays within the main window and the grid scrolls.
+    Slots(1, 1024);
+    Update(1, std::vector<double>(1024, 1e-3));
+    TimeSlotTabForm->RefreshValues(1);
+    EXPECT_EQ(g.Rows(), 1025);
+    EXPECT_EQ(g.TextMatrix(1024, 0), "1024");
+    EXPECT_LE(TimeSlotTabForm->HeightTw(), sentavo::MDIMain->ScaleHeightTw());
 }
 
 TEST_F(TimeSlotTableTest, RefreshShowsMissingRecordsEmptyAndNoSlotsAsTheHeaderAlone)
