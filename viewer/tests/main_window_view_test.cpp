@@ -165,6 +165,13 @@ TEST_F(MainWindowViewTest, ExitAndCloseBoxEndTheProgramAndWriteTheSettings)
         sentavo::ResetSentavoGlobal();
         ASSERT_EQ(Sim()->qpxsim_SetSensors("QPX-W83:101"), 0);
         bool watchdogFired = false;
+        // Owned by this pass, so it cannot fire into a later test once the pass is over.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            watchdogFired = true;
+            QCoreApplication::exit(-99);
+        });
         const int code = shell_.Run([&] {
             sentavo::StartViewer();
             sentavo::Sensors.at(0).Settings.Modes.Mode = 3;
@@ -174,10 +181,7 @@ TEST_F(MainWindowViewTest, ExitAndCloseBoxEndTheProgramAndWriteTheSettings)
                 else
                     qtshell::MenuAction(sentavo::MDIMain->MFileExit)->trigger();
             });
-            QTimer::singleShot(5000, [&] {
-                watchdogFired = true;
-                QCoreApplication::exit(-99);
-            });
+            watchdog.start(5000);
         });
         EXPECT_FALSE(watchdogFired) << "the program did not end";
         EXPECT_EQ(code, 0);
