@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -337,3 +338,47 @@ TEST_F(MainWindowViewTest, SensorInformationAndAZeroingOnTheScreen)
 }
 
 }  // namespace
+
+// The time-slot table with its statistics and the recording window on the screen, to PNGs.
+TEST_F(MainWindowViewTest, TimeSlotTableAndRecordingWindowOnTheScreen)
+{
+    ASSERT_EQ(Sim()->qpxsim_SetSensors(""), 0);
+    sentavo::StartViewer();
+    sentavo::SensorEntry& entry = sentavo::Sensors.at(0);
+    entry.Settings.Modes.Mode = sentavo::kModeTimeslot;
+    entry.Settings.Modes.TSlotCount = 8;
+    sentavo::ResizeSensorArrays(0);
+    runtime::Integer sensor = 0;
+    for (int n = 0; n <= 30; ++n) {
+        std::vector<double> readings;
+        for (int k = 0; k < 8; ++k)
+            readings.push_back(1e-3 * (1 + k) * (1 + 0.01 * (n % 5)));
+        sentavo::TimeSlotTabForm->UpdateValues(sensor, readings);
+    }
+    sentavo::TimeSlotTabFormWindow& table = *sentavo::TimeSlotTabForm;
+    table.Show();
+    table.RefreshValues(0);
+    Settle();
+    const char* tmp = std::getenv("QPX_TEST_TMP");
+    const QString folder = QString::fromLocal8Bit(tmp ? tmp : "/tmp");
+    QWidget* tableWidget = qtshell::WindowWidget(table);
+    ASSERT_NE(tableWidget, nullptr);
+    const QImage tableShot = tableWidget->grab().toImage();
+    tableShot.save(folder + "/sentavo_time_slot_table.png");
+    EXPECT_GT(Colours(tableShot), 4u);
+    EXPECT_EQ(table.TimeSlots.Rows(), 9);
+    EXPECT_EQ(LabelText(table.NumberOfSamples), "30");
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("ResetStat.png")));
+
+    sentavo::TimeFormWindow& recording = *sentavo::TimeForm;
+    recording.Show();
+    recording.TimeIntervalBox.SetText("1");
+    Settle();
+    QWidget* recordingWidget = qtshell::WindowWidget(recording);
+    ASSERT_NE(recordingWidget, nullptr);
+    const QImage recordingShot = recordingWidget->grab().toImage();
+    recordingShot.save(folder + "/sentavo_recording.png");
+    EXPECT_GT(Colours(recordingShot), 4u);
+    EXPECT_EQ(LabelText(recording.lblRecText), "Record data every");
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("SubmitTimeButton.png")));
+}
