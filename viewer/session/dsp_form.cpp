@@ -1,5 +1,6 @@
 #include "session/dsp_form.h"
 
+#include "analysis/extrema.h"
 #include "analysis/statistics.h"
 #include "ui/dialogs.h"
 
@@ -15,6 +16,15 @@ void StatControl::MeanStdDev(std::span<const double> values, double& mean, doubl
     }
     mean = m;
     stdDev = s;
+}
+
+void ArrayControl::MaxMin(std::span<const double> values, double& max, double& min) const
+{
+    analysis::Extrema found;
+    if (analysis::FindExtrema(values, found) != analysis::Status::Ok)
+        found = analysis::Extrema{};
+    max = found.max;
+    min = found.min;
 }
 
 DSPWindow::DSPWindow() : ui::Window("DSP")

@@ -13,22 +13,22 @@ constexpr int kKeyF1 = 112;
 
 std::string HelpFile() { return runtime::App().Path + "\\SentavoHelp.chm"; }
 
+}  // namespace
+
 // The answer is not looked at: a help that cannot open shows nothing.
-void ShowTopic(runtime::Long owner, runtime::Long topic)
+void ShowHelpTopic(runtime::Long owner, runtime::Long topic)
 {
     RoboHelp_CSH help;
     runtime::Long command = help.HH_HELP_CONTEXT;
     help.RH_ShowHelp(owner, HelpFile(), command, topic);
 }
 
-}  // namespace
-
-void MDIMainWindow::Helpfunction_Click() { ShowTopic(0, kHelpMenuTopic); }
+void MDIMainWindow::Helpfunction_Click() { ShowHelpTopic(0, kHelpMenuTopic); }
 
 void MDIMainWindow::MDIForm_KeyDown(int keyCode, int)
 {
     if (keyCode == kKeyF1)
-        ShowTopic(static_cast<runtime::Long>(Handle()), kMainWindowTopic);
+        ShowHelpTopic(static_cast<runtime::Long>(Handle()), kMainWindowTopic);
 }
 
 }  // namespace sentavo

@@ -43,6 +43,13 @@ bool ZeroRecoveryArmed = false;
 bool ConfigPushActive = false;
 bool SensorTableShrunk = false;
 bool IniWriteFailureReported = false;
+Integer ScopeMarkerCount = 0;
+Integer TrigCursorIndex = -1;
+Integer ExclStartCursorIndex = -1;
+Integer ExclStopCursorIndex = -1;
+Integer FirstSlotCursorIndex = -1;
+Integer TimeSlotMarkerCount = 0;
+Integer TimeSlotTrigCursorIndex = -1;
 
 void ResizeSensorArrays(Integer index)
 {
@@ -61,6 +68,7 @@ void ResizeSensorArrays(Integer index)
             slot.StatWork1 = 0;
             slot.StatWork2 = 0;
             slot.Restart = true;
+            slot.Count = -1;
         }
         break;
     }
@@ -116,6 +124,13 @@ void ResetSentavoGlobal()
     ConfigPushActive = false;
     SensorTableShrunk = false;
     IniWriteFailureReported = false;
+    ScopeMarkerCount = 0;
+    TrigCursorIndex = -1;
+    ExclStartCursorIndex = -1;
+    ExclStopCursorIndex = -1;
+    FirstSlotCursorIndex = -1;
+    TimeSlotMarkerCount = 0;
+    TimeSlotTrigCursorIndex = -1;
 }
 
 }  // namespace sentavo

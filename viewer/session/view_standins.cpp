@@ -13,16 +13,4 @@ void TimeSlotDispWindow::UpdateValues(runtime::Integer) {}
 void TimeSlotDispWindow::RescaleTTimeSlot() {}
 void TimeSlotDispWindow::Timeslot_Sensorselect_Click() {}
 
-void TimeSlotTabFormWindow::UpdateValues(runtime::Integer&, std::vector<double>&) {}
-void TimeSlotTabFormWindow::RefreshValues(runtime::Integer) {}
-
-TimeFormWindow::TimeFormWindow() : ui::Window("TimeForm", ui::WindowKind::MdiChild)
-{
-    OnLoad = [] { RecordFormLoaded = true; };
-}
-
-void TimeFormWindow::saveMeasuredData(std::string&) { ++SavedLines; }
-
-ui::DefaultForm<TimeFormWindow> TimeForm;
-
 }  // namespace sentavo

@@ -41,9 +41,10 @@ StatusFormWindow::StatusFormWindow() : ui::Window("StatusForm", ui::WindowKind::
     ResultGrid.MoveTw(60, 60, 5280, 3180);
     ResultGrid.SetCols(6);
     ResultGrid.SetColWidthTw(0, 1100);
+    ResultGrid.OnClick = [this] { ResultGrid_Click(); };
+    ResultGrid.OnDblClick = [this] { ResultGrid_DblClick(); };
 }
 GraphViewWindow::GraphViewWindow(std::string name) : ui::Window(std::move(name), ui::WindowKind::MdiChild) {}
-TimeSlotTabFormWindow::TimeSlotTabFormWindow() : ui::Window("TimeSlotTabForm", ui::WindowKind::MdiChild) {}
 
 ui::DefaultForm<MDIMainWindow> MDIMain;
 ui::DefaultForm<StatusFormWindow> StatusForm;

@@ -255,6 +255,7 @@ protected:
     void StartRecording(std::int32_t seconds)
     {
         sentavo::TimeForm.Get();
+        MDIMain->RecordFileName = dir_.File("rec.csv");
         MDIMain->FileSaveData.SetCaption("Stop Recording");
         sentavo::RecordIntervalSeconds = seconds;
     }

@@ -172,11 +172,13 @@ TEST_F(SensorTable, TimeslotEntryGetsFreshSlotStatistics)
     ASSERT_EQ(e.SlotStats.size(), 1u);
     EXPECT_EQ(e.SlotStats[0].Samples.size(), 30u);
     EXPECT_TRUE(e.SlotStats[0].Restart);
+    EXPECT_EQ(e.SlotStats[0].Count, -1);  // ring not set up
     EXPECT_FALSE(e.SlotTableState);
     EXPECT_EQ(e.History, (std::vector<double>{1, 2, 3}));  // untouched
 
     e.SlotStats[0].Mean = 5;
     e.SlotStats[0].Power = -3;
+    e.SlotStats[0].Count = 12;
     e.Settings.Modes.TSlotCount = 4;
     ResizeSensorArrays(1);
     ASSERT_EQ(e.SlotStats.size(), 4u);
@@ -186,6 +188,7 @@ TEST_F(SensorTable, TimeslotEntryGetsFreshSlotStatistics)
         EXPECT_EQ(s.Power, 0);
         EXPECT_EQ(s.StatWork1, 0);
         EXPECT_TRUE(s.Restart);
+        EXPECT_EQ(s.Count, -1);
     }
 }
 

@@ -16,10 +16,18 @@ public:
     void MeanStdDev(std::span<const double> values, double& mean, double& stdDev) const;
 };
 
+// The array control.
+class ArrayControl {
+public:
+    // Largest and smallest of the values (both 0 for no values or a NaN among them).
+    void MaxMin(std::span<const double> values, double& max, double& min) const;
+};
+
 class DSPWindow : public ui::Window {
 public:
     DSPWindow();
     StatControl STAT;
+    ArrayControl Array;
     // The signal-math control; its message box is the program's, with an OK button only.
     mathcontrol::MathControl IntMath;
 };

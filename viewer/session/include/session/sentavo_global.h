@@ -24,6 +24,11 @@ struct SlotStatistics {
     double Sigma = 0;
     double StatWork1 = 0;          // working values of the table's statistics
     double StatWork2 = 0;
+    // Ring position 0-29 of the next reading, -1 = not set up; in Scope mode the sample count
+    // of the slot mean held in Mean.
+    Integer Count = 0;
+    double Max = 0;                // dBm
+    double Min = 0;                // dBm
 };
 
 // One sensor position of the table `Sensors`; its index is the driver channel - 1. A value-
@@ -117,6 +122,14 @@ extern bool ConfigPushActive;
 extern bool SensorTableShrunk;
 // The user has been told once that the settings file cannot be written.
 extern bool IniWriteFailureReported;
+// Cursor roles of the scope and time-slot graphs, rebuilt on every redraw; -1 = role absent.
+extern Integer ScopeMarkerCount;
+extern Integer TrigCursorIndex;
+extern Integer ExclStartCursorIndex;
+extern Integer ExclStopCursorIndex;
+extern Integer FirstSlotCursorIndex;
+extern Integer TimeSlotMarkerCount;
+extern Integer TimeSlotTrigCursorIndex;
 
 // Gives entry index the result arrays of its measurement mode: Timeslot gets TSlotCount fresh
 // slot statistics, ContAv and Burst an empty 30-reading history; the other modes keep theirs.

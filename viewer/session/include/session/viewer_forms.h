@@ -110,6 +110,14 @@ public:
 
     ui::Frame SensorFrame{*this, "SensorFrame"};
     ui::Grid ResultGrid{*this, "ResultGrid", &SensorFrame};
+
+    // A click on a present sensor's cell selects it in the settings window; a double click
+    // also switches it in or out of the measurement.
+    void ResultGrid_Click();
+    void ResultGrid_DblClick();
+
+private:
+    void ToggleSensorMeasure(runtime::Integer& sensor);
 };
 
 // The scope and the time-slot window share their layout: one graph.
@@ -142,6 +150,8 @@ public:
     void Timeslot_Sensorselect_Click();
 };
 
+// The time-slot table: running statistics over the last 30 readings of every slot of one
+// sensor ("SLOT", "Power", "Max", "Min", "Mean", "Sigma").
 class TimeSlotTabFormWindow : public ui::Window {
 public:
     TimeSlotTabFormWindow();
@@ -149,25 +159,57 @@ public:
     ui::Frame MainFrame{*this, "MainFrame"};
     ui::Label Label3{*this, "Label3", &MainFrame};
     ui::Label NumberOfSamples{*this, "NumberOfSamples", &MainFrame};
+    ui::CommandButton ResetStat{*this, "ResetStat", &MainFrame};
     ui::Grid TimeSlots{*this, "TimeSlots", &MainFrame};
 
+    // Takes sensor's newest slot readings (W, one per slot) into its rings; once the rings
+    // have wrapped, every slot's maximum, minimum, mean and sigma (dBm) follow each reading.
+    // Records that do not fit the slot count are set up afresh instead.
     void UpdateValues(runtime::Integer& sensor, std::vector<double>& trace);
+    // Shows sensor's statistics, one row per slot, and sizes the window to the grid.
     void RefreshValues(runtime::Integer sensor);
+    // Starts the statistics of the sensor the time-slot window shows anew.
+    void ResetStat_Click();
+    void Form_Resize();
 };
 
-// The recording window; loading it sets RecordFormLoaded.
+// The recording window: the interval entry and the button that names the file and starts the
+// recording; the measurement loop then appends one line per cycle through saveMeasuredData.
+// Loading it sets RecordFormLoaded.
 class TimeFormWindow : public ui::Window {
 public:
     TimeFormWindow();
 
-    // The recording timer; switched off to end a recording.
+    ui::Frame Frame1{*this, "Frame1"};
+    ui::PictureBox Image1{*this, "Image1", &Frame1};
+    ui::Label lblRecText{*this, "lblRecText", &Frame1};
+    ui::TextBox TimeIntervalBox{*this, "TimeIntervalBox", &Frame1};
+    ui::Label Label2{*this, "Label2", &Frame1};
+    ui::CommandButton SubmitTimeButton{*this, "SubmitTimeButton", &Frame1};
+
+    // The recording timer; it has no tick of its own: the measurement loop paces the lines.
     ui::IntervalTimer RecordTimer;
 
-    // Appends one line of every sensor's current reading to the recording file.
+    // F1 (key code 112) opens the recording window's help topic.
+    void TimeIntervalBox_KeyDown(int keyCode, int shift);
+    // Asks for the file, writes its header and switches the recording on.
+    void SubmitTimeButton_Click();
+    // Appends one line: date, the cycle's start time, then W and dBm of every present sensor.
+    // A line that cannot be written is reported once and ends the recording.
     void saveMeasuredData(std::string& timeOfDay);
+    // Appends one entry of the given kind; the kind is upper-cased in place and, for the value
+    // kinds, value replaced by its formatted text. False (after a message) when not written.
+    bool saveValue(std::string& kind, std::string& value);
     // How often saveMeasuredData ran since the window was made.
     std::int64_t SavedLines = 0;
 };
+
+// The text saveValue appends for an entry: kind upper-cased in place and, for the value
+// kinds, value replaced by its formatted text.
+std::string RecordEntryText(std::string& kind, std::string& value);
+
+// Opens the viewer's help topic for the owner window's handle (0: no owner).
+void ShowHelpTopic(runtime::Long owner, runtime::Long topic);
 
 extern ui::DefaultForm<MDIMainWindow> MDIMain;
 extern ui::DefaultForm<StatusFormWindow> StatusForm;
