@@ -123,6 +123,10 @@ ScopeDispWindow::ScopeDispWindow() : GraphViewWindow("ScopeDisp")
     chkAddBoundingBox.SetCaption("Bounding box");
     chkAddBoundingBox.MoveTw(0, 270, 1500, 255);
     chkAddBoundingBox.SetVisible(false);
+    for (ui::CheckBox* box : {&ShowTSlotMarkers, &chkAddBoundingBox}) {
+        box->SetBackColor(0xFF0000);
+        box->SetForeColor(0xFFFFFF);
+    }
     const std::string folder = runtime::App().Path.empty() ? std::string() : runtime::App().Path + "/";
     ZoomImages.Add(ui::Picture{folder + "zoomOffPic.png"}, "zoomOff");
     ZoomImages.Add(ui::Picture{folder + "zoomOnPic.png"}, "zoomOn");
@@ -157,8 +161,10 @@ void ScopeDispWindow::RescaleTScope()
 
 void ScopeDispWindow::Scope_Sensorselect_Click()
 {
-    // With no sensor shown no cursor keeps a role.
+    // With no sensor shown no cursor keeps a role. Cursor 1 waits in the axes' corner, where
+    // its lines lie on the frame.
     RemoveAllButFirstCursor(Display);
+    Display.Cursors().Item(1).SetPosition(Display.AxisMinimum(1), Display.AxisMinimum(2));
     ScopeMarkerCount = static_cast<Integer>(Display.Cursors().Count());
     TrigCursorIndex = ExclStartCursorIndex = ExclStopCursorIndex = FirstSlotCursorIndex = -1;
     for (Integer i = 0; i < SensorCount && static_cast<std::size_t>(i) < Sensors.size(); ++i) {

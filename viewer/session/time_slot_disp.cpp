@@ -82,6 +82,7 @@ void TimeSlotDispWindow::Timeslot_Sensorselect_Click()
     // With no sensor shown no cursor keeps a role.
     while (Display.Cursors().Count() > 1)
         Display.Cursors().Remove(Display.Cursors().Count());
+    Display.Cursors().Item(1).SetPosition(Display.AxisMinimum(1), Display.AxisMinimum(2));
     TimeSlotMarkerCount = static_cast<Integer>(Display.Cursors().Count());
     TimeSlotTrigCursorIndex = -1;
     SetupFormWindow* setup = SetupForm.IfLoaded();
