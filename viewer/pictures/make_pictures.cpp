@@ -138,5 +138,38 @@ int main(int argc, char** argv)
         const QByteArray key = "busy" + QByteArray::number(step);
         ok = Save(image, folder, key.constData()) && ok;
     }
+    // Start recording: a red dot in a ring.
+    {
+        QImage image = Blank();
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(60, 60, 60), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(2.5, 2.5, 19, 19));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(220, 0, 0));
+        p.drawEllipse(QRectF(6, 6, 12, 12));
+        p.end();
+        ok = Save(image, folder, "SubmitTimeButton") && ok;
+    }
+    // Reset statistics: an arrow turning back on itself.
+    {
+        QImage image = Blank();
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink(0, 90, 200);
+        p.setPen(QPen(ink, 2.5));
+        p.drawArc(QRectF(4, 4, 16, 16), 90 * 16, 270 * 16);
+        QPainterPath head;
+        head.moveTo(12, 0.5);
+        head.lineTo(17.5, 4);
+        head.lineTo(12, 7.5);
+        head.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPath(head);
+        p.end();
+        ok = Save(image, folder, "ResetStat") && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -40,6 +40,8 @@ void StatusFormWindow::ResultGrid_Click()
     }
     CurrentSensor = sensor;
     setup.SensLogicalName.SetText(Sensors[static_cast<std::size_t>(sensor)].LogicalName);
+    const SensorSettings settings = Sensors[static_cast<std::size_t>(sensor)].Settings;
+    SettingsToForm(settings);
 }
 
 void StatusFormWindow::ResultGrid_DblClick()
@@ -48,6 +50,8 @@ void StatusFormWindow::ResultGrid_DblClick()
     if (!Present(sensor))
         return;
     ToggleSensorMeasure(sensor);
+    // The selector's change already shows the mode of the newly selected sensor; showing it
+    // before the selection moved would write it into the previous sensor's settings.
     ResultGrid_Click();
 }
 

@@ -22,6 +22,8 @@ constexpr double kSlotColumnTw = 660;
 constexpr double kValueColumnTw = 900;
 constexpr double kTopStripTw = 420;  // sample count and reset button above the grid
 constexpr double kMarginTw = 60;
+// Room for the grid's border and scroll bars beyond its cells.
+constexpr double kGridFrameTw = 360;
 constexpr runtime::Integer kRingLast = static_cast<runtime::Integer>(kSlotSamples) - 1;
 
 // The records are set up afresh when not set up yet, not one per slot, missing their ring, or
@@ -88,7 +90,8 @@ TimeSlotTabFormWindow::TimeSlotTabFormWindow() : ui::Window("TimeSlotTabForm", u
         TimeSlots.SetTextMatrix(0, col, kHeaders[col]);
     }
     const auto [gridW, gridH] = FlexGridMacros::GridTotalSize(TimeSlots);
-    MoveTw(0, 0, gridW + 2 * kMarginTw, kTopStripTw + gridH + 2 * kMarginTw + SentavoAPIAccess::GetTitleBarHeight());
+    MoveTw(0, 0, gridW + 2 * kMarginTw + kGridFrameTw,
+           kTopStripTw + gridH + 2 * kMarginTw + kGridFrameTw + SentavoAPIAccess::GetTitleBarHeight());
 
     OnResize = [this] { Form_Resize(); };
     ResetStat.OnClick = [this] { ResetStat_Click(); };
@@ -148,10 +151,19 @@ void TimeSlotTabFormWindow::RefreshValues(runtime::Integer sensor)
                                         slot ? runtime::Format(values[col - 1], "0.000") : std::string(),
                                         ui::kAlignRightCenter, false, false);
     }
+    // Back to the first slot, so the grid shows its top left.
+    if (slots > 0) {
+        TimeSlots.SetRow(1);
+        TimeSlots.SetCol(0);
+    }
     TimeSlots.SetVisible(true);
     const auto [gridW, gridH] = FlexGridMacros::GridTotalSize(TimeSlots);
-    SetWidthTw(gridW + 2 * kMarginTw);
-    SetHeightTw(kTopStripTw + gridH + 2 * kMarginTw + SentavoAPIAccess::GetTitleBarHeight());
+    SetWidthTw(gridW + 2 * kMarginTw + kGridFrameTw);
+    double height = kTopStripTw + gridH + 2 * kMarginTw + kGridFrameTw + SentavoAPIAccess::GetTitleBarHeight();
+    // Many slots would make the window taller than the main window; the grid scrolls instead.
+    if (const MDIMainWindow* main = MDIMain.IfLoaded(); main != nullptr && main->ScaleHeightTw() > 0)
+        height = std::min(height, main->ScaleHeightTw());
+    SetHeightTw(height);
 }
 
 void TimeSlotTabFormWindow::ResetStat_Click()

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,13 @@ TEST_F(MainWindowViewTest, ExitAndCloseBoxEndTheProgramAndWriteTheSettings)
         sentavo::ResetSentavoGlobal();
         ASSERT_EQ(Sim()->qpxsim_SetSensors("QPX-W83:101"), 0);
         bool watchdogFired = false;
+        // Owned by this pass, so it cannot fire into a later test once the pass is over.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            watchdogFired = true;
+            QCoreApplication::exit(-99);
+        });
         const int code = shell_.Run([&] {
             sentavo::StartViewer();
             sentavo::Sensors.at(0).Settings.Modes.Mode = 3;
@@ -174,10 +182,7 @@ TEST_F(MainWindowViewTest, ExitAndCloseBoxEndTheProgramAndWriteTheSettings)
                 else
                     qtshell::MenuAction(sentavo::MDIMain->MFileExit)->trigger();
             });
-            QTimer::singleShot(5000, [&] {
-                watchdogFired = true;
-                QCoreApplication::exit(-99);
-            });
+            watchdog.start(5000);
         });
         EXPECT_FALSE(watchdogFired) << "the program did not end";
         EXPECT_EQ(code, 0);
@@ -362,3 +367,47 @@ TEST_F(MainWindowViewTest, ScopeAndTimeSlotWindowsOnTheScreen)
 }
 
 }  // namespace
+
+// The time-slot table with its statistics and the recording window on the screen, to PNGs.
+TEST_F(MainWindowViewTest, TimeSlotTableAndRecordingWindowOnTheScreen)
+{
+    ASSERT_EQ(Sim()->qpxsim_SetSensors(""), 0);
+    sentavo::StartViewer();
+    sentavo::SensorEntry& entry = sentavo::Sensors.at(0);
+    entry.Settings.Modes.Mode = sentavo::kModeTimeslot;
+    entry.Settings.Modes.TSlotCount = 8;
+    sentavo::ResizeSensorArrays(0);
+    runtime::Integer sensor = 0;
+    for (int n = 0; n <= 30; ++n) {
+        std::vector<double> readings;
+        for (int k = 0; k < 8; ++k)
+            readings.push_back(1e-3 * (1 + k) * (1 + 0.01 * (n % 5)));
+        sentavo::TimeSlotTabForm->UpdateValues(sensor, readings);
+    }
+    sentavo::TimeSlotTabFormWindow& table = *sentavo::TimeSlotTabForm;
+    table.Show();
+    table.RefreshValues(0);
+    Settle();
+    const char* tmp = std::getenv("QPX_TEST_TMP");
+    const QString folder = QString::fromLocal8Bit(tmp ? tmp : "/tmp");
+    QWidget* tableWidget = qtshell::WindowWidget(table);
+    ASSERT_NE(tableWidget, nullptr);
+    const QImage tableShot = tableWidget->grab().toImage();
+    tableShot.save(folder + "/sentavo_time_slot_table.png");
+    EXPECT_GT(Colours(tableShot), 4u);
+    EXPECT_EQ(table.TimeSlots.Rows(), 9);
+    EXPECT_EQ(LabelText(table.NumberOfSamples), "30");
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("ResetStat.png")));
+
+    sentavo::TimeFormWindow& recording = *sentavo::TimeForm;
+    recording.Show();
+    recording.TimeIntervalBox.SetText("1");
+    Settle();
+    QWidget* recordingWidget = qtshell::WindowWidget(recording);
+    ASSERT_NE(recordingWidget, nullptr);
+    const QImage recordingShot = recordingWidget->grab().toImage();
+    recordingShot.save(folder + "/sentavo_recording.png");
+    EXPECT_GT(Colours(recordingShot), 4u);
+    EXPECT_EQ(LabelText(recording.lblRecText), "Record data every");
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("SubmitTimeButton.png")));
+}
