@@ -1,5 +1,5 @@
 // Draws the viewer's small pictures into the folder given: the four action buttons in their
-// enabled and disabled look, the trigger-now button and the eight steps of the busy indicator,
+// enabled and disabled look, the trigger-now button, the scope's zoom button and the eight steps of the busy indicator,
 // each named after its key.
 
 #include <QColor>
@@ -106,6 +106,22 @@ int main(int argc, char** argv)
         p.drawPath(flash);
         p.end();
         ok = Save(image, folder, "trigNowPic") && ok;
+    }
+    // Zoom: a magnifier, with a minus while zoomed (picture 1: back out) and a plus while not.
+    for (bool zoomed : {true, false}) {
+        QImage image = Blank();
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 90, 200), 2.5));
+        p.drawEllipse(QRectF(3, 3, 13, 13));
+        p.setPen(QPen(QColor(90, 60, 30), 3.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(15, 15), QPointF(21, 21));
+        p.setPen(QPen(QColor(0, 90, 200), 2));
+        p.drawLine(QPointF(6.5, 9.5), QPointF(12.5, 9.5));
+        if (!zoomed)
+            p.drawLine(QPointF(9.5, 6.5), QPointF(9.5, 12.5));
+        p.end();
+        ok = Save(image, folder, zoomed ? "zoomOffPic" : "zoomOnPic") && ok;
     }
     // Busy indicator: eight dots on a circle, the lit one moving on by one per step.
     for (int step = 1; step <= 8; ++step) {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -335,6 +336,94 @@ TEST_F(MainWindowViewTest, SensorInformationAndAZeroingOnTheScreen)
     EXPECT_EQ(dialogs->messageBoxes.size(), 1u);
     ui::ResetForms();
     ui::Loop().ResetQuit();
+}
+
+}  // namespace
+
+namespace {
+
+// The scope window with a pulse trace, its trigger, exclusion and slot markers and the slot
+// means, and the time-slot window with its staircase and the table, each to a PNG.
+TEST_F(MainWindowViewTest, ScopeAndTimeSlotWindowsOnTheScreen)
+{
+    ASSERT_EQ(Sim()->qpxsim_SetSensors("QPX-W83:101:Pulse,QPX-W30:7:Slots"), 0);
+    sentavo::StartViewer();
+    sentavo::MDIMain->SensSearch_Timer();
+    ASSERT_GE(sentavo::Sensors.size(), 2u);
+    sentavo::SensorEntry& pulse = sentavo::Sensors[0];
+    sentavo::SensorEntry& slotSensor = sentavo::Sensors[1];
+    pulse.Present = pulse.Selected = slotSensor.Present = slotSensor.Selected = true;
+    pulse.LogicalName = "Pulse";
+    slotSensor.LogicalName = "Slots";
+
+    // 1024 points over 8 ms from -1 ms: a pulse of 4 slotSensor of 1.5 ms at rising levels.
+    sentavo::SensorSettings& p = pulse.Settings;
+    p.Modes.Mode = sentavo::kModeScope;
+    p.Modes.ScopePoints = 1024;
+    p.Modes.ScopeTime = 0.008;
+    p.Modes.ScopeOffset = -0.001;
+    p.Modes.TSlotCount = 4;
+    p.Modes.TSlotWidth = 0.0015;
+    p.Modes.TSlotExclStart = 0.0002;
+    p.Modes.TSlotExclStop = 0.0003;
+    p.Modes.TSlotExclDispInSlot = 1;
+    p.Trigger.Mode = 4;
+    p.Trigger.level = -20;
+    pulse.Trace.resize(1024);
+    for (std::size_t j = 0; j < pulse.Trace.size(); ++j) {
+        const double t = -1.0 + 8.0 * static_cast<double>(j) / 1024;  // ms
+        const double dBm = t < 0 || t >= 6 ? -45 : -12 + 3 * std::floor(t / 1.5) + 0.5 * std::sin(t * 9);
+        pulse.Trace[j] = std::pow(10.0, dBm / 10 - 3);
+    }
+    pulse.ScopeDataNew = true;
+
+    sentavo::SensorSettings& s = slotSensor.Settings;
+    s.Modes.Mode = sentavo::kModeTimeslot;
+    s.Modes.TSlotCount = 8;
+    s.Trigger.Mode = 4;
+    s.Trigger.level = -15;
+    sentavo::ResizeSensorArrays(1);
+    slotSensor.Trace = {1e-3, 2e-2, 5e-3, 1e-4, 3e-3, 8e-3, 1e-3, 2e-4};
+    slotSensor.TimeSlotDataNew = true;
+
+    sentavo::ScopeInUse = sentavo::TimeSlotInUse = true;
+    sentavo::ScopeDispWindow& scope = *sentavo::ScopeDisp;
+    sentavo::TimeSlotDispWindow& slotView = *sentavo::TimeSlotDisp;
+    scope.Scope_Sensorselect.AddItem("Pulse");
+    scope.Scope_Sensorselect.SetListIndex(0);
+    slotView.Timeslot_Sensorselect.AddItem("Slots");
+    slotView.Timeslot_Sensorselect.SetListIndex(0);
+    scope.Show();
+    slotView.Show();
+    sentavo::TimeSlotTabForm->Show();
+    sentavo::MDIMain->MDIForm_Resize();
+    scope.ShowTSlotMarkers.SetValue(1);
+    scope.Scope_Sensorselect_Click();
+    scope.Display.SetAxisRange(2, -50, 0);
+    pulse.ScopeDataNew = true;
+    scope.UpdateValues(0);  // the next trace puts the means on the new axis
+    sentavo::Integer index = 1;
+    for (int cycle = 0; cycle < 31; ++cycle)
+        sentavo::TimeSlotTabForm->UpdateValues(index, slotSensor.Trace);
+    slotSensor.SlotTableDataNew = true;
+    slotView.Display.SetAxisRange(2, -50, 20);
+    slotView.UpdateValues(1);
+    slotView.Timeslot_Sensorselect_Click();
+    Settle();
+
+    const char* tmp = std::getenv("QPX_TEST_TMP");
+    const QString folder = QString::fromLocal8Bit(tmp ? tmp : "/tmp") + "/";
+    for (ui::Window* w : {static_cast<ui::Window*>(&scope), static_cast<ui::Window*>(&slotView),
+                          static_cast<ui::Window*>(&*sentavo::TimeSlotTabForm)}) {
+        QWidget* widget = qtshell::WindowWidget(*w);
+        ASSERT_NE(widget, nullptr) << w->Name();
+        const QImage shot = widget->grab().toImage();
+        EXPECT_GT(Colours(shot), 4u) << w->Name();
+        shot.save(folder + "sentavo_" + QString::fromStdString(w->Name()) + ".png");
+    }
+    EXPECT_EQ(scope.Display.Annotations().Count(), 4);
+    EXPECT_EQ(scope.Display.Cursors().Count(), 9);
+    EXPECT_EQ(slotView.Display.AxisMaximum(1), 8.7);
 }
 
 }  // namespace

@@ -214,6 +214,18 @@ QColor Legible(const QColor& fore, const QColor& back)
     return luma(back) > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
+// A cursor's first style code picks its shape: 2 a vertical line (a time marker), 6 a
+// horizontal one (a level marker), anything else the full cross.
+enum class CursorShape { Cross, Vertical, Horizontal };
+CursorShape ShapeOf(const ui::GraphCursor& c)
+{
+    switch (c.FirstStyle()) {
+    case 2: return CursorShape::Vertical;
+    case 6: return CursorShape::Horizontal;
+    default: return CursorShape::Cross;
+    }
+}
+
 class GraphWidget final : public QWidget {
 public:
     GraphWidget(ui::Graph& graph, InputFn input) : graph_(graph), input_(std::move(input))
@@ -324,9 +336,13 @@ protected:
             const ui::GraphCursor& c = graph_.Cursors().Item(i);
             QPointF at = ToPixel({c.XPosition(), c.YPosition()});
             p.setPen(QPen(ToQColor(c.CursorColor(), pal), 1));
-            p.drawLine(QPointF(at.x(), plot.top()), QPointF(at.x(), plot.bottom()));
-            p.drawLine(QPointF(plot.left(), at.y()), QPointF(plot.right(), at.y()));
-            p.drawRect(QRectF(at.x() - 3, at.y() - 3, 6, 6));
+            const CursorShape shape = ShapeOf(c);
+            if (shape != CursorShape::Horizontal)
+                p.drawLine(QPointF(at.x(), plot.top()), QPointF(at.x(), plot.bottom()));
+            if (shape != CursorShape::Vertical)
+                p.drawLine(QPointF(plot.left(), at.y()), QPointF(plot.right(), at.y()));
+            if (shape == CursorShape::Cross)
+                p.drawRect(QRectF(at.x() - 3, at.y() - 3, 6, 6));
         }
         for (int i = 1; i <= graph_.Annotations().Count(); ++i) {
             const ui::GraphAnnotation& a = graph_.Annotations().Item(i);
@@ -403,8 +419,11 @@ private:
         for (int i = 1; i <= graph_.Cursors().Count(); ++i) {
             const ui::GraphCursor& c = graph_.Cursors().Item(i);
             QPointF p = ToPixel({c.XPosition(), c.YPosition()});
-            double d = std::min(std::abs(p.x() - at.x()), std::abs(p.y() - at.y()));
-            if (std::hypot(p.x() - at.x(), p.y() - at.y()) < 6)
+            const CursorShape shape = ShapeOf(c);
+            double d = shape == CursorShape::Vertical     ? std::abs(p.x() - at.x())
+                       : shape == CursorShape::Horizontal ? std::abs(p.y() - at.y())
+                                                          : std::min(std::abs(p.x() - at.x()), std::abs(p.y() - at.y()));
+            if (shape == CursorShape::Cross && std::hypot(p.x() - at.x(), p.y() - at.y()) < 6)
                 d = -1;  // on the cursor's point itself: always this one
             if (d < bestDist) {
                 bestDist = d;

@@ -506,6 +506,42 @@ TEST_F(ShellWindowTest, DraggingACursorRaisesCursorChangeAndMovesIt)
     EXPECT_TRUE(w->log.empty());
 }
 
+TEST_F(ShellWindowTest, TimeAndLevelCursorsAreSingleLinesAndTakeTheMouseOnlyOnTheirLine)
+{
+    // Cursor 1 a time marker (vertical line), cursor 2 a level marker (horizontal line).
+    w->graph.Cursors().Item(1).SetFirstStyle(2);
+    w->graph.Cursors().Item(2).SetFirstStyle(6);
+    Settle();
+    QWidget* g = qtshell::ControlWidget(w->graph);
+    QImage img = g->grab().toImage();
+    const QPoint c1 = qtshell::GraphToWidget(w->graph, {2, 20}).toPoint();
+    const QPoint c2 = qtshell::GraphToWidget(w->graph, {8, 70}).toPoint();
+    const QPoint empty = qtshell::GraphToWidget(w->graph, {5, 90}).toPoint();
+    // A line may fall on the pixel next to the rounded position.
+    auto near = [&](int x, int y, const QColor& colour) {
+        for (int d = -1; d <= 1; ++d)
+            if (img.pixelColor(x + (c1.x() == x ? d : 0), y + (c2.y() == y ? d : 0)) == colour)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(near(c1.x(), empty.y(), QColor(255, 0, 0))) << "the time marker runs top to bottom";
+    EXPECT_FALSE(near(empty.x(), c1.y() + 0, QColor(255, 0, 0))) << "and has no horizontal line";
+    EXPECT_TRUE(near(empty.x(), c2.y(), QColor(0, 0, 255))) << "the level marker runs left to right";
+    EXPECT_FALSE(near(c2.x(), empty.y(), QColor(0, 0, 255))) << "and has no vertical line";
+
+    // A press on the row of the time marker's point but away from its line takes nothing;
+    // on the level marker's line anywhere takes that one.
+    Drag(g, QPointF(empty.x(), c1.y()), QPointF(empty.x() + 10, c1.y()));
+    EXPECT_TRUE(w->drags.empty());
+    Drag(g, QPointF(c1.x() + 40, c2.y()), QPointF(c1.x() + 40, c2.y() + 10));
+    ASSERT_FALSE(w->drags.empty());
+    EXPECT_EQ(w->drags.front().index, 2);
+    w->drags.clear();
+    Drag(g, QPointF(c1.x(), empty.y()), QPointF(c1.x() + 10, empty.y()));
+    ASSERT_FALSE(w->drags.empty());
+    EXPECT_EQ(w->drags.front().index, 1);
+}
+
 TEST_F(ShellWindowTest, AZoomRectangleSetsBothAxisRanges)
 {
     w->graph.SetTrackMode(ui::TrackMode::ZoomRect);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/basic.h"
+#include "session/sentavo_global.h"
 #include "ui/common_dialog.h"
 #include "ui/control.h"
 #include "ui/forms.h"
@@ -138,26 +139,72 @@ public:
     ui::Graph Display{*this, "Display"};
 };
 
+// The scope window: one Scope-mode sensor's trace in dBm over ms, with the trigger level and,
+// on request, the time-slot and exclusion markers and the slot means. Its cursors are rebuilt
+// from the shown sensor's record on every redraw; dragging one edits that setting.
 class ScopeDispWindow : public GraphViewWindow {
 public:
-    ScopeDispWindow() : GraphViewWindow("ScopeDisp") {}
+    ScopeDispWindow();
 
     ui::ComboBox Scope_Sensorselect{*this, "Scope_Sensorselect"};
+    ui::CommandButton Scope_Zoom_Button{*this, "Scope_Zoom_Button"};
+    ui::CheckBox ShowTSlotMarkers{*this, "ShowTSlotMarkers"};
+    ui::CheckBox chkAddBoundingBox{*this, "chkAddBoundingBox"};
+    // Picture 1 while zoomed, picture 2 while not.
+    ui::ImageList ZoomImages{*this, "ZoomImages"};
+
+    std::vector<double> TraceW;
+    double TraceMax = 30.0;
+    double TraceMin = -100.0;
+    ui::IntervalTimer RescaleT;
 
     void UpdateValues(runtime::Integer sensor);
     void RescaleTScope();
     void Scope_Sensorselect_Click();
+    void Scope_Zoom_Button_Click();
+    void ShowTSlotMarkers_Click();
+    void Form_Resize();
+    void Display_CursorChange(int cursorIndex, double& x, double& y);
+    void Display_InteractionEnd();
+
+private:
+    void AddSlotMarkers(const SensorEntry& entry);
+    void ShowSlotMeans(SensorEntry& entry);
 };
 
+// Mean of each time slot of sensor's trace (W samples spread over ScopeTime from ScopeOffset,
+// the exclusion windows left out), into its SlotStats: Count the sample count, Mean in dBm
+// (-970 for an empty slot). The records are sized to TSlotCount first.
+void ComputeSlotMeans(SensorEntry& entry);
+
+// Top of the automatic level axis: the smallest multiple of 5 strictly above the floor of the
+// largest level (so -15.5 gives -15).
+double AutoScaleTop(double maximum);
+
+// Sets a view's level axis from the settings window: the limits of the settings window's
+// sensor are stored (even while another is shown); the axis follows them, or dataMax with
+// auto scale, when that sensor is the one the view shows.
+void RescaleLevelAxis(ui::Graph& graph, const ui::ComboBox& shown, bool inUse, ui::CheckBox& autoScale,
+                      ui::TextBox& minBox, ui::TextBox& maxBox, std::vector<double>& mins, std::vector<double>& maxs,
+                      double dataMax);
+
+// The time-slot window: one Timeslot-mode sensor's slot powers as a staircase, with the
+// trigger level; it drives the time-slot table.
 class TimeSlotDispWindow : public GraphViewWindow {
 public:
-    TimeSlotDispWindow() : GraphViewWindow("TimeSlotDisp") {}
+    TimeSlotDispWindow();
 
     ui::ComboBox Timeslot_Sensorselect{*this, "Timeslot_Sensorselect"};
+
+    double SlotMax = 30.0;
+    double SlotMin = -100.0;
+    ui::IntervalTimer RescaleT;
 
     void UpdateValues(runtime::Integer sensor);
     void RescaleTTimeSlot();
     void Timeslot_Sensorselect_Click();
+    void Form_Resize();
+    void Display_CursorChange(int cursorIndex, double& x, double& y);
 };
 
 // The time-slot table: running statistics over the last 30 readings of every slot of one
