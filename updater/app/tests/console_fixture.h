@@ -31,14 +31,16 @@ inline std::string Golden()
 }
 
 // The settings file of a console with defaults but another help file: the version word 92,
-// then the help file as an archive text (one length byte), then nothing of the stand-ins.
+// then the help file as an archive text (one length byte), then each child's default state.
 inline std::string SettingsWithHelp(const std::string& help, std::uint32_t version = 92)
 {
     std::string bytes;
     for (int i = 0; i < 4; ++i)
         bytes.push_back(static_cast<char>((version >> (8 * i)) & 0xFF));
     bytes.push_back(static_cast<char>(help.size()));
-    return bytes + help;
+    // The children's default state follows the golden file's version word and help file.
+    const std::size_t goldenFrame = 4 + 1 + std::string("Fenwold.hlp").size();
+    return bytes + help + Golden().substr(goldenFrame);
 }
 
 // A dialog that stands in for a child where a test needs one that does nothing by itself.
