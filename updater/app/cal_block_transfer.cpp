@@ -62,6 +62,7 @@ CalBlockReceiver::Step CalBlockReceiver::OnStart(std::uint32_t index, std::uint3
             Cancel(step, "Download initialization failed");
             return step;
         }
+        std::memset(start_, 0, sizeof start_);
         std::memcpy(start_, data, kRecordDataSize);
         received_ = kRecordDataSize;
         return step;
@@ -81,14 +82,20 @@ CalBlockReceiver::Step CalBlockReceiver::OnStart(std::uint32_t index, std::uint3
         total_ = LittleEndian16(start_ + kTotalLengthOffset);
         return step;
     }
-    if (index == 2 * kRecordDataSize && receiving_ && received_ == 2 * kRecordDataSize && count == kRecordDataSize) {
-        std::memcpy(start_ + 2 * kRecordDataSize, data, kRecordDataSize);
+    // The third start record may be short only in a block that ends in it; it must still
+    // carry the high half of the length.
+    if (index == 2 * kRecordDataSize && receiving_ && received_ == 2 * kRecordDataSize && count >= kMinTotal - index) {
+        std::memcpy(start_ + 2 * kRecordDataSize, data, count);
         total_ |= LittleEndian16(start_ + kTotalLengthOffset + 2) << 16;
         if (total_ < kMinTotal || total_ > kMaxTotal) {
             Cancel(step, "Filelength <= 0");
             return step;
         }
-        received_ = kStartSize;
+        if (count < kRecordDataSize && total_ > index + count) {
+            Cancel(step, "Download initialization failed");
+            return step;
+        }
+        received_ = index + count;
         lastIndex_ = index;
         // Room for the whole start area even when the block is shorter than it.
         buffer_.assign(std::max(total_, kStartSize) + 1, 0);

@@ -266,9 +266,7 @@ void CCalibrationDlg::OnTimer(mfc::UINT id)
         stopwatch.Stop();
         EndTransfer();
         ShowError("No response during timeout period !");
-        return;
     }
-    layout.OnSizeTimer(id);
 }
 
 void CCalibrationDlg::OnSize(mfc::UINT type, std::int32_t width, std::int32_t height)

@@ -191,6 +191,7 @@ void CUpdateSParamDlg::DoDataExchange(mfc::CDataExchange* dx)
     mfc::DDX_Control(dx, IDC_SPARAM_FILE, sParameterCombo);
     mfc::DDX_Control(dx, IDC_UNCERTAINTY_FILE, uncertaintyCombo);
     mfc::DDX_Control(dx, IDC_PROGRESS, progress);
+    mfc::DDX_Control(dx, IDC_KEEP_CURRENT, keepButton);
     mfc::DDX_CBString(dx, IDC_SPARAM_FILE, sParameterFile);
     mfc::DDX_CBString(dx, IDC_UNCERTAINTY_FILE, uncertaintyFile);
     mfc::DDX_Text(dx, IDC_MNEMONIC, mnemonic);
@@ -258,16 +259,14 @@ std::string CUpdateSParamDlg::Serial() const { return device != nullptr ? device
 
 std::string CUpdateSParamDlg::MnemonicOf(const std::string& path) const
 {
-    const mfc::SplitPathResult parts = mfc::SplitPath(path);
-    return parts.name + parts.extension;
+    return mfc::SplitPath(path).name;
 }
 
 void CUpdateSParamDlg::EnableControls()
 {
     if (!HasWindow())
         return;
-    const bool keep = GetDlgItem(IDC_KEEP_CURRENT) != nullptr &&
-                      static_cast<mfc::CButton*>(GetDlgItem(IDC_KEEP_CURRENT))->GetCheck() != 0;
+    const bool keep = keepButton.HasWindow() && keepButton.GetCheck() != 0;
     for (std::int32_t id : {IDC_UNCERTAINTY_FILE, IDC_BROWSE_UNCERTAINTY, IDC_SPARAM_FILE, IDC_BROWSE_SPARAM, IDC_UPPER,
                             IDC_LOWER, IDC_MNEMONIC})
         GetDlgItem(id)->EnableWindow(!keep);
@@ -440,9 +439,7 @@ void CUpdateSParamDlg::OnTimer(mfc::UINT id)
     if (id == kTimeoutTimer && stopwatch.Elapsed() > kTimeoutMs) {
         stopwatch.Stop();
         ShowError("No response during timeout period !");
-        return;
     }
-    layout.OnSizeTimer(id);
 }
 
 void CUpdateSParamDlg::OnSize(mfc::UINT type, std::int32_t width, std::int32_t height)
@@ -460,7 +457,7 @@ void CUpdateSParamDlg::OnRestore()
         return;
     backupFile.SetPath(restore.backupFile);
     // The backup must be this sensor's: its name starts with the serial number and "_".
-    const std::string name = mfc::SplitPath(restore.backupFile).name + mfc::SplitPath(restore.backupFile).extension;
+    const std::string name = mfc::SplitPath(restore.backupFile).name;
     const std::string prefix = SafeSerial(Serial()) + "_";
     if (name.compare(0, prefix.size(), prefix) != 0) {
         ShowError("Serial numbers don't match\r\nRestore cancelled");

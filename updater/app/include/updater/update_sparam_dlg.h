@@ -122,6 +122,7 @@ private:
     CFileCombo sParameterCombo;
     CFileCombo uncertaintyCombo;
     mfc::CProgressCtrl progress;
+    mfc::CButton keepButton;
     CParamFile backupFile;
     CParamFile scratchFile;
     CStopwatch stopwatch;
