@@ -2,11 +2,13 @@
 
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "mfc/dialogs.h"
 #include "mfc/file.h"
 #include "mfc/format.h"
 #include "platform/clock.h"
+#include "sparamcalc/sparamcalc.h"
 #include "updater/command_line.h"
 #include "usb/sensor_device.h"
 
@@ -41,6 +43,20 @@ bool FileExists(const std::string& path)
 }
 
 void ShowError(const std::string& text) { mfc::MessageBox(text, "Error", mfc::MB_OK | mfc::MB_ICONERROR); }
+
+// The library's text for a status, asked for its size first.
+std::string MergeErrorText(sparamcalc::Library& library, std::uint64_t status)
+{
+    const auto low = static_cast<std::uint32_t>(status & 0xFFFFFFFFu);
+    const auto high = static_cast<std::uint32_t>(status >> 32);
+    const std::uint32_t size = library.GetLastErrorText(low, high, nullptr, 0);
+    if (size == 0)
+        return {};
+    std::vector<char> text(size, '\0');
+    library.GetLastErrorText(low, high, text.data(), size);
+    text.back() = '\0';
+    return text.data();
+}
 
 }  // namespace
 
@@ -106,7 +122,6 @@ bool CRestoreSParamDlg::OnInitDialog()
 
 CUpdateSParamDlg::CUpdateSParamDlg()
     : mfc::CDialog(IDD),
-      merge(&DefaultSParamMerge()),
       uploader(device, stopwatch,
                {[this](std::uint32_t ms) { SetTimer(kUploadTimer, ms); }, [this] { KillTimer(kUploadTimer); },
                 [this](int pos) { progress.SetPos(pos); }, [](const std::string& text) { ShowError(text); }})
@@ -381,13 +396,14 @@ void CUpdateSParamDlg::OnUpload(mfc::WPARAM restore)
             return;
         }
         mfc::CFile::Remove(kScratchFile);
+        sparamcalc::Library& library = sparamcalc::CurrentLibrary();
         const std::uint64_t status =
-            merge->Merge(keepCurrent != 0 ? nullptr : NullWhenEmpty(sParameterFile), NullWhenEmpty(uncertaintyFile),
+            library.PerformMergeSPara(keepCurrent != 0 ? nullptr : NullWhenEmpty(sParameterFile), NullWhenEmpty(uncertaintyFile),
                          NullWhenEmpty(backupFile.GetPath()), kScratchFile, lowerLimit, upperLimit, correctionDefault,
                          NullWhenEmpty(mnemonic));
         if ((status & 0xFFFFFFFFu) != 0) {
             Fail({});
-            mfc::MessageBox(MergeErrorText(*merge, status), "", mfc::MB_OK);
+            mfc::MessageBox(MergeErrorText(library, status), "", mfc::MB_OK);
             return;
         }
     } else {

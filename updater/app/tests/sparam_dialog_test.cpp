@@ -11,6 +11,7 @@
 #include "cal_block_records.h"
 #include "console_fixture.h"
 #include "ui/control.h"
+#include "sparamcalc/sparamcalc.h"
 #include "updater/update_sparam_dlg.h"
 
 namespace {
@@ -20,7 +21,7 @@ using updater::CFenwoldDlg;
 using updater::CUpdateSParamDlg;
 
 // Stands in for the calculation library: records the 8 arguments and writes its output.
-class FakeMerge final : public updater::ISParamMerge {
+class FakeMerge final : public sparamcalc::Library {
 public:
     struct Call {
         std::string sParameter, uncertainty, base, output;
@@ -28,8 +29,8 @@ public:
         int correction = 0;
         std::string mnemonic;
     };
-    std::uint64_t Merge(const char* s, const char* u, const char* b, const char* o, float lower, float upper, int corr,
-                        const char* m) override
+    std::uint64_t PerformMergeSPara(const char* s, const char* u, const char* b, const char* o, float lower,
+                                    float upper, int corr, const char* m) override
     {
         calls.push_back({Text(s), Text(u), Text(b), Text(o), lower, upper, corr, Text(m)});
         if (b != nullptr)
@@ -39,7 +40,7 @@ public:
         qpx_test::WriteBytes(o, std::string(output.begin(), output.end()));
         return 0;
     }
-    std::uint32_t ErrorText(std::uint32_t, std::uint32_t, char* buffer, std::uint32_t size) override
+    std::uint32_t GetLastErrorText(std::uint32_t, std::uint32_t, char* buffer, std::uint32_t size) override
     {
         const std::string text = "att.s2p(3): not a number";
         if (buffer != nullptr && size > 0) {
@@ -64,7 +65,6 @@ protected:
         sensor_ = backend_.Sensor(0);
         sensor_->SetSilent(true);
         console_ = MakeConsole(commandLine);
-        Dlg().SetMerge(&merge_);
         ASSERT_TRUE(console_->Create());
         if (!Dlg().HasWindow())
             console_->OpenChild(CFenwoldDlg::Child::SParameterUpdate);
@@ -126,6 +126,7 @@ protected:
     }
 
     FakeMerge merge_;
+    sparamcalc::ScopedLibrary scopedLibrary_{merge_};
     std::unique_ptr<CFenwoldDlg> console_;
     std::shared_ptr<usbio::SimulatedSensor> sensor_;
 };
@@ -380,6 +381,69 @@ TEST_F(SParamDialog, LimitsFromTheCommandLineIgnoreADecimalCommaLocale)
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(merge_.calls[0].lower, 1e-6f);
     EXPECT_EQ(merge_.calls[0].upper, 0.1f);
+}
+
+}  // namespace
+
+namespace {
+
+// The real library, with the block it wrote kept before the dialog deletes it.
+class RecordingLibrary final : public sparamcalc::Library {
+public:
+    std::uint64_t PerformMergeSPara(const char* s, const char* u, const char* b, const char* o, float lower,
+                                    float upper, int corr, const char* m) override
+    {
+        const std::uint64_t status = perform_merge_s_para(s, u, b, o, lower, upper, corr, m);
+        if ((status & 0xFFFFFFFFu) == 0)
+            output = qpx_test::ReadBytes(o);
+        return status;
+    }
+    std::uint32_t GetLastErrorText(std::uint32_t low, std::uint32_t high, char* buffer, std::uint32_t size) override
+    {
+        return get_last_error_text(low, high, buffer, size);
+    }
+    std::string output;
+};
+
+class SParamOnTheSensor : public consoletest::ConsoleTest {
+protected:
+    RecordingLibrary library_;
+    sparamcalc::ScopedLibrary scoped_{library_};
+};
+
+TEST_F(SParamOnTheSensor, TheSampleFilesUpdateTheDefaultSensor)
+{
+    for (const char* name : {"att.s2p", "att.txt"})
+        qpx_test::WriteBytes(folder_.File(name), qpx_test::ReadBytes(std::string(QPX_SPARAM_SAMPLES) + "/" + name));
+    auto sensor = backend_.Sensor(0);
+    const Bytes original = sensor->CalibrationBlock();
+    auto console = MakeConsole("S-PARAMETER=att.s2p S-UNCERTAINTIES=att.txt MINP=1E-6 MAXP=0.1 S-ON AUTOCLOSE");
+    ASSERT_TRUE(console->Create());
+    loop_->SetIdleJump(false);
+    bool done = false;
+    for (int i = 0; i < 20000 && !done; ++i) {
+        ui::DoEvents();
+        for (const auto& m : dialogs_.messages)
+            done = done || m.text == "Operation successful !" || m.caption == "Error";
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        clock_.Advance(5);
+    }
+    ASSERT_FALSE(dialogs_.messages.empty());
+    EXPECT_EQ(dialogs_.messages.back().text, "Operation successful !");
+    ASSERT_FALSE(library_.output.empty());
+    EXPECT_EQ(sensor->CalibrationBlock(), Bytes(library_.output.begin(), library_.output.end()));
+    EXPECT_NE(sensor->CalibrationBlock(), original);
+    for (int i = 0; i < 50; ++i)
+        ui::DoEvents();
+    EXPECT_EQ(console->ExitCode(), 0);
+
+    // The backup holds the block the sensor had.
+    std::vector<std::string> backups;
+    for (const auto& e : std::filesystem::directory_iterator(folder_.Path()))
+        if (e.path().extension() == ".bak")
+            backups.push_back(e.path().string());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(qpx_test::ReadBytes(backups[0]), std::string(original.begin(), original.end()));
 }
 
 }  // namespace

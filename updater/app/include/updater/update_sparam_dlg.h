@@ -12,7 +12,6 @@
 #include "updater/file_combo_window.h"
 #include "updater/output_window.h"
 #include "updater/param_file.h"
-#include "updater/sparam_merge.h"
 #include "updater/stopwatch.h"
 #include "updater/user_resize.h"
 
@@ -73,7 +72,6 @@ public:
     void SetDevice(fenwold::CUsbSensorDevice* newDevice) { device = newDevice; }
     void SetConsole(mfc::CDialog* newConsole) { console = newConsole; }
     void SetOptions(const CCommandLineOptions* newOptions) { options = newOptions; }
-    void SetMerge(ISParamMerge* newMerge) { merge = newMerge != nullptr ? newMerge : &DefaultSParamMerge(); }
 
     bool OnInitDialog() override;
     void DoDataExchange(mfc::CDataExchange* dx) override;
@@ -116,7 +114,6 @@ private:
     fenwold::CUsbSensorDevice* device = nullptr;
     mfc::CDialog* console = nullptr;
     const CCommandLineOptions* options = nullptr;
-    ISParamMerge* merge;
     bool connected = false;
 
     CFileCombo sParameterCombo;
