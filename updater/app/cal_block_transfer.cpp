@@ -53,6 +53,7 @@ CalBlockReceiver::Step CalBlockReceiver::OnStart(std::uint32_t index, std::uint3
     Step step;
     if (index == 0) {
         total_ = 0;
+        received_ = 0;
         readRequested_ = false;
         receiving_ = false;
         cancelled_ = false;
