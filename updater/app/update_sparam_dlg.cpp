@@ -92,7 +92,7 @@ CRestoreSParamDlg::CRestoreSParamDlg(mfc::CWnd* parent) : mfc::CDialog(IDD, pare
     t.clientWidth = 380;
     t.clientHeight = 110;
     t.items = {
-        {mfc::DialogItem::Static, -1, "&Backup file:", {12, 12, 200, 28}},
+        {mfc::DialogItem::Static, -1, "Backup file:", {12, 12, 200, 28}},
         {mfc::DialogItem::Combo, IDC_FILE, "", {12, 32, 290, 56}, mfc::WS_VISIBLE | mfc::CBS_DROPDOWN},
         {mfc::DialogItem::Button, IDC_BROWSE, "&Browse...", {298, 32, 368, 56}},
         {mfc::DialogItem::Button, mfc::IDOK, "OK", {206, 72, 286, 98}},
@@ -132,19 +132,19 @@ CUpdateSParamDlg::CUpdateSParamDlg()
     t.clientHeight = 318;
     const std::uint32_t visible = mfc::WS_VISIBLE;
     t.items = {
-        {mfc::DialogItem::Static, -1, "&S-Parameter File:", {12, 10, 300, 26}},
+        {mfc::DialogItem::Static, -1, "S-Parameter File:", {12, 10, 300, 26}},
         {mfc::DialogItem::Combo, IDC_SPARAM_FILE, "", {12, 28, 360, 52}, visible | mfc::CBS_DROPDOWN},
         {mfc::DialogItem::Button, IDC_BROWSE_SPARAM, "&Browse...", {368, 28, 448, 52}},
-        {mfc::DialogItem::Static, -1, "U&ncertainty File:", {12, 60, 300, 76}},
+        {mfc::DialogItem::Static, -1, "Uncertainty File:", {12, 60, 300, 76}},
         {mfc::DialogItem::Combo, IDC_UNCERTAINTY_FILE, "", {12, 78, 360, 102}, visible | mfc::CBS_DROPDOWN},
         {mfc::DialogItem::Button, IDC_BROWSE_UNCERTAINTY, "B&rowse...", {368, 78, 448, 102}},
-        {mfc::DialogItem::Static, -1, "S-Parameter Device &Mnemonic:", {12, 112, 220, 128}},
+        {mfc::DialogItem::Static, -1, "S-Parameter Device Mnemonic:", {12, 112, 300, 128}},
         {mfc::DialogItem::Edit, IDC_MNEMONIC, "", {12, 130, 448, 152}, visible | mfc::ES_AUTOHSCROLL},
         {mfc::DialogItem::GroupBox, -1, "Nominal Power Limits", {12, 162, 300, 220}},
-        {mfc::DialogItem::Static, -1, "&Lower [W]", {22, 184, 90, 200}},
-        {mfc::DialogItem::Edit, IDC_LOWER, "", {92, 180, 160, 204}, visible | mfc::ES_AUTOHSCROLL},
-        {mfc::DialogItem::Static, -1, "&Upper [W]", {170, 184, 230, 200}},
-        {mfc::DialogItem::Edit, IDC_UPPER, "", {232, 180, 292, 204}, visible | mfc::ES_AUTOHSCROLL},
+        {mfc::DialogItem::Static, -1, "Lower [W]", {22, 184, 90, 200}},
+        {mfc::DialogItem::Edit, IDC_LOWER, "", {90, 180, 156, 204}, visible | mfc::ES_AUTOHSCROLL},
+        {mfc::DialogItem::Static, -1, "Upper [W]", {164, 184, 230, 200}},
+        {mfc::DialogItem::Edit, IDC_UPPER, "", {230, 180, 294, 204}, visible | mfc::ES_AUTOHSCROLL},
         {mfc::DialogItem::CheckBox, IDC_CORRECTION_DEFAULT, "S-Parameter Correction Active by &Default",
          {12, 228, 300, 248}, visible | mfc::BS_AUTOCHECKBOX},
         {mfc::DialogItem::CheckBox, IDC_KEEP_CURRENT, "&Keep Current S-Parameter Data", {12, 250, 300, 270},
