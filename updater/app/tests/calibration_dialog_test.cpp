@@ -133,8 +133,9 @@ TEST_F(CalibrationDialog, UploadFailures)
         Press(CCalibrationDlg::IDC_WRITE);
         ASSERT_TRUE(PumpUntil([&] { return !dialogs_.messages.empty(); }));
         EXPECT_EQ(dialogs_.messages[0].caption, "Error");
-        if (c.message != nullptr)
+        if (c.message != nullptr) {
             EXPECT_EQ(dialogs_.messages[0].text, c.message);
+        }
         EXPECT_EQ(sensor_->CalibrationBlock(), block);
         ASSERT_TRUE(PumpUntil([&] { return Dlg().GetDlgItem(CCalibrationDlg::IDC_WRITE)->IsWindowEnabled(); }));
     }
