@@ -3,7 +3,11 @@
 //                             (as in a measurement cycle);
 //   StoreEval/<formula>/...   the text parsed again and evaluated once per cycle, as the main
 //                             window does.
-// Compare the items_per_second columns of each MathParser/muParser pair.
+// Compare the items_per_second columns of each MathParser/muParser pair; the machine is shared,
+// so run with --benchmark_repetitions and --benchmark_enable_random_interleaving.
+// muParser turns x^2, x^3 and x^4 into products, which for about one value in seven differ in
+// the last bit from the power function; MathParser keeps the power function for every "^", so
+// RootSumSquare and Polynomial measure pow() more than the evaluator.
 #include <benchmark/benchmark.h>
 
 #include <muParser.h>
@@ -48,13 +52,26 @@ const std::vector<Formula>& Formulas()
     return formulas;
 }
 
-// Changing readings; sensor 1 always reads below the others (the SWR formula needs X1 < X2).
-double Reading(std::size_t sensor, std::size_t i)
+// Changing readings, worked out before the timing so that only the evaluation is timed;
+// sensor 1 always reads below the others (the SWR formula needs X1 < X2).
+constexpr std::size_t kReadingSets = 256;
+
+std::array<std::array<double, 4>, kReadingSets> MakeReadings()
 {
-    static constexpr std::array<std::size_t, 4> kPeriod{97, 13, 29, 7};
-    const double step = static_cast<double>(i % kPeriod[sensor]) / static_cast<double>(kPeriod[sensor]);
-    return sensor == 0 ? 0.01 + 0.5 * step : 1.0 + 0.25 * step + 0.1 * static_cast<double>(sensor);
+    constexpr std::array<std::size_t, 4> kPeriod{97, 13, 29, 7};
+    std::array<std::array<double, 4>, kReadingSets> t{};
+    for (std::size_t n = 0; n < kReadingSets; ++n) {
+        for (std::size_t s = 0; s < 4; ++s) {
+            const double step = static_cast<double>(n % kPeriod[s]) / static_cast<double>(kPeriod[s]);
+            t[n][s] = s == 0 ? 0.01 + 0.5 * step : 1.0 + 0.25 * step + 0.1 * static_cast<double>(s);
+        }
+    }
+    return t;
 }
+
+const std::array<std::array<double, 4>, kReadingSets> kReadings = MakeReadings();
+
+double Reading(std::size_t sensor, std::size_t i) { return kReadings[i % kReadingSets][sensor]; }
 
 // The parser's variable index of each of the formula's names.
 std::vector<sentavo::Long> OurIndexes(const sentavo::MathParser& parser, const Formula& f)
@@ -66,6 +83,17 @@ std::vector<sentavo::Long> OurIndexes(const sentavo::MathParser& parser, const F
     return indexes;
 }
 
+// Times evaluate(i) for i = 0, 1, 2, ...; each call is one measurement cycle.
+template <typename Evaluate>
+void Cycles(benchmark::State& state, Evaluate evaluate)
+{
+    std::size_t i = 0;
+    double sum = 0;
+    for (auto _ : state) sum += evaluate(i++);
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 void OursEval(benchmark::State& state, const Formula& f)
 {
     sentavo::MathParser parser;
@@ -74,32 +102,22 @@ void OursEval(benchmark::State& state, const Formula& f)
         return;
     }
     const std::vector<sentavo::Long> indexes = OurIndexes(parser, f);
-    std::size_t i = 0;
-    double sum = 0;
-    for (auto _ : state) {
+    Cycles(state, [&](std::size_t i) {
         for (std::size_t k = 0; k < indexes.size(); ++k) parser.VarValue(indexes[k], Reading(k, i));
-        sum += parser.Eval();
-        ++i;
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+        return parser.Eval();
+    });
 }
 
 void OursStoreEval(benchmark::State& state, const Formula& f)
 {
     sentavo::MathParser parser;
-    std::size_t i = 0;
-    double sum = 0;
-    for (auto _ : state) {
+    Cycles(state, [&](std::size_t i) {
         parser.StoreExpression(f.ours);
         // a freshly stored formula numbers its variables in the order they are written
         for (std::size_t k = 0; k < f.vars.size(); ++k)
             parser.VarValue(static_cast<sentavo::Long>(k + 1), Reading(k, i));
-        sum += parser.Eval();
-        ++i;
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+        return parser.Eval();
+    });
 }
 
 struct MuSetup {
@@ -123,31 +141,21 @@ void MuEval(benchmark::State& state, const Formula& f)
 {
     MuSetup mu;
     if (!mu.Define(state, f)) return;
-    std::size_t i = 0;
-    double sum = 0;
-    for (auto _ : state) {
+    Cycles(state, [&](std::size_t i) {
         for (std::size_t k = 0; k < f.vars.size(); ++k) mu.values[k] = Reading(k, i);
-        sum += mu.parser.Eval();
-        ++i;
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+        return mu.parser.Eval();
+    });
 }
 
 void MuStoreEval(benchmark::State& state, const Formula& f)
 {
     MuSetup mu;
     if (!mu.Define(state, f)) return;
-    std::size_t i = 0;
-    double sum = 0;
-    for (auto _ : state) {
+    Cycles(state, [&](std::size_t i) {
         mu.parser.SetExpr(f.muparser);
         for (std::size_t k = 0; k < f.vars.size(); ++k) mu.values[k] = Reading(k, i);
-        sum += mu.parser.Eval();
-        ++i;
-    }
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+        return mu.parser.Eval();
+    });
 }
 
 }  // namespace

@@ -237,9 +237,19 @@ bool DestroyCursor(HCURSOR cursor)
 
 HCURSOR SetCursor(HCURSOR cursor)
 {
-    std::lock_guard lock(g_cursorMutex);
-    const HCURSOR previous = g_current;
-    g_current = cursor;
+    HCURSOR previous = 0;
+    {
+        std::lock_guard lock(g_cursorMutex);
+        previous = g_current;
+        g_current = cursor;
+    }
+    // The screen shows the wait cursors (the system's and the application's busy cursor) as
+    // the hourglass, the arrow as the normal pointer; other cursors leave it as it is.
+    const std::uint32_t id = CursorResourceId(cursor);
+    if (id == IDC_WAIT || id == IDC_APP_BUSY)
+        ui::Dialogs().SetScreenPointer(ui::kPointerHourglass);
+    else if (id == IDC_ARROW)
+        ui::Dialogs().SetScreenPointer(ui::kPointerDefault);
     return previous;
 }
 

@@ -253,6 +253,14 @@ std::uint32_t CWnd::GetStyle() const
 {
     if (!HasWindow())
         return 0;
+    if (control_ == nullptr) {
+        // A dialog: its window menu (and with it the close box) until a change removes it.
+        const auto* dialog = dynamic_cast<const CDialog*>(this);
+        std::uint32_t style = (WS_SYSMENU & ~styleOff_) | styleOn_;
+        if (dialog != nullptr && dialog->IsWindowVisible())
+            style |= WS_VISIBLE;
+        return style;
+    }
     const DialogItem* item = dialog_->ItemTemplate(id_);
     std::uint32_t style = item != nullptr ? item->style : 0;
     style = (style & ~styleOff_) | styleOn_;
@@ -271,6 +279,11 @@ void CWnd::ModifyStyle(std::uint32_t remove, std::uint32_t add)
     const std::uint32_t kept = ~(WS_VISIBLE | WS_DISABLED);
     styleOn_ = (styleOn_ & ~remove) | (add & kept);
     styleOff_ = (styleOff_ & ~add) | (remove & kept);
+    if (control_ == nullptr) {
+        if (auto* dialog = dynamic_cast<CDialog*>(this); dialog != nullptr && dialog->UiWindow() != nullptr)
+            dialog->UiWindow()->SetCloseBox((GetStyle() & WS_SYSMENU) != 0);
+        return;
+    }
     if ((remove & WS_VISIBLE) != 0)
         control_->SetVisible(false);
     if ((add & WS_VISIBLE) != 0)
@@ -560,6 +573,9 @@ bool CDialog::MakeWindow()
     const std::int32_t height = template_.clientHeight + 8 + caption;
     window_->Move(std::max(0, (ScreenWidth() - width) / 2), std::max(0, (ScreenHeight() - height) / 2), width, height);
     window_->SetCaption(template_.caption);
+    // A new window starts with the template's style.
+    styleOn_ = 0;
+    styleOff_ = 0;
     // The framework's rule: a modal dialog blocks its owners, not the dialogs it owns.
     window_->SetModalRule(ui::ModalRule::BlocksOwners);
     window_->SetOwner(OwnerWindow());

@@ -1,5 +1,6 @@
 #include "updater/about_dlg.h"
 
+#include "updater/about_animation.h"
 #include "updater/fenwold_dlg.h"
 
 namespace updater {
@@ -13,7 +14,7 @@ CAboutDlg::CAboutDlg(mfc::CWnd* parent) : mfc::CDialog(IDD, parent)
     t.items = {
         {mfc::DialogItem::Static, IDC_DATE, "", {120, 16, 316, 34}},
         {mfc::DialogItem::Static, IDC_VERSION, "", {120, 40, 316, 58}},
-        {mfc::DialogItem::Static, IDC_ANIMATION, "", {16, 16, 104, 104}},
+        {mfc::DialogItem::Animate, IDC_ANIMATION, "", {16, 16, 104, 104}},
         {mfc::DialogItem::Button, mfc::IDOK, "OK", {240, 96, 316, 120}},
     };
 }
@@ -22,6 +23,10 @@ bool CAboutDlg::OnInitDialog()
 {
     mfc::CDialog::OnInitDialog();
     SetIcon(CFenwoldDlg::kIcon, true);
+    RegisterAboutAnimation();
+    animation.SubclassDlgItem(IDC_ANIMATION, this);
+    animation.Open(kAboutAnimationId);
+    animation.Play(0, 100, mfc::CAnimateCtrl::kForever);
     return true;
 }
 

@@ -24,11 +24,15 @@ bool CSelectDeviceDlg::OnInitDialog()
 {
     mfc::CDialog::OnInitDialog();
     list.SubclassDlgItem(kListId, this);
+    if (device != nullptr)
+        device->RegisterNotification(GetSafeHwnd());
     return FillList();
 }
 
 void CSelectDeviceDlg::OnDestroy()
 {
+    if (device != nullptr)
+        device->UnregisterNotificationWindow(GetSafeHwnd());
 }
 
 bool CSelectDeviceDlg::FillList()
@@ -40,7 +44,7 @@ bool CSelectDeviceDlg::FillList()
         return false;
     }
     for (std::int32_t n = 0; n < listedCount; ++n) {
-        const fenwold::SensorListEntry* entry = device->SelectDevice(n);
+        const fenwold::SensorListEntry* entry = device->GetDeviceEntry(n);
         if (entry == nullptr)
             continue;
         list.AddString(mfc::FormatString("Dev#%d ", static_cast<int>(entry->deviceNumber)) + entry->serialNumber + " " +

@@ -85,6 +85,13 @@ public:
         return true;
     }
 
+    // Drops one window; the registration stays for the others. UI thread.
+    void Remove(WindowHandle window)
+    {
+        std::lock_guard lock(mutex_);
+        windows_.erase(std::remove(windows_.begin(), windows_.end(), window), windows_.end());
+    }
+
     // Drops the registration and every window. UI thread.
     void Unregister()
     {
@@ -275,13 +282,19 @@ void CUsbSensorDevice::SetSelectCallback(SelectCallback callback, void* context)
     selectContext_ = context;
 }
 
-void CUsbSensorDevice::RegisterNotification()
+void CUsbSensorDevice::RegisterNotification(WindowHandle window)
 {
-    const WindowHandle owner = ownerWindow_.load();
-    if (!HasLiveWindow(owner))
+    if (window == 0)
+        window = ownerWindow_.load();
+    if (!HasLiveWindow(window))
         return;
-    if (!notification_->Register(owner))
+    if (!notification_->Register(window))
         AppendLog("Register device notification failed, errcode:%08X\r\n", 0u);
+}
+
+void CUsbSensorDevice::UnregisterNotificationWindow(WindowHandle window)
+{
+    notification_->Remove(window);
 }
 
 void CUsbSensorDevice::UnregisterNotification()
@@ -528,6 +541,13 @@ const SensorListEntry* CUsbSensorDevice::SelectDevice(std::int32_t listIndex)
     product_ = selectedEntry_->product;
     serialNumber_ = selectedEntry_->serialNumber;
     return selectedEntry_;
+}
+
+const SensorListEntry* CUsbSensorDevice::GetDeviceEntry(std::int32_t listIndex) const
+{
+    if (listIndex < 0 || static_cast<std::size_t>(listIndex) >= devices_.size())
+        return nullptr;
+    return devices_[static_cast<std::size_t>(listIndex)].get();
 }
 
 std::int32_t CUsbSensorDevice::GetDeviceCount() const

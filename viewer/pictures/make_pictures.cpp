@@ -1,5 +1,6 @@
 // Draws the viewer's small pictures into the folder given: the four action buttons in their
-// enabled and disabled look and the eight steps of the busy indicator, each named after its key.
+// enabled and disabled look, the trigger-now button and the eight steps of the busy indicator,
+// each named after its key.
 
 #include <QColor>
 #include <QGuiApplication>
@@ -79,6 +80,32 @@ int main(int argc, char** argv)
             p.end();
             ok = Save(image, folder, on ? enabled[i] : disabled[i]) && ok;
         }
+    }
+    // Trigger now: a rising edge with a flash.
+    {
+        QImage image = Blank();
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 90, 200), 2.5));
+        QPainterPath edge;
+        edge.moveTo(2, 20);
+        edge.lineTo(9, 20);
+        edge.lineTo(9, 5);
+        edge.lineTo(14, 5);
+        p.drawPath(edge);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(230, 160, 0));
+        QPainterPath flash;
+        flash.moveTo(19, 3);
+        flash.lineTo(14, 13);
+        flash.lineTo(18, 13);
+        flash.lineTo(16, 22);
+        flash.lineTo(22, 10);
+        flash.lineTo(18, 10);
+        flash.closeSubpath();
+        p.drawPath(flash);
+        p.end();
+        ok = Save(image, folder, "trigNowPic") && ok;
     }
     // Busy indicator: eight dots on a circle, the lit one moving on by one per step.
     for (int step = 1; step <= 8; ++step) {

@@ -27,11 +27,11 @@ namespace sentavo {
 namespace {
 
 using FlexGridMacros::GridSetCell;
+using FlexGridMacros::kGridEmptied;
+using FlexGridMacros::kGridGrey;
+using FlexGridMacros::kGridSelectedName;
+using FlexGridMacros::kGridWhite;
 
-constexpr ui::Color kGreen = 0x00FF00;
-constexpr ui::Color kGrey = 0xC0C0C0;
-constexpr ui::Color kCyan = 0xFFFF00;
-constexpr ui::Color kWhite = 0xFFFFFF;
 constexpr Integer kActivityColumn = 3;
 constexpr Integer kActivityBarLength = 8;
 constexpr std::int16_t kComplete = 1;
@@ -55,7 +55,7 @@ void WriteActivity(Integer i, const std::string& text)
     GridSetCell(StatusForm->ResultGrid, i + 1, kActivityColumn, text, ui::kAlignLeftCenter, true, false);
 }
 
-// ---- A. start of the run ----
+// ---- start of the run ----
 
 // Selected present sensors move to the front in their list order; absent entries stay put.
 void OrderSensorTable()
@@ -78,10 +78,10 @@ void ColourResultGrid()
     for (Integer i = 0; i < SensorCount; ++i) {
         const SensorEntry& entry = Entry(i);
         GridSetCell(grid, i + 1, 0, entry.LogicalName, ui::kAlignCenterCenter, true, false,
-                    entry.Selected ? kGreen : kGrey);
+                    entry.Selected ? kGridSelectedName : kGridGrey);
         if (!entry.Present)
             for (Integer col = 1; col <= 5; ++col)
-                GridSetCell(grid, i + 1, col, "", ui::kAlignCenterCenter, false, false, kCyan);
+                GridSetCell(grid, i + 1, col, "", ui::kAlignCenterCenter, false, false, kGridEmptied);
     }
 }
 
@@ -144,7 +144,7 @@ bool OpenSelectedSensors(bool& operational)
     return true;
 }
 
-// ---- E. end of the run ----
+// ---- end of the run ----
 
 void CloseRunSession()
 {
@@ -165,7 +165,7 @@ void EndRun()
     CloseRunSession();
 }
 
-// ---- B. one cycle ----
+// ---- one cycle ----
 
 void PrepareCycle()
 {
@@ -273,6 +273,34 @@ void PollUntilComplete(std::int16_t& complete)
 
 bool SelectorShows(const ui::ComboBox& selector, const SensorEntry& entry) { return selector.Text() == entry.LogicalName; }
 
+// A sensor whose values go to a view: grey value cells, then its whole trace.
+void FetchTrace(MDIMainWindow& main, Integer i)
+{
+    main.SetTableMark(i, false);
+    main.GetMultiReading(i);
+}
+
+void ShowTimeSlots(Integer i)
+{
+    TimeSlotDispWindow& slots = *TimeSlotDisp;
+    if (SelectorShows(slots.Timeslot_Sensorselect, Entry(i)))
+        slots.UpdateValues(i);
+    Entry(i).SlotTableDataNew = true;
+    Integer position = i;
+    TimeSlotTabForm->UpdateValues(position, Entry(i).Trace);
+    if (SelectorShows(slots.Timeslot_Sensorselect, Entry(i)))
+        TimeSlotTabForm->RefreshValues(i);
+    slots.RescaleTTimeSlot();
+}
+
+void ShowScope(Integer i)
+{
+    ScopeDispWindow& scope = *ScopeDisp;
+    if (SelectorShows(scope.Scope_Sensorselect, Entry(i)))
+        scope.UpdateValues(i);
+    scope.RescaleTScope();
+}
+
 void FetchAndShow()
 {
     MDIMainWindow& main = *MDIMain;
@@ -285,31 +313,16 @@ void FetchAndShow()
             main.SetTableMark(i, true);
             main.GetSingleReading(i);
             break;
-        case kModeTimeslot: {
-            main.SetTableMark(i, false);
-            main.GetMultiReading(i);
+        case kModeTimeslot:
+            FetchTrace(main, i);
             Entry(i).TimeSlotDataNew = true;
-            TimeSlotDispWindow& slots = *TimeSlotDisp;
-            if (SelectorShows(slots.Timeslot_Sensorselect, Entry(i)))
-                slots.UpdateValues(i);
-            Entry(i).SlotTableDataNew = true;
-            Integer position = i;
-            TimeSlotTabForm->UpdateValues(position, Entry(i).Trace);
-            if (SelectorShows(slots.Timeslot_Sensorselect, Entry(i)))
-                TimeSlotTabForm->RefreshValues(i);
-            slots.RescaleTTimeSlot();
+            ShowTimeSlots(i);
             break;
-        }
-        case kModeScope: {
-            main.SetTableMark(i, false);
-            main.GetMultiReading(i);
+        case kModeScope:
+            FetchTrace(main, i);
             Entry(i).ScopeDataNew = true;
-            ScopeDispWindow& scope = *ScopeDisp;
-            if (SelectorShows(scope.Scope_Sensorselect, Entry(i)))
-                scope.UpdateValues(i);
-            scope.RescaleTScope();
+            ShowScope(i);
             break;
-        }
         default:  // Buffered Cont Avg: measured, but nothing is fetched or shown
             break;
         }
@@ -478,7 +491,7 @@ void MDIMainWindow::StopIt_Click()
 
 void MDIMainWindow::SetTableMark(Integer index, bool mark)
 {
-    const ui::Color colour = mark ? kWhite : kGrey;
+    const ui::Color colour = mark ? kGridWhite : kGridGrey;
     for (Integer col : {1, 2, 4, 5})
         GridSetCell(StatusForm->ResultGrid, static_cast<Integer>(index + 1), col, "", ui::kAlignLeftCenter, false,
                     false, colour);

@@ -1,5 +1,6 @@
 #include "session/math_parser.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -414,14 +415,21 @@ void MathParser::Compile()
     compiledVars_ = variables_.data();
     if (!parsedOk_) return;
 
-    // A slot is constant when it holds a number or receives the result of a constant row.
-    std::vector<bool> constant(static_cast<std::size_t>(rowCount_ + 1) * 2, true);
-    const auto constantAt = [&](Long row, Long slot) { return constant[static_cast<std::size_t>(row) * 2 + (slot == 2)]; };
+    // A slot is constant when it holds a number, or when a constant row is the only one that
+    // hands its result to it (odd texts such as "x!!" or "|}|" give slots several writers,
+    // and there the order of the writes counts).
+    std::array<bool, (kMaxRows + 1) * 2> constant;
+    std::array<Long, (kMaxRows + 1) * 2> writers{};
+    constant.fill(true);
+    const auto at = [](Long row, Long slot) { return static_cast<std::size_t>(row) * 2 + (slot == 2 ? 1 : 0); };
     for (Long r = 1; r <= rowCount_; ++r) {
         const ExprTableRow& row = exprTable_[r];
-        if (row.Arg1.VarIndex != 0) constantAt(r, 1) = false;
-        if (row.Arg2.VarIndex != 0) constantAt(r, 2) = false;
-        if (row.Target != 0) constantAt(row.Target, row.TargetSlot) = false;
+        if (row.Arg1.VarIndex != 0) constant[at(r, 1)] = false;
+        if (row.Arg2.VarIndex != 0) constant[at(r, 2)] = false;
+        if (row.Target != 0) {
+            constant[at(row.Target, row.TargetSlot)] = false;
+            ++writers[at(row.Target, row.TargetSlot)];
+        }
     }
 
     const auto source = [this](OperandRecord& slot) -> const double* {
@@ -443,10 +451,10 @@ void MathParser::Compile()
         };
         step.fromLast = fromLast(lastTarget);
         steps_.push_back(step);
-        const bool isConstant = row.OpCode != kOpRnd && constantAt(r, 1) && constantAt(r, 2);
-        if (isConstant) {
+        const bool soleWriter = target == nullptr || writers[at(row.Target, row.TargetSlot)] == 1;
+        if (row.OpCode != kOpRnd && constant[at(r, 1)] && constant[at(r, 2)] && soleWriter) {
             anyConstant = true;
-            if (target != nullptr) constantAt(row.Target, row.TargetSlot) = true;
+            if (target != nullptr) constant[at(row.Target, row.TargetSlot)] = true;
         } else {
             step.fromLast = fromLast(lastLiveTarget);
             liveSteps_.push_back(step);

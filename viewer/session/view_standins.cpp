@@ -11,6 +11,7 @@ void ScopeDispWindow::Scope_Sensorselect_Click() {}
 
 void TimeSlotDispWindow::UpdateValues(runtime::Integer) {}
 void TimeSlotDispWindow::RescaleTTimeSlot() {}
+void TimeSlotDispWindow::Timeslot_Sensorselect_Click() {}
 
 void TimeSlotTabFormWindow::UpdateValues(runtime::Integer&, std::vector<double>&) {}
 void TimeSlotTabFormWindow::RefreshValues(runtime::Integer) {}

@@ -6,8 +6,10 @@
 #include <QImage>
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -183,6 +185,91 @@ TEST_F(MainWindowViewTest, ExitAndCloseBoxEndTheProgramAndWriteTheSettings)
         ui::ResetForms();
         ui::Loop().ResetQuit();
     }
+}
+
+// A run on the screen: Start pressed in the window measures the two sensors cycle after cycle
+// while the window keeps handling its events; after ten cycles the main window with its result
+// and formula grids goes to a PNG, and Stop ends the run.
+TEST_F(MainWindowViewTest, ARunOnTheScreenMeasuresTenCyclesUntilStop)
+{
+    ASSERT_EQ(Sim()->qpxsim_SetSensors("QPX-W83:101:Power A,QPX-W30:7"), 0);
+    ASSERT_TRUE(sentavo::SensorDriverBound() || sentavo::BindSensorDriver()) << sentavo::SensorDriverError();
+    // Measurements complete as real time passes.
+    platform::RealClock real;
+    platform::ScopedClock useReal(real);
+    const auto click = [](const ui::Control& button) {
+        auto* widget = qobject_cast<QPushButton*>(qtshell::ControlWidget(button));
+        ASSERT_NE(widget, nullptr);
+        widget->click();
+    };
+    int cycles = 0;
+    int cyclesWhenShot = 0;
+    QImage shot;
+    std::string difference;
+    std::string reading;
+    bool runEnded = false;
+    bool watchdogFired = false;
+    // Timers of the test's own, gone with it.
+    QTimer watch;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogFired = true;
+        QCoreApplication::exit(-99);
+    });
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const std::vector<std::string> calls = Sim().Calls();
+        Sim()->qpxsim_ClearCalls();
+        cycles += static_cast<int>(std::count_if(calls.begin(), calls.end(), [](const std::string& c) {
+            return c.rfind("tvqpxz_chans_initiate(", 0) == 0;
+        }));
+        if (!shot.isNull()) {
+            // After Stop the run ends by itself once its cycle is over, closing the session.
+            if (sentavo::SessionClosed && Sim()->qpxsim_OpenSessionCount() == 0) {
+                runEnded = true;
+                watch.stop();
+                qtshell::MenuAction(sentavo::MDIMain->MFileExit)->trigger();
+            }
+            return;
+        }
+        if (cycles < 10)
+            return;
+        cyclesWhenShot = cycles;
+        shot = Shot("sentavo_run.png");
+        difference = sentavo::MDIMain->CalcGrid.TextMatrix(1, 2);
+        reading = sentavo::StatusForm->ResultGrid.TextMatrix(1, 2);
+        click(sentavo::MDIMain->StopIt);
+    });
+    const int code = shell_.Run([&] {
+        sentavo::StartViewer();
+        sentavo::MDIMain->SensSearch_Timer();
+        for (std::size_t i : {0u, 1u}) {
+            sentavo::SensorEntry& entry = sentavo::Sensors.at(i);
+            entry.Selected = true;
+            entry.Settings.Modes.Mode = sentavo::kModeContAv;
+            entry.Settings.Trigger.Mode = 3;  // immediate
+            entry.Settings.Averaging.Enable = true;
+            entry.Settings.Averaging.Mode = 2;  // a fixed count of 1 ms samples
+            entry.Settings.Averaging.ManCount = 5;
+        }
+        watch.start(5);
+        watchdog.start(30000);
+        QTimer::singleShot(0, &watchdog, [&] { click(sentavo::MDIMain->StartIt); });
+    });
+    watch.stop();
+    watchdog.stop();
+    EXPECT_FALSE(watchdogFired) << "the run did not reach ten cycles";
+    EXPECT_EQ(code, 0);
+    EXPECT_GE(cyclesWhenShot, 10);
+    EXPECT_TRUE(runEnded);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(Colours(shot), 8u);
+    // The formula grid showed a result, and the result grid the first sensor's reading.
+    EXPECT_NE(difference, "");
+    EXPECT_NE(difference, "---");
+    EXPECT_NE(reading, "");
+    ui::ResetForms();
+    ui::Loop().ResetQuit();
 }
 
 }  // namespace

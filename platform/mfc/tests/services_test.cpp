@@ -4,6 +4,7 @@
 #include "mfc/dialogs.h"
 #include "mfc/file.h"
 #include "mfc/menu.h"
+#include "ui/dialogs.h"
 
 TEST(DialogService, ScriptedAnswersAndRecordsAndRestores)
 {
@@ -42,6 +43,32 @@ TEST(Cursor, ApplicationCursorsAreOwnedSystemCursorsShared)
     EXPECT_TRUE(mfc::DestroyCursor(own));
     EXPECT_FALSE(mfc::DestroyCursor(own));
     EXPECT_EQ(mfc::LiveCursorCount(), live);
+    mfc::SetCursor(0);
+}
+
+TEST(Cursor, WaitCursorsAndTheArrowReachTheScreen)
+{
+    ui::ScopedDialogs screen;
+    auto& seen = screen->pointerChanges;
+    const mfc::HCURSOR busy = mfc::LoadCursor(mfc::IDC_APP_BUSY);
+    const mfc::HCURSOR other = mfc::LoadCursor(150);
+    struct Step {
+        mfc::HCURSOR cursor;
+        std::int16_t shown;
+    };
+    const Step steps[] = {{mfc::LoadStandardCursor(mfc::IDC_WAIT), ui::kPointerHourglass},
+                          {mfc::LoadStandardCursor(mfc::IDC_ARROW), ui::kPointerDefault},
+                          {busy, ui::kPointerHourglass},
+                          {other, ui::kPointerHourglass},  // another cursor leaves the screen as it is
+                          {mfc::LoadStandardCursor(mfc::IDC_ARROW), ui::kPointerDefault}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(mfc::CursorResourceId(step.cursor));
+        mfc::SetCursor(step.cursor);
+        EXPECT_EQ(ui::Dialogs().ScreenPointer(), step.shown);
+    }
+    EXPECT_EQ(seen.size(), 4u);
+    mfc::DestroyCursor(busy);
+    mfc::DestroyCursor(other);
     mfc::SetCursor(0);
 }
 

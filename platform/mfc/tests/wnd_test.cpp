@@ -263,6 +263,26 @@ TEST_F(WndTest, CloseBoxCancelsAndDestroyedDialogCanBeCreatedAgain)
     EXPECT_FALSE(dlg.DestroyWindow());
 }
 
+TEST_F(WndTest, RemovingTheWindowMenuTakesTheCloseBoxAwayUntilTheNextWindow)
+{
+    SampleDialog dlg;
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_NE(dlg.GetStyle() & mfc::WS_SYSMENU, 0u);
+    dlg.ModifyStyle(mfc::WS_SYSMENU, 0);
+    EXPECT_EQ(dlg.GetStyle() & mfc::WS_SYSMENU, 0u);
+    EXPECT_FALSE(dlg.UiWindow()->HasCloseBox());
+    EXPECT_FALSE(dlg.UiWindow()->UserClose());
+    EXPECT_TRUE(dlg.HasWindow());
+    dlg.ModifyStyle(0, mfc::WS_SYSMENU);
+    EXPECT_TRUE(dlg.UiWindow()->HasCloseBox());
+    dlg.ModifyStyle(mfc::WS_SYSMENU, 0);
+    dlg.DestroyWindow();
+    ASSERT_TRUE(dlg.Create());
+    EXPECT_TRUE(dlg.UiWindow()->HasCloseBox());
+    EXPECT_TRUE(dlg.UiWindow()->UserClose());  // a modeless dialog's close only hides it
+    EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
 TEST_F(WndTest, EditLineOperationsWorkOnCrLfText)
 {
     SampleDialog dlg;

@@ -109,6 +109,7 @@ private:
     void ApplyGeometry();
     void ApplyVisible();
     void ApplyZOrder();
+    void ApplyCloseBox();
     void ApplyColors();
     bool IsActive() const;
     Qt::WindowModality Modality() const;

@@ -136,7 +136,7 @@ WindowPeerImpl::WindowPeerImpl(ui::Window& window) : window_(window)
         main_->peer = this;
     }
     for (ui::Prop p : {ui::Prop::Caption, ui::Prop::Font, ui::Prop::BackColor, ui::Prop::Icon, ui::Prop::Enabled,
-                       ui::Prop::MousePointer, ui::Prop::Geometry, ui::Prop::ZOrder, ui::Prop::Visible})
+                       ui::Prop::MousePointer, ui::Prop::Geometry, ui::Prop::ZOrder, ui::Prop::CloseBox, ui::Prop::Visible})
         PropertyChanged(p);
     ready_ = true;
 }
@@ -225,6 +225,7 @@ void WindowPeerImpl::PropertyChanged(ui::Prop what)
     case ui::Prop::ZOrder: ApplyZOrder(); break;
     case ui::Prop::Repaint: Outer()->update(); break;
     case ui::Prop::Paint: client_->update(); break;
+    case ui::Prop::CloseBox: ApplyCloseBox(); break;
     default: break;
     }
 }
@@ -276,6 +277,26 @@ void WindowPeerImpl::ApplyVisible()
         main_->show();
     outer->show();
     ApplyGeometry();
+}
+
+void WindowPeerImpl::ApplyCloseBox()
+{
+    QWidget* outer = Outer();
+    const bool want = window_.HasCloseBox();
+    const bool customized = outer->windowFlags().testFlag(Qt::CustomizeWindowHint);
+    if (want != customized)
+        return;  // the decorations are as wanted already
+    // Changing the flags of a shown window hides it; show it again as it was.
+    const bool shown = outer->isVisible();
+    Qt::WindowFlags flags = outer->windowFlags();
+    if (want)
+        flags &= ~(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+    else
+        flags = (flags | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint) &
+                ~Qt::WindowCloseButtonHint;
+    outer->setWindowFlags(flags);
+    if (shown)
+        outer->show();
 }
 
 void WindowPeerImpl::ApplyZOrder()

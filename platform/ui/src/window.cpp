@@ -278,7 +278,7 @@ void Window::FinishUnload()
 
 bool Window::UserClose()
 {
-    if (!AcceptsInput())
+    if (!AcceptsInput() || !closeBox_)
         return false;
     Loop().SendMessage(handle_, kWmClose, 0, 0);
     return true;
@@ -439,6 +439,14 @@ void Window::SetAlwaysOnTop(bool on)
     if (Loaded())
         Place(SiblingsOf(*this), this, true);
     Notify(Prop::ZOrder);
+}
+
+void Window::SetCloseBox(bool on)
+{
+    if (closeBox_ == on)
+        return;
+    closeBox_ = on;
+    Notify(Prop::CloseBox);
 }
 
 int Window::ZIndex() const

@@ -271,7 +271,7 @@ TEST_F(InertConsoleTest, HelpContentsAsksForAMissingFileAndBrowsesForIt)
     EXPECT_TRUE(dialogs_.messages.empty());
 }
 
-TEST(AboutBox, ShowsItsCaptionAndTexts)
+TEST(AboutBox, ShowsItsCaptionTextsAndAnAnimationPlayingFramesZeroTo100WithoutEnd)
 {
     platform::VirtualClock clock{1000};
     platform::ScopedClock scopedClock{clock};
@@ -282,6 +282,22 @@ TEST(AboutBox, ShowsItsCaptionAndTexts)
     auto caption = [&](std::int32_t id) { return dynamic_cast<ui::Label&>(*about.ItemControl(id)).Caption(); };
     EXPECT_EQ(caption(updater::CAboutDlg::IDC_DATE), "Last update: Feb 26 2004");
     EXPECT_EQ(caption(updater::CAboutDlg::IDC_VERSION), "Version 1.1.3 Build 62");
+    // The animation plays frames 0 to 100 and starts again.
+    mfc::CAnimateCtrl& animation = about.Animation();
+    EXPECT_TRUE(animation.IsPlaying());
+    EXPECT_EQ(animation.CurrentFrame(), 0);
+    std::int32_t highest = 0;
+    bool wrapped = false;
+    for (int i = 0; i < 400 && !wrapped; ++i) {
+        const std::int32_t before = animation.CurrentFrame();
+        clock.Advance(10);
+        ui::DoEvents();
+        highest = std::max(highest, animation.CurrentFrame());
+        wrapped = animation.CurrentFrame() < before;
+    }
+    EXPECT_EQ(highest, 100);
+    EXPECT_TRUE(wrapped);
+    EXPECT_TRUE(animation.IsPlaying());
 }
 
 // The application: its lock, its console run and F1.

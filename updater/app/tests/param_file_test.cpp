@@ -522,6 +522,16 @@ TEST_F(ParamFileTest, UpperCasedDrivePathFromTheCommandLineOpensTheFileBelowHome
     ASSERT_TRUE(written.OpenWrite(true, true));
     written.Close();
     EXPECT_TRUE(fs::exists(dir_ / "fw" / "NEW.BIN"));
+
+    // A settings file stored under the upper-cased name replaces the one that is there.
+    Put("fw/set.ini", "old");
+    Settings settings;
+    CParamFile stored(&settings);
+    stored.SetPath("C:\\FW\\SET.INI");
+    ASSERT_TRUE(stored.SerializeFile(true));
+    EXPECT_FALSE(fs::exists(dir_ / "fw" / "SET.INI"));
+    EXPECT_FALSE(fs::exists(dir_ / "fw" / "SET.INI.tmp"));
+    EXPECT_GT(Get("fw/set.ini").size(), 3u);
     EXPECT_TRUE(dialogs_.messages.empty());
 
     if (home != nullptr)

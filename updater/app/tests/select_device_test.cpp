@@ -48,7 +48,7 @@ protected:
     NoSensorTest() : ConsoleTest({}) {}
 };
 
-TEST_F(TwoSensorsTest, DISABLED_ListsEachSensorAndFillingTheListSelectsNothing)
+TEST_F(TwoSensorsTest, ListsEachSensorAndFillingTheListSelectsNothing)
 {
     fenwold::CUsbSensorDevice device;
     EXPECT_EQ(device.ScanDevices(false), 0);  // two sensors and no one to choose
@@ -107,7 +107,7 @@ TEST_F(NoSensorTest, WithoutSensorsOkSaysNoItemSelectedAndTheDialogStaysOpen)
     }
 }
 
-TEST_F(TwoSensorsTest, DISABLED_ASensorPluggedInWhileTheDialogIsOpenRebuildsTheList)
+TEST_F(TwoSensorsTest, ASensorPluggedInWhileTheDialogIsOpenRebuildsTheList)
 {
     fenwold::CUsbSensorDevice device;
     device.ScanDevices(false);
@@ -132,7 +132,7 @@ TEST_F(TwoSensorsTest, DISABLED_ASensorPluggedInWhileTheDialogIsOpenRebuildsTheL
 // The plug-in reaches the dialog while the scan that runs it is still under way: the dialog's
 // rescan frees and rebuilds the list that scan holds; after OK the scan opens the sensor chosen
 // from the new list.
-TEST_F(TwoSensorsTest, DISABLED_APlugInDuringTheScanThatRunsTheDialogOpensTheSensorChosenFromTheNewList)
+TEST_F(TwoSensorsTest, APlugInDuringTheScanThatRunsTheDialogOpensTheSensorChosenFromTheNewList)
 {
     auto console = MakeConsole();
     ASSERT_TRUE(console->Create());

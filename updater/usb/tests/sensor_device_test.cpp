@@ -11,6 +11,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -983,6 +985,82 @@ TEST_F(SensorDevice, NotificationsStopAfterDisconnectAndReachOnlyTheOwner)
     ui::DoEvents();
     EXPECT_EQ(owner.Of(WM_DEVICECHANGE).size(), 3u);
     EXPECT_EQ(bystander.Of(WM_DEVICECHANGE).size(), 1u);
+}
+
+// The selection dialog hears device changes through its own window while it is open, beside
+// the owner, and reads the list without selecting from it.
+TEST_F(SensorDevice, ASecondWindowHearsDeviceChangesAndTheListIsReadWithoutSelecting)
+{
+    FakeOwner chooser;
+    chooser.forward = false;
+    chooser.Load();
+    selection.chooseIndex = -1;  // the user cancels: nothing is opened
+    Attach("100001");
+    Attach("200002");
+    ASSERT_EQ(device->Connect(owner.Handle(), true), -1);
+    ASSERT_EQ(device->GetDeviceCount(), 2);
+    const SensorListEntry* selectedBefore = device->GetSelectedEntry();
+    const std::string serialBefore = device->GetSerialNumber();
+
+    const SensorListEntry* second = device->GetDeviceEntry(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->serialNumber, "200002");
+    EXPECT_EQ(second->deviceNumber, 1u);
+    EXPECT_EQ(device->GetDeviceEntry(2), nullptr);
+    EXPECT_EQ(device->GetDeviceEntry(-1), nullptr);
+    EXPECT_EQ(device->GetSelectedEntry(), selectedBefore);
+    EXPECT_EQ(device->GetSerialNumber(), serialBefore);
+
+    device->RegisterNotification(chooser.Handle());
+    auto third = Attach("300003");
+    ui::DoEvents();
+    EXPECT_EQ(chooser.Of(WM_DEVICECHANGE).size(), 1u);
+    EXPECT_EQ(owner.Of(WM_DEVICECHANGE).size(), 1u);
+
+    // Closed again: only the owner hears the next change.
+    device->UnregisterNotificationWindow(chooser.Handle());
+    backend.Remove(third);
+    ui::DoEvents();
+    EXPECT_EQ(chooser.Of(WM_DEVICECHANGE).size(), 1u);
+    EXPECT_EQ(owner.Of(WM_DEVICECHANGE).size(), 2u);
+}
+
+// A sensor plugged in while the selection dialog is open: the dialog's rescan re-enters the
+// scan from inside the select callback, the list is rebuilt under it, and the entry the user
+// then picks from the new list is the one opened.
+TEST_F(SensorDevice, ASensorPluggedInDuringTheSelectionIsOpenedFromTheRebuiltList)
+{
+    FakeOwner chooser;
+    chooser.device = device.get();
+    chooser.rescanTimer = -1;  // the dialog rescans at once
+    chooser.Load();
+    Attach("100001");
+    Attach("200002");
+    std::shared_ptr<usbio::SimulatedSensor> third;
+    int calls = 0;
+    std::vector<std::string> listed;
+    struct Context {
+        std::function<void(CUsbSensorDevice&)> run;
+    } context{[&](CUsbSensorDevice& d) {
+        ++calls;
+        d.RegisterNotification(chooser.Handle());
+        third = Attach("300003");
+        ui::DoEvents();
+        for (std::int32_t i = 0; i < d.GetDeviceCount(); ++i)
+            listed.push_back(d.GetDeviceEntry(i)->serialNumber);
+        d.SetDeviceNumber(static_cast<std::int32_t>(d.GetDeviceEntry(2)->deviceNumber));
+        d.UnregisterNotificationWindow(chooser.Handle());
+    }};
+    device->SetSelectCallback([](CUsbSensorDevice& d, void* c) { static_cast<Context*>(c)->run(d); }, &context);
+    EXPECT_EQ(device->Connect(owner.Handle(), true), 3);
+    EXPECT_EQ(calls, 1) << "the re-entered scan does not ask again";
+    EXPECT_EQ(listed, (std::vector<std::string>{"100001", "200002", "300003"}));
+    EXPECT_EQ(chooser.forwardResults, (std::vector<bool>{true}));
+    EXPECT_EQ(device->GetSerialNumber(), "300003");
+    ASSERT_NE(device->GetSelectedEntry(), nullptr);
+    EXPECT_EQ(device->GetSelectedEntry()->deviceNumber, 2u);
+    Command("*RST", 1);
+    EXPECT_EQ(Text(third->ReceivedBytes()), "*RST\n\r");
 }
 
 TEST_F(SensorDevice, AQueuedDeviceChangeStaysReadableAfterANewConnect)

@@ -155,9 +155,13 @@ void RestartRandom() { runtime::Rnd(-1.0f); }
     for (double x : ones) {
         RestartRandom();
         const Outcome want1 = PlainEval(p, &x);
+        const std::vector<OperandRecord> variables = p.Variables();
         RestartRandom();
         const double got1 = p.Eval1(x);
         if (auto r = compare(want1, got1, "Eval1", x); !r) return r;
+        for (std::size_t v = 0; v < variables.size(); ++v)
+            if (Bits(p.Variables()[v].Value) != Bits(variables[v].Value))
+                return ::testing::AssertionFailure() << "\"" << p.Expression() << "\" Eval1 changed variable " << v;
     }
     return ::testing::AssertionSuccess();
 }
@@ -207,8 +211,10 @@ public:
 
     std::string Make()
     {
+        if (Pick(8) == 0) return Soup();
         std::string text = Expression(0);
-        if (Pick(10) == 0) Mutate(text);
+        if (Pick(8) == 0)
+            for (std::size_t n = 1 + Pick(3); n > 0; --n) Mutate(text);
         return text;
     }
 
@@ -248,7 +254,16 @@ private:
         static const char* const open[] = {"(", "[", "{"};
         static const char* const close[] = {")", "]", "}"};
         if (depth > 4) return Operand();
-        switch (Pick(12)) {
+        switch (Pick(14)) {
+        // two odd shapes whose tables hand several results to one slot: bars around a
+        // stray bracket, and "!" inside a function name (the name goes on after the "!")
+        case 12: return "|}|" + Expression(depth + 1) + "}";
+        case 13: {
+            const std::string name = OneOf(unary);
+            const std::size_t cut = 1 + Pick(name.size() - 1);
+            return name.substr(0, cut) + std::string(1 + Pick(4), '!') + name.substr(cut) + "(" +
+                   Expression(depth + 1) + ")";
+        }
         case 0: {
             const std::size_t b = Pick(3);
             return std::string(open[b]) + Expression(depth + 1) + close[b];
@@ -258,7 +273,7 @@ private:
             return std::string(OneOf(binary)) + "(" + Expression(depth + 1) + ";" + Expression(depth + 1) + ")";
         case 3: return "|" + Expression(depth + 1) + "|";
         case 4: return "-" + Term(depth + 1);
-        case 5: return Operand() + "!";
+        case 5: return Operand() + (Pick(4) == 0 ? "!!!" : "!");
         default: return Operand();
         }
     }
@@ -269,7 +284,21 @@ private:
                                                 "<", "<=", "=<", "=", "<>", "==", "><", " + ", "*-"};
         std::string text = Term(depth);
         const std::size_t more = Pick(depth == 0 ? 6 : 3);
-        for (std::size_t i = 0; i < more; ++i) text += std::string(OneOf(operators)) + Term(depth);
+        for (std::size_t i = 0; i < more; ++i) {
+            // now and then two terms side by side, which users write by mistake
+            text += std::string(Pick(12) == 0 ? "" : OneOf(operators)) + Term(depth);
+        }
+        return text;
+    }
+
+    // Pieces of formulas in any order, as a fuzzer makes them: stray brackets, bars and "!"
+    // give tables where several rows hand their results to one slot.
+    std::string Soup()
+    {
+        static const char* const pieces[] = {"|", "}", ")", "(", "abs(", "!", "+", "-", "*", "^", "2",
+                                             "0.5", "x", "a", "ln(", "max(", ";", "3", "=", "<"};
+        std::string text;
+        for (std::size_t n = 2 + Pick(14); n > 0; --n) text += OneOf(pieces);
         return text;
     }
 
@@ -303,7 +332,7 @@ TEST(CompiledFormula, GeneratedFormulasEvaluateAsThePlainWalk)
         ++(p.EvalOk() ? evaluated : failed);
     }
     // the set must reach both the value path and the failure path in numbers
-    EXPECT_GT(parsed, 50000);
+    EXPECT_GT(parsed, 30000);
     EXPECT_GT(evaluated, 10000);
     EXPECT_GT(failed, 10000);
 }
@@ -330,6 +359,8 @@ TEST(CompiledFormula, LongAndEdgeFormulasEvaluateAsThePlainWalk)
         "1/0",       "0/0",      "(-8)^(1/3)", "0^-1",      "x==y",    "x><y",    "ln(0)",
         "7%0.4",     "max(x;y)", "min(x;y)*rnd(1)", "((((x))))", "|x-y|*|y|", longest,
         longest + "+1",
+        // slots that receive the results of several rows
+        "|}|+a}",    "zeta(0.5)+dig!!!!!!!!!!!!!amma(12)",  "2!!+x",  "x!!!*3",
     };
     MathParser p;
     for (const std::string& text : cases) EXPECT_TRUE(SameForAllValues(p, text)) << text;

@@ -350,7 +350,8 @@ TEST_F(MainWindowTest, SettingsCommandShowsAndPlacesTheSettingsWindow)
     EXPECT_EQ(setup.Tag(), kSetupFormShownTag);
     EXPECT_FLOAT_EQ(setup.LeftTw(), main.LeftTw() + 100);
     EXPECT_FLOAT_EQ(setup.TopTw(), main.MainFuncFrame.HeightTw() + main.TopTw() + StatusForm->HeightTw());
-    EXPECT_FLOAT_EQ(setup.WidthTw(), setup.Frame1.WidthTw() + 120);
+    // Made 120 twips wider than its content, the window snaps back to it.
+    EXPECT_FLOAT_EQ(setup.WidthTw(), setup.Frame1.WidthTw() + 100);
     EXPECT_TRUE(setup.Option1.Value());
     EXPECT_EQ(pageClicks, 1);
 }

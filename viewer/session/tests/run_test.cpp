@@ -429,5 +429,68 @@ TEST_F(RunTest, SetTableMarkEmptiesTheValueCellsOnly)
     }
 }
 
+TEST_F(RunTest, StopWhileWaitingForATriggerEndsWithoutFetching)
+{
+    Entry(0).Settings.Trigger.Mode = kTriggerSingle;
+    RunFor(500);
+    const std::vector<std::string> calls = TakeDriverCalls();
+    EXPECT_EQ(CountPrefix(calls, "tvqpxz_chans_initiate("), 1u);
+    EXPECT_EQ(CountPrefix(calls, "tvqpxz_meass_fetch"), 0u);
+    EXPECT_EQ(CountPrefix(calls, "tvqpxz_close("), 1u);
+    EXPECT_EQ(sim().qpxsim_OpenSessionCount(), 0);
+}
+
+TEST_F(RunTest, ViewModesFillTheSelectorsAndBufferedSensorsShowNothing)
+{
+    struct Case {
+        const char* name;
+        std::int32_t first, second;
+        bool slots, scope;
+    };
+    for (const Case c : {Case{"time slot and scope", sentavo::kModeTimeslot, sentavo::kModeScope, true, true},
+                         Case{"no view", sentavo::kModeContAv, sentavo::kModeBufferedContAv, false, false}}) {
+        SCOPED_TRACE(c.name);
+        Entry(0).Settings.Modes.Mode = c.first;
+        Entry(1).Settings.Modes.Mode = c.second;
+        Entry(1).Settings.Modes.ScopeRealtime = true;
+        ResultGrid().SetTextMatrix(2, 1, "untouched");
+        RunFor(30);
+        EXPECT_EQ(sentavo::TimeSlotInUse, c.slots);
+        EXPECT_EQ(sentavo::ScopeInUse, c.scope);
+        const ui::ComboBox& slots = sentavo::TimeSlotDisp->Timeslot_Sensorselect;
+        const ui::ComboBox& scope = sentavo::ScopeDisp->Scope_Sensorselect;
+        EXPECT_EQ(slots.ListCount(), c.slots ? 1 : 0);
+        EXPECT_EQ(scope.ListCount(), c.scope ? 1 : 0);
+        if (c.slots) {
+            EXPECT_EQ(slots.Text(), Entry(0).LogicalName);
+        }
+        if (c.scope) {
+            EXPECT_EQ(scope.Text(), Entry(1).LogicalName);
+        }
+        if (c.second == sentavo::kModeBufferedContAv) {
+            EXPECT_EQ(ResultGrid().TextMatrix(2, 1), "untouched");
+        }
+    }
+}
+
+TEST_F(RunTest, StopWhileIdleOnlyResetsTheCommands)
+{
+    sentavo::MDIMainWindow& main = *MDIMain;
+    sentavo::RecordIntervalSeconds = 5;
+    main.FileSaveData.SetEnabled(true);
+    main.FileSaveData.SetCaption("Stop Recording");
+    sentavo::SetActionButtons(false);
+    main.StopIt.UserClick();
+    EXPECT_TRUE(main.StartIt.Enabled());
+    EXPECT_FALSE(main.StopIt.Enabled());
+    EXPECT_EQ(main.FileSaveData.Caption(), "Record Data...");
+    EXPECT_FALSE(main.FileSaveData.Enabled());
+    EXPECT_EQ(sentavo::RecordIntervalSeconds, 0);
+    EXPECT_TRUE(sentavo::SetupForm->ActionFrame.Enabled());
+    EXPECT_TRUE(sentavo::StopRequested);
+    EXPECT_EQ(sentavo::TimeForm.IfLoaded(), nullptr);
+    EXPECT_TRUE(TakeDriverCalls().empty());
+}
+
 }  // namespace
 }  // namespace sessiontest

@@ -57,7 +57,7 @@ TEST(MainWindowDesign, HoldsTheRunCommandsMenusAndPictures)
     ASSERT_EQ(main.BusyImages.Count(), 8);
     EXPECT_TRUE(EndsWith(main.BusyImages.Item(8).picture.source, "busy8.png"));
     SetupFormWindow& setup = *SetupForm;
-    EXPECT_EQ(setup.TabImages.Count(), 8);
+    EXPECT_EQ(setup.TabImages.Count(), 9);
     for (const char* key : {"zeroSensPic", "zeroSensAllDisPic", "selfTestDisPic", "sensInfoPic"})
         EXPECT_TRUE(EndsWith(setup.TabImages.Item(key).picture.source, std::string(key) + ".png")) << key;
     EXPECT_EQ(setup.SensorZero.Container(), &setup.ActionFrame);
@@ -289,8 +289,13 @@ TEST_F(MainWindowTest, MissingIniFileLeavesDefaults)
 {
     StartUp();
     const SensorSettings defaults = DefaultSettings();
-    for (std::size_t i = 0; i < 8; ++i)
+    for (std::size_t i = 1; i < 8; ++i)
         EXPECT_EQ(Entry(i).Settings, defaults) << i;
+    // The settings window selected the current sensor and copied its form back, which always
+    // stores the frequency correction on.
+    SensorSettings shown = defaults;
+    shown.Correction.Freq = true;
+    EXPECT_EQ(Entry(0).Settings, shown);
     EXPECT_FALSE(std::filesystem::exists(IniFile()));
 }
 

@@ -79,6 +79,7 @@ enum : std::uint32_t {
     WS_DISABLED = 0x08000000,
     WS_VSCROLL = 0x00200000,
     WS_HSCROLL = 0x00100000,
+    WS_SYSMENU = 0x00080000,  // dialogs: the window menu and the close box
     ES_MULTILINE = 0x0004,
     ES_AUTOHSCROLL = 0x0080,
     ES_READONLY = 0x0800,
@@ -164,7 +165,8 @@ public:
     void SetFont(const LOGFONT& font);
     const LOGFONT& GetFont() const { return font_; }
     bool HasFont() const { return hasFont_; }
-    // The template's style with the changes made since the control was bound.
+    // The template's style with the changes made since the control was bound (a dialog: since
+    // its window was made; removing WS_SYSMENU removes its close box).
     std::uint32_t GetStyle() const;
     void ModifyStyle(std::uint32_t remove, std::uint32_t add);
     std::uint32_t GetExStyle() const { return exStyle_; }

@@ -118,6 +118,7 @@ enum class Prop {
     Selection,    // text box: selection, caret or first visible line
     Pressed,      // command button: held down
     Paint,        // window: its paint surface changed
+    CloseBox,     // window: the close box shown or removed
 };
 
 // Control kinds. The enum grows as new kinds are added; shells handle unknown kinds gracefully.

@@ -74,7 +74,8 @@ public:
     // False when QueryUnload or Unload cancelled.
     bool Unload(int unloadMode = kUnloadCode);
     // The user's close request (close box): sends kWmClose, whose default handling unloads
-    // with kUnloadUserClose. Refused (false) for a window behind a modal one.
+    // with kUnloadUserClose. Refused (false) for a window behind a modal one or without a
+    // close box.
     bool UserClose();
 
     // ---- properties ----
@@ -143,6 +144,10 @@ public:
     // the MDI frame), 1 sends it to the back. Always-on-top windows stay above the others.
     void ZOrder(int position = 0);
     bool AlwaysOnTop() const { return alwaysOnTop_; }
+    // The close box of the caption bar (shown by default); without it the user cannot close
+    // the window from there.
+    bool HasCloseBox() const { return closeBox_; }
+    void SetCloseBox(bool on);
     void SetAlwaysOnTop(bool on);
     // Position among its loaded siblings, 0 = front; -1 when not loaded.
     int ZIndex() const;
@@ -274,6 +279,7 @@ private:
     Picture icon_;
     bool keyPreview_ = false;
     bool alwaysOnTop_ = false;
+    bool closeBox_ = true;
     bool shownOnce_ = false;
     bool inResize_ = false;
     bool modal_ = false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "mfc/animate.h"
 #include "mfc/wnd.h"
 
 namespace updater {
@@ -21,7 +22,10 @@ public:
     bool OnInitDialog() override;
     void DoDataExchange(mfc::CDataExchange* dx) override;
 
+    mfc::CAnimateCtrl& Animation() { return animation; }
+
 private:
+    mfc::CAnimateCtrl animation;
     std::string date = "Last update: Feb 26 2004";
     std::string version = "Version 1.1.3 Build 62";
 };

@@ -193,7 +193,12 @@ public:
     void SetLogWindow(WindowHandle window) { logWindow_.store(window); }
     void SetErrorWindow(WindowHandle window) { errorWindow_.store(window); }
     void SetSelectCallback(SelectCallback callback, void* context);
-    void RegisterNotification();
+    // Device-change notifications (WM_DEVICECHANGE) for the owner window (window 0), or for
+    // another window besides, such as the selection dialog's while it is open. Every window
+    // registered hears each change; a window that is gone drops out by itself.
+    void RegisterNotification(WindowHandle window = 0);
+    // Stops them for one window; the others keep theirs.
+    void UnregisterNotificationWindow(WindowHandle window);
     bool OnDeviceChange(const DeviceChangeEvent& change);
 
     // ---- scanning and opening ----
@@ -201,6 +206,9 @@ public:
     std::int32_t ScanFromFirst(bool select);
     // The entry at a list position; it becomes the selected one. nullptr past the end.
     const SensorListEntry* SelectDevice(std::int32_t listIndex);
+    // The entry at a list position, selecting nothing (for a list shown to the user); nullptr
+    // past the end. Valid until the next scan.
+    const SensorListEntry* GetDeviceEntry(std::int32_t listIndex) const;
     std::int32_t GetDeviceCount() const;
     // The device number the next open uses (set by the device selection).
     void SetDeviceNumber(std::int32_t number) { deviceNumber_ = number; }

@@ -90,8 +90,8 @@ private:
     // its result to it, straight from that result. The slots are written all the same, so the
     // table reads as before. Rows of constants alone (rnd aside) give the same value and write
     // the same places every time: once one evaluation has run through, Eval runs only the
-    // other rows (liveSteps_). A copied parser still points into
-    // the original's table, so Eval builds it again when the table has moved.
+    // other rows (liveSteps_). A copied parser still points into the original's table, so Eval
+    // builds it again when the table has moved.
     struct VarSlot {
         double* slot;
         const double* var;

@@ -139,6 +139,7 @@ public:
 
     void UpdateValues(runtime::Integer sensor);
     void RescaleTTimeSlot();
+    void Timeslot_Sensorselect_Click();
 };
 
 class TimeSlotTabFormWindow : public ui::Window {
