@@ -1059,8 +1059,8 @@ TEST_F(SensorDevice, ASensorPluggedInDuringTheSelectionIsOpenedFromTheRebuiltLis
     EXPECT_EQ(device->GetSerialNumber(), "300003");
     ASSERT_NE(device->GetSelectedEntry(), nullptr);
     EXPECT_EQ(device->GetSelectedEntry()->deviceNumber, 2u);
-    Command("*RST", 1);
-    EXPECT_EQ(Text(third->ReceivedBytes()), "*RST\n\r");
+    Command("*IDN?", 2);  // two text records; a query is not acknowledged
+    EXPECT_EQ(Text(third->ReceivedBytes()), "*IDN?\n\r");
 }
 
 TEST_F(SensorDevice, AQueuedDeviceChangeStaysReadableAfterANewConnect)
