@@ -447,3 +447,34 @@ TEST_F(SParamOnTheSensor, TheSampleFilesUpdateTheDefaultSensor)
 }
 
 }  // namespace
+
+namespace {
+
+class SParamWithoutSensor : public consoletest::ConsoleTest {
+protected:
+    SParamWithoutSensor() : consoletest::ConsoleTest({}) {}
+};
+
+// Start needs a serial number and an S-parameter file, unless the current data are kept.
+TEST_F(SParamWithoutSensor, StartIsEnabledByKeepCurrentAloneWithoutASerialNumber)
+{
+    auto console = MakeConsole("S-PARAMETER=att.s2p QUERY");
+    ASSERT_TRUE(console->Create());
+    CUpdateSParamDlg& dlg = console->SParameterUpdate();
+    ASSERT_TRUE(dlg.HasWindow());
+    auto* keep = static_cast<mfc::CButton*>(dlg.GetDlgItem(CUpdateSParamDlg::IDC_KEEP_CURRENT));
+    struct Case {
+        int keep;
+        bool start;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.keep);
+        keep->SetCheck(c.keep);
+        dlg.SendMessage(mfc::WM_COMMAND, CUpdateSParamDlg::IDC_KEEP_CURRENT);
+        EXPECT_EQ(dlg.GetDlgItem(CUpdateSParamDlg::IDC_START)->IsWindowEnabled(), c.start);
+        EXPECT_EQ(dlg.GetDlgItem(CUpdateSParamDlg::IDC_SPARAM_FILE)->IsWindowEnabled(), c.keep == 0);
+        EXPECT_TRUE(dlg.GetDlgItem(CUpdateSParamDlg::IDC_RESTORE)->IsWindowEnabled());
+    }
+}
+
+}  // namespace
