@@ -14,40 +14,66 @@ def archive_text(text: bytes) -> bytes:
     return b"\xff\xff\xff" + struct.pack("<I", len(text)) + text
 
 
-def combo_history(current: bytes = b"default entry", entries=()) -> bytes:
-    """A history combo: the current text, the entry count, the entries newest first."""
-    return archive_text(current) + struct.pack("<i", len(entries)) + b"".join(archive_text(e) for e in entries)
+def history(current: bytes = b"", entries=()) -> bytes:
+    """A history combo: its current text, the entry count, the entries newest first."""
+    data = archive_text(current) + struct.pack("<i", len(entries))
+    for entry in entries:
+        data += archive_text(entry)
+    return data
 
 
-def pane_layout() -> bytes:
-    """A layout never shown: two placements (44 bytes) and two rectangles (16 bytes), all zero."""
-    return bytes(44 + 44 + 16 + 16)
+def layout() -> bytes:
+    """A pane layout as constructed: two window placements (44 bytes) whose length field is 0
+    while none is known, then the client rectangle and the last client rectangle."""
+    return bytes(44) + bytes(44) + bytes(16) + bytes(16)
 
 
-def output_window() -> bytes:
-    """The binary view's settings: 16 bytes a line, its layout, then its panel: pale yellow
-    background, red text, font width 0 and height -11 (8 points at 96 dots an inch, rounded),
-    and the font record of Courier New in that size, weight 400, character set 255."""
-    height = -round(8 * 96 / 72)
-    log_font = struct.pack("<iiiii8B", height, 0, 0, 0, 400, 0, 0, 0, 255, 0, 0, 0, 0) + b"Courier New".ljust(32, b"\0")
+def mul_div(a: int, b: int, c: int) -> int:
+    """MulDiv: a * b / c rounded half away from zero."""
+    q, r = divmod(abs(a * b), abs(c))
+    if 2 * r >= abs(c):
+        q += 1
+    return q if (a * b >= 0) == (c > 0) else -q
+
+
+def panel(points: int) -> bytes:
+    """A panel element set up on a control without a font of its own: pale yellow back, red
+    text, Courier New of the given size (height -(points * 100 / 72)), weight 400, character
+    set 255."""
+    height = -mul_div(points, 100, 72)
+    log_font = struct.pack("<iiiii", height, 0, 0, 0, 400)
+    log_font += bytes([0, 0, 0, 255, 0, 0, 0, 0])
+    log_font += b"Courier New".ljust(32, b"\0")
     assert len(log_font) == 60
-    return struct.pack("<I", 16) + pane_layout() + struct.pack("<IIii", 0xE1FFFF, 0x0000FF, 0, height) + log_font
+    return struct.pack("<IIii", 0xE1FFFF, 0x0000FF, 0, height) + log_font
+
+
+def binary_view() -> bytes:
+    """The binary view window of a file combo: 16 bytes per line, its layout, its panel (8 points)."""
+    return struct.pack("<I", 16) + layout() + panel(8)
+
+
+def firmware_update() -> bytes:
+    """The file combo (history, then its binary view), the layout, the state panel (10 points)."""
+    return history() + binary_view() + layout() + panel(10)
 
 
 def file_combo() -> bytes:
-    """A file combo never opened: an empty history, then its binary view's settings."""
-    return combo_history() + output_window()
+    """A file combo never opened: its history with the combo's own "default entry" as current
+    text and no entries, then its binary view."""
+    return history(b"default entry") + binary_view()
 
 
 def calibration_dialog() -> bytes:
-    """Two 8-byte masks as four words, read file, write file, layout, output window, descriptor file."""
-    return struct.pack("<IIII", 0, 0, 0, 0) + file_combo() + file_combo() + pane_layout() + output_window() + file_combo()
+    """Two 8-byte masks as four words, read file, write file, layout, output window settings,
+    target descriptor file."""
+    return struct.pack("<IIII", 0, 0, 0, 0) + file_combo() + file_combo() + layout() + binary_view() + file_combo()
 
 
 def sparameter_dialog() -> bytes:
-    """Correction default (int), upper and lower limit (floats), then both file combos, the
-    layout and the output window settings."""
-    return struct.pack("<iff", 0, 0.0, 0.0) + file_combo() + file_combo() + pane_layout() + output_window()
+    """Correction default (int), upper and lower limit (floats), both file combos, the layout
+    and the output window settings."""
+    return struct.pack("<iff", 0, 0.0, 0.0) + file_combo() + file_combo() + layout() + binary_view()
 
 
 def settings(help_file: bytes = b"Fenwold.hlp") -> bytes:
@@ -56,7 +82,7 @@ def settings(help_file: bytes = b"Fenwold.hlp") -> bytes:
     data += calibration_dialog()
     data += b""  # power viewer
     data += b""  # USB debug window
-    data += b""  # firmware update dialog
+    data += firmware_update()  # firmware update dialog
     data += sparameter_dialog()
     return data
 
