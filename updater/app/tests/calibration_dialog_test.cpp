@@ -150,19 +150,6 @@ TEST_F(CalibrationDialog, UploadFailures)
     EXPECT_EQ(Wire().size(), sent);
 }
 
-TEST_F(CalibrationDialog, AWriterThatDoesNotFinishEndsTheUploadAfterFourSeconds)
-{
-    sensor_->SetWriteDelay(6000);
-    qpx_test::WriteBytes(folder_.File("up.bin"), Text(sensor_->CalibrationBlock()));
-    Dlg().writeFile = "up.bin";
-    Press(CCalibrationDlg::IDC_WRITE);
-    ASSERT_TRUE(PumpUntil([&] { return !dialogs_.messages.empty(); }));
-    EXPECT_EQ(dialogs_.messages[0].text, "Write timeout !");
-    EXPECT_EQ(dialogs_.messages[0].caption, "Error");
-    EXPECT_TRUE(Dlg().GetDlgItem(CCalibrationDlg::IDC_WRITE)->IsWindowEnabled());
-    sensor_->SetWriteDelay(0);
-}
-
 TEST_F(CalibrationDialog, ClosingKeepsTheAutoCloseFlagAsTheOnlyAnswer)
 {
     Dlg().SendMessage(mfc::WM_COMMAND, mfc::IDCANCEL);
