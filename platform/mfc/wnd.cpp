@@ -407,6 +407,26 @@ void DDX_Text(CDataExchange* dx, std::int32_t id, double& value)
     value = v;
 }
 
+void DDX_Text(CDataExchange* dx, std::int32_t id, float& value)
+{
+    ui::Control* c = Prepare(dx, id);
+    if (c == nullptr)
+        return;
+    if (!dx->m_bSaveAndValidate) {
+        // About as many digits as a float holds.
+        Load(dx, c, FormatString("%.7g", static_cast<double>(value)));
+        return;
+    }
+    const std::string text = Trimmed(ControlText(c));
+    char* end = nullptr;
+    const float v = std::strtof(text.c_str(), &end);
+    if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(v)) {
+        dx->Fail("Please enter a number.");
+        return;
+    }
+    value = v;
+}
+
 void DDX_Check(CDataExchange* dx, std::int32_t id, std::int32_t& value)
 {
     ui::Control* c = Prepare(dx, id);
@@ -446,6 +466,12 @@ void DDV_MinMaxDouble(CDataExchange* dx, double value, double min, double max)
 {
     if (dx != nullptr && dx->m_bSaveAndValidate && !dx->Failed() && (value < min || value > max))
         dx->Fail(FormatString("Please enter a number between %g and %g.", min, max));
+}
+
+void DDV_MinMaxFloat(CDataExchange* dx, float value, float min, float max)
+{
+    if (dx != nullptr && dx->m_bSaveAndValidate && !dx->Failed() && (value < min || value > max))
+        dx->Fail(FormatString("Please enter a number between %g and %g.", static_cast<double>(min), static_cast<double>(max)));
 }
 
 void DDV_MaxChars(CDataExchange* dx, const std::string& value, std::int32_t count)

@@ -103,7 +103,10 @@ protected:
                 return;
             // A bound only so that a broken build fails instead of hanging; nothing is timed.
             if (++polls > 6000) {
-                ADD_FAILURE() << "stuck before step " << steps[next].name;
+                std::string shown;
+                for (ui::Window* w : ui::TopLevelWindows())
+                    shown += " '" + w->Caption() + "'" + (OnScreen(w) ? "+" : "-");
+                ADD_FAILURE() << "stuck before step " << steps[next].name << "; windows:" << shown;
                 next = steps.size();
                 ui::Quit(99);
                 return;
@@ -255,6 +258,82 @@ TEST_F(FenwoldStartTest, WithoutADisplayItSaysSoAndEndsWithOne)
         if (saved[i] != nullptr)
             ::setenv(names[i], keep[i].c_str(), 1);
     EXPECT_FALSE(::access(folder_.File("Fenwold.ini").c_str(), F_OK) == 0);
+}
+
+}  // namespace
+
+namespace {
+
+ui::ProgressBar* ProgressOf(ui::Window* w)
+{
+    if (w == nullptr)
+        return nullptr;
+    for (ui::Control* c : w->Controls())
+        if (auto* bar = dynamic_cast<ui::ProgressBar*>(c))
+            return bar;
+    return nullptr;
+}
+
+// The block windows on screen: "Update S-Parameters" in the middle of restoring a backup (the
+// sensor writes slowly and holds its confirmation back), the restore dialog, and "Calibration".
+TEST_F(FenwoldStartTest, BlockWindowsOnScreen)
+{
+    usbio::SimBackend backend({usbio::SimSensorSpec{}});
+    usbio::ScopedBackend scoped(backend);
+    auto sensor = backend.Sensor(0);
+    usbio::SimCalibrationFaults faults;
+    faults.confirmation = usbio::SimConfirmation::HeldBack;
+    sensor->SetCalibrationFaults(faults);
+    sensor->SetWriteDelay(60);
+    qpx_test::WriteBytes(folder_.File("100001_991231235959.bak"), std::string(12000, '\x5A'));
+    const char* update = "Update S-Parameters";
+    int midUpload = -1;
+    const int first = Run(
+        {
+            {"update shown", [&] { return OnScreen(WindowCaptioned(update)); },
+             [&] { Click(*WindowCaptioned(update), "R&estore..."); }},
+            {"restore shown", [] { return OnScreen(WindowCaptioned("Restore S-Parameters")); },
+             [&] {
+                 ui::Window& restore = *WindowCaptioned("Restore S-Parameters");
+                 for (ui::Control* c : restore.Controls())
+                     if (auto* combo = dynamic_cast<ui::ComboBox*>(c))
+                         combo->UserSetText("100001_991231235959.bak");
+                 shots_.push_back(Shot(restore, "fenwold_restore_sparam.png"));
+                 Click(restore, "OK");
+             }},
+            {"mid-upload",
+             [&] {
+                 ui::ProgressBar* bar = ProgressOf(WindowCaptioned(update));
+                 return bar != nullptr && bar->Value() > 20 && bar->Value() < 80;
+             },
+             [&] {
+                 midUpload = ProgressOf(WindowCaptioned(update))->Value();
+                 shots_.push_back(Shot(*WindowCaptioned(update), "fenwold_update_sparam.png"));
+                 Click(*WindowCaptioned(update), "Cancel");
+             }},
+            {"console back", [&] { return WindowCaptioned(update) == nullptr && OnScreen(ConsoleWindow()); },
+             [] { Click(*ConsoleWindow(), "&OK"); }},
+        },
+        {"S-PARAMETER=att.s2p", "QUERY"});
+    EXPECT_EQ(first, 0);
+    EXPECT_GT(midUpload, 20);
+
+    const int second = Run(
+        {
+            {"calibration shown", [] { return OnScreen(WindowCaptioned("Calibration")); },
+             [&] {
+                 shots_.push_back(Shot(*WindowCaptioned("Calibration"), "fenwold_calibration.png"));
+                 Click(*WindowCaptioned("Calibration"), "Cancel");
+             }},
+            {"console back", [] { return WindowCaptioned("Calibration") == nullptr && OnScreen(ConsoleWindow()); },
+             [] { Click(*ConsoleWindow(), "&OK"); }},
+        },
+        {"CALIB=5817"});
+    EXPECT_EQ(second, 0);
+    for (const std::string& shot : shots_) {
+        QPixmap image(QString::fromStdString(shot));
+        EXPECT_GT(image.width(), 100) << shot;
+    }
 }
 
 }  // namespace

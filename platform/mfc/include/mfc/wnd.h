@@ -219,6 +219,7 @@ void DDX_Text(CDataExchange* dx, std::int32_t id, std::string& value);
 void DDX_Text(CDataExchange* dx, std::int32_t id, std::int32_t& value);
 void DDX_Text(CDataExchange* dx, std::int32_t id, std::uint32_t& value);
 void DDX_Text(CDataExchange* dx, std::int32_t id, double& value);
+void DDX_Text(CDataExchange* dx, std::int32_t id, float& value);
 void DDX_CBString(CDataExchange* dx, std::int32_t id, std::string& value);
 void DDX_Check(CDataExchange* dx, std::int32_t id, std::int32_t& value);
 void DDX_Control(CDataExchange* dx, std::int32_t id, CWnd& control);
@@ -226,6 +227,7 @@ void DDX_Control(CDataExchange* dx, std::int32_t id, CWnd& control);
 void DDV_MinMaxInt(CDataExchange* dx, std::int32_t value, std::int32_t min, std::int32_t max);
 void DDV_MinMaxUInt(CDataExchange* dx, std::uint32_t value, std::uint32_t min, std::uint32_t max);
 void DDV_MinMaxDouble(CDataExchange* dx, double value, double min, double max);
+void DDV_MinMaxFloat(CDataExchange* dx, float value, float min, float max);
 void DDV_MaxChars(CDataExchange* dx, const std::string& value, std::int32_t count);
 
 // Any thread: queues a message for the window behind handle (a dialog's GetSafeHwnd());

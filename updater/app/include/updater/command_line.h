@@ -80,7 +80,7 @@ public:
     unsigned char smu = 0;
 };
 
-// The program's arguments (without the program name) joined by blanks into one command-line
+// The program's arguments (argv[0], the program name, is skipped) joined by blanks into one command-line
 // text. An argument holding a blank was one quoted word to the shell: it is put in double
 // quotes again, from after its first "=" (and the blanks that follow it) when it has one, so
 // the value keeps its blanks. An argument that already holds a double quote stays as it is.

@@ -1,14 +1,137 @@
 #pragma once
-// The S-parameter update dialog. Not built yet: an empty window with its template.
+// "Update S-Parameters": reads the sensor's calibration block into a time-stamped backup, has
+// the S-parameter calculation library merge a two-port's S-parameters into it and uploads the
+// result; "Restore S-Parameters" uploads a backup unchanged.
 
-#include "updater/child_stand_in.h"
+#include <cstdint>
+#include <string>
+
+#include "mfc/archive.h"
+#include "mfc/wnd.h"
+#include "updater/cal_block_transfer.h"
+#include "updater/file_combo_window.h"
+#include "updater/output_window.h"
+#include "updater/param_file.h"
+#include "updater/stopwatch.h"
+#include "updater/user_resize.h"
+
+namespace fenwold {
+class CUsbSensorDevice;
+}
 
 namespace updater {
 
-class CUpdateSParamDlg : public CStandInChild {
+class CCommandLineOptions;
+
+// The sensor's serial number as a file-name part: separators and control characters become
+// "_", so a serial number cannot lead a backup out of the folder.
+std::string SafeSerial(const std::string& serial);
+// "<safe serial>_<yymmddHHMMSS>.bak", with "_2", "_3"... before ".bak" when that file exists.
+std::string BackupFileName(const std::string& serial);
+
+class CRestoreSParamDlg : public mfc::CDialog {
+public:
+    static constexpr std::uint32_t IDD = 140;
+    enum : std::int32_t { IDC_FILE = 1035, IDC_BROWSE = 1038 };
+
+    explicit CRestoreSParamDlg(mfc::CWnd* parent = nullptr);
+    bool OnInitDialog() override;
+    void DoDataExchange(mfc::CDataExchange* dx) override;
+
+    std::string backupFile;
+
+private:
+    CFileCombo combo;
+};
+
+class CUpdateSParamDlg : public mfc::CDialog {
 public:
     static constexpr std::uint32_t IDD = 123;
-    CUpdateSParamDlg() : CStandInChild(IDD, "Update S-Parameters", true) {}
+    enum : std::int32_t {
+        IDC_SPARAM_FILE = 1035,
+        IDC_START = 1036,
+        IDC_UNCERTAINTY_FILE = 1037,
+        IDC_BROWSE_SPARAM = 1038,
+        IDC_BROWSE_UNCERTAINTY = 1039,
+        IDC_PROGRESS = 1057,
+        IDC_LOWER = 1203,
+        IDC_UPPER = 1205,
+        IDC_RESTORE = 1207,
+        IDC_CORRECTION_DEFAULT = 1208,
+        IDC_MNEMONIC = 1210,
+        IDC_KEEP_CURRENT = 1212,
+    };
+    enum class Phase { Idle = 0, Reading = 1, Uploading = 2 };
+    static constexpr const char* kScratchFile = "$temp.bin";
+    static constexpr std::uint32_t kTimeoutMs = 15000;
+    static constexpr std::uint32_t kConfirmationWaitMs = 5000;
+
+    CUpdateSParamDlg();
+    ~CUpdateSParamDlg() override;
+
+    void SetDevice(fenwold::CUsbSensorDevice* newDevice) { device = newDevice; }
+    void SetConsole(mfc::CDialog* newConsole) { console = newConsole; }
+    void SetOptions(const CCommandLineOptions* newOptions) { options = newOptions; }
+
+    bool OnInitDialog() override;
+    void DoDataExchange(mfc::CDataExchange* dx) override;
+    void OnOK() override { Close(); }
+    void OnCancel() override { Close(); }
+    void OnClose() override { Close(); }
+    void OnDestroy() override;
+    void OnTimer(mfc::UINT id) override;
+    void OnSize(mfc::UINT type, std::int32_t width, std::int32_t height) override;
+    void Serialize(mfc::CArchive& ar) override;
+
+    void OnDownload();
+    void OnRestore();
+    void OnUpload(mfc::WPARAM restore);
+    void EnableControls();
+
+    Phase GetPhase() const { return phase; }
+    const std::string& BackupPath() const { return backupFile.GetPath(); }
+    bool Succeeded() const { return succeeded; }
+
+    // The fields, as the controls show them.
+    std::string sParameterFile;
+    std::string uncertaintyFile;
+    std::string mnemonic;
+    std::int32_t correctionDefault = 0;
+    float upperLimit = 0.0f;
+    float lowerLimit = 0.0f;
+    std::int32_t keepCurrent = 0;
+
+private:
+    void OnRecords();
+    void OnResponse(const fenwold::SensorRecord& record);
+    void OnPacing();
+    void Fail(const std::string& text);
+    void Close();
+    void ApplyOptions();
+    std::string Serial() const;
+    std::string MnemonicOf(const std::string& path) const;
+
+    fenwold::CUsbSensorDevice* device = nullptr;
+    mfc::CDialog* console = nullptr;
+    const CCommandLineOptions* options = nullptr;
+    bool connected = false;
+
+    CFileCombo sParameterCombo;
+    CFileCombo uncertaintyCombo;
+    mfc::CProgressCtrl progress;
+    mfc::CButton keepButton;
+    CParamFile backupFile;
+    CParamFile scratchFile;
+    CStopwatch stopwatch;
+    CUserResize layout;
+    COutputWindowDlg outputSettings;
+    CalBlockReceiver receiver{"cancelled"};
+    CalBlockUploader uploader;
+
+    Phase phase = Phase::Idle;
+    bool awaitingConfirmation = false;
+    bool backupWritten = false;
+    bool succeeded = false;
 };
 
 }  // namespace updater

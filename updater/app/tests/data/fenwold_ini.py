@@ -58,14 +58,32 @@ def firmware_update() -> bytes:
     return history() + binary_view() + layout() + panel(10)
 
 
+def file_combo() -> bytes:
+    """A file combo never opened: its history with the combo's own "default entry" as current
+    text and no entries, then its binary view."""
+    return history(b"default entry") + binary_view()
+
+
+def calibration_dialog() -> bytes:
+    """Two 8-byte masks as four words, read file, write file, layout, output window settings,
+    target descriptor file."""
+    return struct.pack("<IIII", 0, 0, 0, 0) + file_combo() + file_combo() + layout() + binary_view() + file_combo()
+
+
+def sparameter_dialog() -> bytes:
+    """Correction default (int), upper and lower limit (floats), both file combos, the layout
+    and the output window settings."""
+    return struct.pack("<iff", 0, 0.0, 0.0) + file_combo() + file_combo() + layout() + binary_view()
+
+
 def settings(help_file: bytes = b"Fenwold.hlp") -> bytes:
     data = struct.pack("<I", 92) + archive_text(help_file)
     data += b""  # terminal
-    data += b""  # calibration dialog
+    data += calibration_dialog()
     data += b""  # power viewer
     data += b""  # USB debug window
     data += firmware_update()  # firmware update dialog
-    data += b""  # S-parameter update dialog
+    data += sparameter_dialog()
     return data
 
 

@@ -1,0 +1,163 @@
+// "Calibration" end to end on the simulated sensor and the virtual clock: reading the block and
+// the target descriptor into files, uploading a block file, and the sensor's faults.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "console_fixture.h"
+#include "updater/calibration_dlg.h"
+
+namespace {
+
+using updater::CCalibrationDlg;
+using updater::CFenwoldDlg;
+using Bytes = std::vector<std::uint8_t>;
+
+class CalibrationDialog : public consoletest::ConsoleTest {
+protected:
+    void SetUp() override
+    {
+        sensor_ = backend_.Sensor(0);
+        console_ = MakeConsole("CALIB=5817");
+        ASSERT_TRUE(console_->Create());
+        ASSERT_TRUE(Dlg().HasWindow());
+        loop_->SetIdleJump(false);
+    }
+    CCalibrationDlg& Dlg() { return console_->Calibration(); }
+    template <typename Predicate>
+    bool PumpUntil(Predicate done)
+    {
+        for (int i = 0; i < 20000; ++i) {
+            ui::DoEvents();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            clock_.Advance(5);
+        }
+        return done();
+    }
+    bool Shown(const std::string& text) const
+    {
+        for (const auto& m : dialogs_.messages)
+            if (m.text == text)
+                return true;
+        return false;
+    }
+    void Press(std::int32_t id)
+    {
+        Dlg().UpdateData(false);
+        Dlg().SendMessage(mfc::WM_COMMAND, static_cast<mfc::WPARAM>(id));
+    }
+    std::string Wire() const
+    {
+        const Bytes b = sensor_->ReceivedBytes();
+        return std::string(b.begin(), b.end());
+    }
+    static std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+    std::unique_ptr<CFenwoldDlg> console_;
+    std::shared_ptr<usbio::SimulatedSensor> sensor_;
+};
+
+TEST_F(CalibrationDialog, ReadsTheBlockIntoTheReadFile)
+{
+    Dlg().readFile = "block.bin";
+    Press(CCalibrationDlg::IDC_READ);
+    ASSERT_TRUE(PumpUntil([&] { return Shown("Operation successful !"); }));
+    EXPECT_EQ(qpx_test::ReadBytes(folder_.File("block.bin")), Text(sensor_->CalibrationBlock()));
+    EXPECT_TRUE(Dlg().GetDlgItem(CCalibrationDlg::IDC_WRITE)->IsWindowEnabled());
+}
+
+TEST_F(CalibrationDialog, ReadsTheTargetDescriptorInServiceMode)
+{
+    for (std::uint32_t shortBy : {0u, 7u}) {
+        SCOPED_TRACE(shortBy);
+        dialogs_.messages.clear();
+        usbio::SimCalibrationFaults faults;
+        faults.descriptorShortBy = shortBy;
+        sensor_->SetCalibrationFaults(faults);
+        const std::size_t before = Wire().size();
+        Dlg().descriptorFile = "tdes.bin";
+        Press(CCalibrationDlg::IDC_READ_TDES);
+        ASSERT_TRUE(PumpUntil([&] { return Shown("Operation successful !"); }));
+        EXPECT_EQ(Wire().substr(before), "service:unlock 5817\nservice:tdes?\nservice:unlock 0000\n\r");
+        // The descriptor as far as it came, however long it said it was: its bytes unchanged,
+        // the announced length among them.
+        Bytes sent = sensor_->TargetDescriptor();
+        sent[16] = static_cast<std::uint8_t>(sent[16] + shortBy);
+        EXPECT_EQ(qpx_test::ReadBytes(folder_.File("tdes.bin")), Text(sent));
+        ASSERT_TRUE(PumpUntil([&] { return !sensor_->ServiceUnlocked(); }));
+    }
+}
+
+TEST_F(CalibrationDialog, WritesABlockFileAsHeaderAndChunks)
+{
+    const Bytes block = sensor_->CalibrationBlock();
+    qpx_test::WriteBytes(folder_.File("new.bin"), Text(block));
+    Dlg().writeFile = "new.bin";
+    Press(CCalibrationDlg::IDC_WRITE);
+    EXPECT_FALSE(Dlg().GetDlgItem(CCalibrationDlg::IDC_READ)->IsWindowEnabled());
+    EXPECT_FALSE(Dlg().GetDlgItem(CCalibrationDlg::IDC_READ_TDES)->IsWindowEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return Shown("Operation successful !"); }));
+    EXPECT_EQ(Wire(), updater::CalBlockUploader::Header(static_cast<std::uint32_t>(block.size())) + Text(block));
+    EXPECT_EQ(sensor_->CalibrationBlock(), block);
+    EXPECT_TRUE(Dlg().GetDlgItem(CCalibrationDlg::IDC_READ)->IsWindowEnabled());
+}
+
+TEST_F(CalibrationDialog, UploadFailures)
+{
+    struct Case {
+        const char* name;
+        std::string file;  // the file's bytes, or none to leave it missing
+        usbio::SimConfirmation confirmation;
+        const char* message;
+    };
+    const Bytes block = sensor_->CalibrationBlock();
+    Bytes broken = block;
+    broken[broken.size() / 2] ^= 0xFF;
+    const Case cases[] = {
+        {"an empty file", std::string(), usbio::SimConfirmation::Normal, "File is empty !"},
+        {"a block the sensor refuses", Text(broken), usbio::SimConfirmation::Normal, nullptr},
+        {"no confirmation", Text(block), usbio::SimConfirmation::Missing, "No response during timeout period !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.messages.clear();
+        usbio::SimCalibrationFaults faults;
+        faults.confirmation = c.confirmation;
+        sensor_->SetCalibrationFaults(faults);
+        qpx_test::WriteBytes(folder_.File("up.bin"), c.file);
+        Dlg().writeFile = "up.bin";
+        Press(CCalibrationDlg::IDC_WRITE);
+        ASSERT_TRUE(PumpUntil([&] { return !dialogs_.messages.empty(); }));
+        EXPECT_EQ(dialogs_.messages[0].caption, "Error");
+        if (c.message != nullptr) {
+            EXPECT_EQ(dialogs_.messages[0].text, c.message);
+        }
+        EXPECT_EQ(sensor_->CalibrationBlock(), block);
+        ASSERT_TRUE(PumpUntil([&] { return Dlg().GetDlgItem(CCalibrationDlg::IDC_WRITE)->IsWindowEnabled(); }));
+    }
+    // An empty file name does nothing visible.
+    dialogs_.messages.clear();
+    const std::size_t sent = Wire().size();
+    Dlg().writeFile.clear();
+    Press(CCalibrationDlg::IDC_WRITE);
+    for (int i = 0; i < 10; ++i)
+        ui::DoEvents();
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(Wire().size(), sent);
+}
+
+TEST_F(CalibrationDialog, ClosingKeepsTheAutoCloseFlagAsTheOnlyAnswer)
+{
+    Dlg().SendMessage(mfc::WM_COMMAND, mfc::IDCANCEL);
+    EXPECT_FALSE(Dlg().HasWindow());
+    for (int i = 0; i < 5; ++i)
+        ui::DoEvents();
+    EXPECT_EQ(console_->ExitCode(), 0);
+    EXPECT_TRUE(console_->HasWindow());
+}
+
+}  // namespace
