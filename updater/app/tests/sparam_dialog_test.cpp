@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <filesystem>
 #include <thread>
@@ -301,11 +303,22 @@ TEST_F(SParamDialog, WithoutAConfirmationTheUploadFailsAfterFiveSecondsAndTimesO
 TEST_F(SParamDialog, AConfirmationBeforeTheWholeBlockWentOutIsAFailure)
 {
     merge_.output = MakeBlock(4096 * 3);
+    // The confirmation arrives right after the first chunk, and the writer waits for the dialog
+    // to take it: on a busy machine the other chunks would otherwise go out first.
+    std::atomic<bool> answered = false;
+    std::atomic<bool> taken = false;
     Open("S-PARAMETER=att.s2p");
+    sensor_->SetWriteHook([&](std::uint32_t) {
+        if (answered || sensor_->ReceivedBytes().size() <= 11 + 16 + 4096)
+            return;
+        answered = true;
+        Send({Response()});
+        for (int i = 0; i < 2000 && !taken; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
     ReadBlock(MakeBlock(100));
-    ASSERT_TRUE(PumpUntil([&] { return Wire().size() > 11 + 16 + 4096; }));
-    Send({Response()});
     ASSERT_TRUE(PumpUntil([&] { return Shown("Operation failed!"); }));
+    taken = true;
     const std::size_t sent = Wire().size();
     for (int i = 0; i < 30; ++i)
         ui::DoEvents();
