@@ -202,8 +202,8 @@ CTerminalDlg::~CTerminalDlg()
 void CTerminalDlg::Serialize(mfc::CArchive& ar)
 {
     if (ar.IsStoring()) {
-        output.Flush(false);
-        ar << inputText << output.FullText();
+        // What the panel has not shown yet belongs to the output too.
+        ar << inputText << output.FullText() + output.Pending();
         ar << autoScroll << autoDelete << hexMode << lfAtEot << protocolMode << deleteOnStart << sendAsHex;
         ar << advancedDialog.maxOutputBytes << advancedDialog.noByteLimit;
     } else {
