@@ -792,9 +792,13 @@ public:
     {
         auto* l = new QListWidget;
         l->setSelectionMode(QAbstractItemView::SingleSelection);
-        QObject::connect(l, &QListWidget::currentRowChanged, Ctx(), [this](int row) {
-            if (syncing_ || row < 0)
+        // Selection, not the current row: Qt makes the first row current when the list takes the
+        // focus, which selects nothing, so the program must not see a pick there.
+        QObject::connect(l, &QListWidget::itemSelectionChanged, Ctx(), [this, l] {
+            const QList<QListWidgetItem*> picked = l->selectedItems();
+            if (syncing_ || picked.isEmpty())
                 return;
+            const int row = l->row(picked.front());
             if (Input([this, row] { list_.UserSelect(row); }) && widget_)
                 PropertyChanged(ui::Prop::ListIndex);
         });

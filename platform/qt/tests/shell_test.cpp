@@ -426,6 +426,21 @@ TEST_F(ShellWindowTest, ClicksTypingAndSelectionsReachTheModelAsItsEvents)
     EXPECT_EQ(w->log, (std::vector<std::string>{"list Click 1", "grid Click 3,2", "exit Click"}));
 }
 
+TEST_F(ShellWindowTest, AListTakingTheFocusSelectsNothingUntilARowIsPicked)
+{
+    QListWidget* list = As<QListWidget>(w->list);
+    ASSERT_GT(list->count(), 1);
+    w->list.SetListIndex(-1);
+    w->log.clear();
+    list->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->list.ListIndex(), -1);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_GE(w->list.ListIndex(), 0);
+    EXPECT_EQ(w->list.ListIndex(), list->row(list->selectedItems().front()));
+}
+
 TEST_F(ShellWindowTest, AnEditableComboTakesTypingAndAKeyIsOneKeyDown)
 {
     w->combo.SetStyle(ui::ComboBox::DropdownCombo);
