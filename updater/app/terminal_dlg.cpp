@@ -207,11 +207,24 @@ void CTerminalDlg::Serialize(mfc::CArchive& ar)
         ar << autoScroll << autoDelete << hexMode << lfAtEot << protocolMode << deleteOnStart << sendAsHex;
         ar << advancedDialog.maxOutputBytes << advancedDialog.noByteLimit;
     } else {
-        std::string text;
-        ar >> inputText >> text;
-        output.SetText(text);
-        ar >> autoScroll >> autoDelete >> hexMode >> lfAtEot >> protocolMode >> deleteOnStart >> sendAsHex;
-        ar >> advancedDialog.maxOutputBytes >> advancedDialog.noByteLimit;
+        // Read into scratch values; they take effect only from an archive read cleanly.
+        std::string input, text;
+        std::int32_t flags[7] = {};
+        std::int32_t maxBytes = 0, noLimit = 0;
+        ar >> input >> text;
+        for (std::int32_t& flag : flags)
+            ar >> flag;
+        ar >> maxBytes >> noLimit;
+        ar.Commit([this, input, text, flags, maxBytes, noLimit] {
+            inputText = input;
+            output.SetText(text);
+            std::int32_t* const targets[] = {&autoScroll, &autoDelete, &hexMode, &lfAtEot, &protocolMode, &deleteOnStart,
+                                             &sendAsHex};
+            for (std::size_t i = 0; i < 7; ++i)
+                *targets[i] = flags[i];
+            advancedDialog.maxOutputBytes = maxBytes;
+            advancedDialog.noByteLimit = noLimit;
+        });
     }
     inputPanel->SerializePanel(ar);
     outputPanel->SerializePanel(ar);

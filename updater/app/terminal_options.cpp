@@ -1,6 +1,8 @@
 #include "updater/terminal_options.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 #include "mfc/cursor.h"
 #include "mfc/format.h"
@@ -26,6 +28,21 @@ std::int64_t CalendarSeconds(const platform::DateTime& t)
     const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     const std::int64_t days = era * 146097 + doe - 719468;
     return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+// 32-bit values that take effect only from an archive read cleanly.
+void LoadValues(mfc::CArchive& ar, std::initializer_list<std::int32_t*> targets)
+{
+    std::vector<std::pair<std::int32_t*, std::int32_t>> read;
+    for (std::int32_t* target : targets) {
+        std::int32_t value = 0;
+        ar >> value;
+        read.emplace_back(target, value);
+    }
+    ar.Commit([read] {
+        for (const auto& [target, value] : read)
+            *target = value;
+    });
 }
 
 }  // namespace
@@ -137,7 +154,7 @@ void CLoopControlsDlg::Serialize(mfc::CArchive& ar)
     if (ar.IsStoring())
         ar << openOnStartup << loopDelay;
     else
-        ar >> openOnStartup >> loopDelay;
+        LoadValues(ar, {&openOnStartup, &loopDelay});
     layout.Serialize(ar);
 }
 
@@ -247,8 +264,17 @@ void COutputPostfilterDlg::Serialize(mfc::CArchive& ar)
 {
     if (ar.IsStoring())
         ar << polarity << matchMode << filterText << openOnStartup;
-    else
-        ar >> polarity >> matchMode >> filterText >> openOnStartup;
+    if (ar.IsLoading()) {
+        std::int32_t newPolarity = 0, newMode = 0, newOpen = 0;
+        std::string text;
+        ar >> newPolarity >> newMode >> text >> newOpen;
+        ar.Commit([this, newPolarity, newMode, text, newOpen] {
+            polarity = newPolarity;
+            matchMode = newMode;
+            filterText = text;
+            openOnStartup = newOpen;
+        });
+    }
     layout.Serialize(ar);
 }
 
@@ -375,7 +401,7 @@ void CResponseTimeDlg::Serialize(mfc::CArchive& ar)
     if (ar.IsStoring())
         ar << limit << openOnStartup << trigger;
     else
-        ar >> limit >> openOnStartup >> trigger;
+        LoadValues(ar, {&limit, &openOnStartup, &trigger});
     layout.Serialize(ar);
 }
 

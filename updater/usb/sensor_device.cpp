@@ -872,7 +872,6 @@ std::uint32_t CUsbSensorDevice::StartWriteThread(const std::uint8_t* data, std::
     if (!MaySendFromThisThread())
         return 0;
     std::lock_guard lock(commandLock_);
-    StampHandOver();
     return StartBlockWriter(data, length) ? length : 0;
 }
 
@@ -901,6 +900,8 @@ bool CUsbSensorDevice::StartBlockWriter(const std::uint8_t* data, std::uint32_t 
         AppendLog("Cannot allocate Buffers\r\n");
         return false;
     }
+    // The bytes leave now, after any block before them.
+    StampHandOver();
     writing_.store(true);
     if (!bufferWriter_->StartThread(kWriterMaxErrors)) {
         writing_.store(false);
@@ -1148,7 +1149,6 @@ bool CUsbSensorDevice::SendPendingLocked()
 {
     const std::string command = std::move(pendingCommand_);
     pendingCommand_.clear();
-    StampHandOver();
     const bool started = StartBlockWriter(reinterpret_cast<const std::uint8_t*>(command.data()),
                                           static_cast<std::uint32_t>(command.size()));
     {

@@ -565,6 +565,20 @@ TEST_F(TerminalTest, ArchivedStateComesBack)
         ASSERT_TRUE(ar.Close());
     }
     console_.reset();
+    {
+        // A file cut short changes nothing.
+        CTerminalDlg damaged;
+        mfc::CArchive ar(bytes.data(), bytes.size() - 1);
+        ar.SetDeferredCommit(true);
+        damaged.Serialize(ar);
+        EXPECT_FALSE(ar.CommitDeferred());
+        EXPECT_EQ(damaged.inputText, "*idn?\r\n");
+        EXPECT_EQ(damaged.hexMode, 0);
+        EXPECT_EQ(damaged.advancedDialog.GetByteLimit(), -1);
+        EXPECT_EQ(damaged.postFilterDialog.filterText, "");
+        EXPECT_EQ(damaged.responseTimeDialog.limit, 200);
+        EXPECT_EQ(damaged.loopDialog.loopDelay, 1000);
+    }
     CTerminalDlg loaded;
     {
         mfc::CArchive ar(bytes.data(), bytes.size());
