@@ -512,12 +512,16 @@ TEST_F(TerminalTest, EachApplyFiltersTheWholeSavedOutput)
 TEST_F(TerminalTest, DeviceChangeRestartsTheDevice)
 {
     CTerminalDlg& t = Open();
-    const int before = Sensor()->ResetCount();
-    (void)before;
+    Device().StopThreads();
+    EXPECT_FALSE(Device().IsReading());
     t.SendMessage(fenwold::WM_DEVICECHANGE, fenwold::DBT_DEVNODES_CHANGED, 0);
-    Pass(2000);
+    Pass(3000);
     Settle();
+    // The restart opened the sensor again and started its transfer threads; the log of the
+    // change itself was dropped before the restart.
     EXPECT_TRUE(Device().IsOpened());
+    EXPECT_TRUE(Device().IsReading());
+    EXPECT_EQ(Output().find("OnDeviceChange"), std::string::npos) << Output();
 }
 
 TEST_F(TerminalTest, ClosingReportsToTheConsoleWithTheAutoCloseFlag)
