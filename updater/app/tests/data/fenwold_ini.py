@@ -71,13 +71,18 @@ def terminal() -> bytes:
     return data
 
 
+def firmware_update() -> bytes:
+    """The file combo (history, then its binary view), the layout, the state panel (10 points)."""
+    return history() + binary_view() + layout() + panel(10)
+
+
 def settings(help_file: bytes = b"Fenwold.hlp") -> bytes:
     data = struct.pack("<I", 92) + archive_text(help_file)
     data += terminal()  # terminal
     data += b""  # calibration dialog
     data += b""  # power viewer
     data += b""  # USB debug window
-    data += b""  # firmware update dialog
+    data += firmware_update()  # firmware update dialog
     data += b""  # S-parameter update dialog
     return data
 
