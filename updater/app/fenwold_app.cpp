@@ -9,6 +9,7 @@
 #include "mfc/dialogs.h"
 #include "mfc/wnd.h"
 #include "updater/fenwold_dlg.h"
+#include "updater/panel_element.h"
 
 namespace updater {
 
@@ -53,6 +54,8 @@ int CFenwoldApp::InitInstance(const std::string& commandLine)
         return 1;
     }
     instance = this;
+    // The panels' font and colour buttons show these pictures.
+    RegisterPanelBitmaps();
     int code = 0;
     {
         CFenwoldDlg dialog(commandLine);

@@ -181,13 +181,43 @@ TEST_F(FenwoldStartTest, ConsoleAboutAndDeviceSelectionOnScreenThenOkEndsWithZer
                      }
                  Click(select, "&Ok");
              }},
-            {"terminal open", [] { return OnScreen(WindowCaptioned("Terminal")); },
+            {"terminal open", [] { return OnScreen(WindowCaptioned("USB terminal")); },
              [&] {
                  consoleHiddenWithChild = !OnScreen(ConsoleWindow());
                  EXPECT_EQ(Console()->Device().GetSerialNumber(), "7");
-                 Click(*WindowCaptioned("Terminal"), "Close");
+                 auto* ieee = ControlCaptioned<ui::CommandButton>(*WindowCaptioned("USB terminal"), "IEEE Read");
+                 ASSERT_NE(ieee, nullptr);
+                 EXPECT_FALSE(qtshell::ControlWidget(*ieee)->isVisible());
+                 Click(*WindowCaptioned("USB terminal"), "&Send");
              }},
-            {"console back", [] { return WindowCaptioned("Terminal") == nullptr && OnScreen(ConsoleWindow()); },
+            {"answer shown",
+             [] { return !Console()->Terminal().outputEdit.GetWindowText().empty(); },
+             [&] {
+                 updater::CTerminalDlg& terminal = Console()->Terminal();
+                 shots_.push_back(Shot(*WindowCaptioned("USB terminal"), "fenwold_terminal.png"));
+                 terminal.OpenLoopControls();
+                 terminal.OpenPostFilter();
+                 terminal.OpenResponseTime();
+             }},
+            {"option windows open",
+             [] {
+                 return OnScreen(WindowCaptioned("Loop controls")) && OnScreen(WindowCaptioned("Output postfilter")) &&
+                        OnScreen(WindowCaptioned("Response time"));
+             },
+             [&] {
+                 shots_.push_back(Shot(*WindowCaptioned("Loop controls"), "fenwold_terminal_loop.png"));
+                 shots_.push_back(Shot(*WindowCaptioned("Output postfilter"), "fenwold_terminal_postfilter.png"));
+                 shots_.push_back(Shot(*WindowCaptioned("Response time"), "fenwold_terminal_response.png"));
+                 Console()->Terminal().SendMessage(mfc::WM_COMMAND, updater::CTerminalDlg::ID_ADVANCED);
+             }},
+            {"advanced options open", [] { return OnScreen(WindowCaptioned("Advcanced options")); },
+             [&] {
+                 shots_.push_back(Shot(*WindowCaptioned("Advcanced options"), "fenwold_terminal_advanced.png"));
+                 Click(*WindowCaptioned("Advcanced options"), "OK");
+             }},
+            {"advanced options closed", [] { return WindowCaptioned("Advcanced options") == nullptr; },
+             [] { Click(*WindowCaptioned("USB terminal"), "O&K"); }},
+            {"console back", [] { return WindowCaptioned("USB terminal") == nullptr && OnScreen(ConsoleWindow()); },
              [] { Click(*ConsoleWindow(), "&OK"); }},
         },
         {});
@@ -196,8 +226,12 @@ TEST_F(FenwoldStartTest, ConsoleAboutAndDeviceSelectionOnScreenThenOkEndsWithZer
     EXPECT_EQ(lines, (std::vector<std::string>{"Dev#0 100001 QPX-W83 Tavrek (simulated sensor)",
                                                "Dev#1 7 Power B Tavrek (simulated sensor)"}));
     EXPECT_TRUE(consoleHiddenWithChild);
-    EXPECT_EQ(qpx_test::ReadBytes(folder_.File("Fenwold.ini")),
-              qpx_test::ReadBytes(std::string(QPX_CONSOLE_TEST_DATA) + "/Fenwold.ini"));
+    // The version, the help file and the terminal's input text as the defaults have them; the
+    // terminal's output and placements are the run's own.
+    const std::string golden = qpx_test::ReadBytes(std::string(QPX_CONSOLE_TEST_DATA) + "/Fenwold.ini");
+    const std::size_t inputEnd = 4 + 1 + 11 + 1 + 7;
+    ASSERT_GT(golden.size(), inputEnd);
+    EXPECT_EQ(qpx_test::ReadBytes(folder_.File("Fenwold.ini")).substr(0, inputEnd), golden.substr(0, inputEnd));
     for (const std::string& shot : shots_) {
         QPixmap image(QString::fromStdString(shot));
         EXPECT_GT(image.width(), 100) << shot;

@@ -900,6 +900,8 @@ bool CUsbSensorDevice::StartBlockWriter(const std::uint8_t* data, std::uint32_t 
         AppendLog("Cannot allocate Buffers\r\n");
         return false;
     }
+    // The bytes leave now, after any block before them.
+    StampHandOver();
     writing_.store(true);
     if (!bufferWriter_->StartThread(kWriterMaxErrors)) {
         writing_.store(false);
@@ -987,11 +989,19 @@ void CUsbSensorDevice::OnFileWriterExit()
 
 void CUsbSensorDevice::OnRecordsArrived(const std::uint8_t* data, std::uint32_t bytes)
 {
+    const std::uint32_t count = bytes / SensorRecord::kSize;
     {
         std::lock_guard lock(idleLock_);
         idleWatch_.Start();
+        // Keep-alives come whether or not anything was asked; only an answer ends the wait.
+        for (std::uint32_t i = 0; i < count && responseArmed_; ++i) {
+            if (data[i * SensorRecord::kSize] != SensorRecord::kKeepAliveKind) {
+                responseMs_ = responseWatch_.Elapsed();
+                responseArmed_ = false;
+                responseValid_ = true;
+            }
+        }
     }
-    const std::uint32_t count = bytes / SensorRecord::kSize;
     for (std::uint32_t i = 0; i < count; ++i)
         records_.AddTail(SensorRecord::FromBytes(data + i * SensorRecord::kSize));
     if (callbackMode_.load()) {
@@ -1053,6 +1063,23 @@ bool CUsbSensorDevice::GetIdleTime(std::uint32_t& ms)
     std::lock_guard lock(idleLock_);
     ms = idleWatch_.Elapsed();
     return true;
+}
+
+bool CUsbSensorDevice::GetResponseTime(std::uint32_t& ms)
+{
+    std::lock_guard lock(idleLock_);
+    if (!responseValid_)
+        return false;
+    ms = responseMs_;
+    return true;
+}
+
+void CUsbSensorDevice::StampHandOver()
+{
+    std::lock_guard lock(idleLock_);
+    responseWatch_.Start();
+    responseArmed_ = true;
+    responseValid_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------

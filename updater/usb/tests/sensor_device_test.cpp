@@ -631,6 +631,47 @@ TEST_F(SensorDevice, ARecordBlockIsQueuedAndAnnouncedByItsCountOnly)
     EXPECT_EQ(text, "");
 }
 
+TEST_F(SensorDevice, ResponseTimeRunsFromTheHandOverToTheFirstAnswerThatIsNoKeepAlive)
+{
+    auto sensor = Attach("100001");
+    sensor->SetSilent(true);
+    ASSERT_EQ(device->Connect(owner.Handle(), true), 1);
+    std::uint32_t ms = 0;
+    EXPECT_FALSE(device->GetResponseTime(ms));
+
+    EXPECT_TRUE(device->ExecuteScriptLine("*TRG"));
+    clock.Advance(50);  // queued lines do not start it
+    EXPECT_TRUE(device->SendPending());
+    Bytes keepAlive(16, 0);
+    keepAlive[0] = 'z';
+    clock.Advance(100);
+    device->OnRecordsArrived(keepAlive.data(), 16);
+    EXPECT_FALSE(device->GetResponseTime(ms));
+
+    Bytes answer(32, 0);
+    answer[0] = 'z';
+    answer[16] = 'R';
+    clock.Advance(200);
+    device->OnRecordsArrived(answer.data(), 32);
+    ASSERT_TRUE(device->GetResponseTime(ms));
+    EXPECT_EQ(ms, 300u);
+    // Later records leave the measurement as it was.
+    clock.Advance(500);
+    device->OnRecordsArrived(answer.data() + 16, 16);
+    ASSERT_TRUE(device->GetResponseTime(ms));
+    EXPECT_EQ(ms, 300u);
+
+    // A raw block starts a new measurement.
+    const std::uint8_t bytes[] = {0x41};
+    EXPECT_EQ(device->StartWriteThread(bytes, 1), 1u);
+    EXPECT_FALSE(device->GetResponseTime(ms));
+    clock.Advance(70);
+    device->OnRecordsArrived(answer.data() + 16, 16);
+    ASSERT_TRUE(device->GetResponseTime(ms));
+    EXPECT_EQ(ms, 70u);
+    device->ClearRecords();
+}
+
 TEST_F(SensorDevice, RecordsMoveToTheStatusQueueInOrder)
 {
     Bytes block(48, 0);

@@ -36,21 +36,39 @@ def mul_div(a: int, b: int, c: int) -> int:
     return q if (a * b >= 0) == (c > 0) else -q
 
 
-def panel(points: int) -> bytes:
+def panel(points: int, back: int = 0xE1FFFF, text: int = 0x0000FF) -> bytes:
     """A panel element set up on a control without a font of its own: pale yellow back, red
-    text, Courier New of the given size (height -(points * 100 / 72)), weight 400, character
-    set 255."""
+    text unless told, Courier New of the given size (height -(points * 100 / 72)), weight 400,
+    character set 255."""
     height = -mul_div(points, 100, 72)
     log_font = struct.pack("<iiiii", height, 0, 0, 0, 400)
     log_font += bytes([0, 0, 0, 255, 0, 0, 0, 0])
     log_font += b"Courier New".ljust(32, b"\0")
     assert len(log_font) == 60
-    return struct.pack("<IIii", 0xE1FFFF, 0x0000FF, 0, height) + log_font
+    return struct.pack("<IIii", back, text, 0, height) + log_font
 
 
 def binary_view() -> bytes:
     """The binary view window of a file combo: 16 bytes per line, its layout, its panel (8 points)."""
     return struct.pack("<I", 16) + layout() + panel(8)
+
+
+def terminal() -> bytes:
+    """The input text and the output, the seven options (auto scroll, auto delete, hex mode, LF
+    at EOT, protocol mode, delete on start, send as hex), the output byte limit (200000, no
+    limit set), the input panel (defaults) and the output panel (light blue back, blue text,
+    10 points), the layout, the command-file combo, then the post-filter (polarity, match mode,
+    filter text, open on startup, layout), the response time (limit 200 ms, open on startup,
+    trigger, layout) and the loop controls (open on startup, delay 1000 ms, layout)."""
+    data = archive_text(b"*idn?\r\n") + archive_text(b"initialized\r\n")
+    data += struct.pack("<7i", 1, 0, 0, 0, 0, 1, 0)
+    data += struct.pack("<ii", 200000, 1)
+    data += panel(10) + panel(10, back=0xFFF4DF, text=0xFF0000)
+    data += layout() + history() + binary_view()
+    data += struct.pack("<ii", 0, 0) + archive_text(b"") + struct.pack("<i", 0) + layout()
+    data += struct.pack("<iii", 200, 0, 0) + layout()
+    data += struct.pack("<ii", 0, 1000) + layout()
+    return data
 
 
 def firmware_update() -> bytes:
@@ -78,7 +96,7 @@ def sparameter_dialog() -> bytes:
 
 def settings(help_file: bytes = b"Fenwold.hlp") -> bytes:
     data = struct.pack("<I", 92) + archive_text(help_file)
-    data += b""  # terminal
+    data += terminal()  # terminal
     data += calibration_dialog()
     data += b""  # power viewer
     data += b""  # USB debug window

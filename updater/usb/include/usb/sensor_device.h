@@ -28,6 +28,9 @@ using WindowHandle = ui::WindowHandle;
 // Window messages of the updater (WM_USER + n) and the system's device-change message.
 inline constexpr std::uint32_t WM_DEVICECHANGE = 0x0219;
 inline constexpr std::uint32_t WM_SENSOR_RECORDS = 0x432;  // wParam 0, lParam the record count
+// wParam a text, lParam its length (0: up to its terminating zero).
+inline constexpr std::uint32_t WM_TERMINAL_TEXT = 0x433;
+inline constexpr std::uint32_t WM_TERMINAL_TEXT_2 = 0x434;
 inline constexpr std::uint32_t WM_TERMINAL_LOOP = 0x435;
 inline constexpr std::uint32_t WM_CHILD_CLOSED = 0x438;
 inline constexpr std::uint32_t WM_DEVICE_LOG = 0x464;    // take the text with TakeLogText
@@ -105,6 +108,9 @@ public:
     virtual void Unused28() = 0;
     virtual bool StartThreads(std::int32_t number) = 0;
     virtual bool StopThreads() = 0;
+    // Milliseconds from the last hand-over of bytes to the first record after it that is not a
+    // keep-alive; false until such a record arrived.
+    virtual bool GetResponseTime(std::uint32_t& ms) = 0;
 
 protected:
     ~CSensorDeviceBase() = default;
@@ -173,6 +179,7 @@ public:
     void Unused28() override {}
     bool StartThreads(std::int32_t number) override;
     bool StopThreads() override;
+    bool GetResponseTime(std::uint32_t& ms) override;
 
     // ---- logging and errors ----
     void AppendLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -295,6 +302,8 @@ private:
     std::string ReadStringDescriptor(std::uint8_t index);
     bool LogWindowReady() const;
     void KillRescanTimer();
+    // Bytes leave for the sensor: the response time runs from here.
+    void StampHandOver();
     void WaitForBlockWriter();
     // The command side without commandLock_; the public operations take it once.
     bool ExecuteScriptLineLocked(const std::string& line);
@@ -369,6 +378,11 @@ private:
     CLockedList<SensorRecord> records_;
     mutable std::mutex idleLock_;
     updater::CStopwatch idleWatch_;
+    // Started at each hand-over; stopped by the first answer record after it.
+    updater::CStopwatch responseWatch_;
+    bool responseArmed_ = false;
+    bool responseValid_ = false;
+    std::uint32_t responseMs_ = 0;
     std::atomic<Status> lastStatus_{0};
     std::int32_t rescanTimer_ = 0;
     int scanDepth_ = 0;

@@ -21,6 +21,8 @@ namespace fenwold {
 struct SensorRecord {
     static constexpr std::size_t kSize = 16;
     static constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
+    // The kind of the records the sensor sends unasked to show it is alive.
+    static constexpr std::uint8_t kKeepAliveKind = 'z';
 
     std::array<std::uint8_t, kSize> bytes{};
 

@@ -1,0 +1,103 @@
+// Draws the panel buttons' pictures into the folder given: the font button and the colour
+// button, each raised (U), pressed (D) and greyed (X), 20 x 20, named after their keys.
+
+#include <QColor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <cstdio>
+
+namespace {
+
+constexpr int kSize = 20;
+
+enum class Look { Up, Down, Greyed };
+
+// A button face with a light and a dark edge; pressed swaps them.
+void DrawFace(QPainter& p, Look look)
+{
+    p.fillRect(0, 0, kSize, kSize, QColor(0xE0, 0xE0, 0xE0));
+    const QColor light(0xFF, 0xFF, 0xFF);
+    const QColor dark(0x70, 0x70, 0x70);
+    const bool down = look == Look::Down;
+    p.setPen(down ? dark : light);
+    p.drawLine(0, 0, kSize - 1, 0);
+    p.drawLine(0, 0, 0, kSize - 1);
+    p.setPen(down ? light : dark);
+    p.drawLine(kSize - 1, 0, kSize - 1, kSize - 1);
+    p.drawLine(0, kSize - 1, kSize - 1, kSize - 1);
+}
+
+// A serif "A" over a short underline.
+void DrawFontGlyph(QPainter& p, Look look, int shift)
+{
+    const QColor ink = look == Look::Greyed ? QColor(0xA0, 0xA0, 0xA0) : QColor(0x10, 0x10, 0x80);
+    QFont font("Serif");
+    font.setPixelSize(14);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QRect(shift, shift - 1, kSize, kSize - 3), Qt::AlignCenter, "A");
+    p.fillRect(5 + shift, 16 + shift, 10, 2, look == Look::Greyed ? ink : QColor(0xD0, 0x20, 0x20));
+}
+
+// Four colour swatches.
+void DrawColourGlyph(QPainter& p, Look look, int shift)
+{
+    const QColor colours[] = {QColor(0xE0, 0x30, 0x30), QColor(0x30, 0xB0, 0x30), QColor(0x30, 0x50, 0xE0),
+                              QColor(0xF0, 0xD0, 0x20)};
+    for (int i = 0; i < 4; ++i) {
+        QColor c = colours[i];
+        if (look == Look::Greyed) {
+            const int grey = qGray(c.rgb()) / 2 + 0x60;
+            c = QColor(grey, grey, grey);
+        }
+        const int x = 4 + (i % 2) * 6 + shift;
+        const int y = 4 + (i / 2) * 6 + shift;
+        p.fillRect(x, y, 5, 5, c);
+    }
+}
+
+bool Save(const QImage& image, const QString& folder, const char* key)
+{
+    const QString file = folder + "/" + key + ".png";
+    if (image.save(file, "PNG"))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", file.toLocal8Bit().constData());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(".");
+    struct Picture {
+        const char* key;
+        bool font;
+        Look look;
+    };
+    const Picture pictures[] = {
+        {"IDB_FONTU", true, Look::Up},       {"IDB_FONTD", true, Look::Down},
+        {"IDB_FONTX", true, Look::Greyed},   {"IDB_BCKCOLU", false, Look::Up},
+        {"IDB_BCKCOLD", false, Look::Down}, {"IDB_BCKCOLX", false, Look::Greyed},
+    };
+    bool ok = true;
+    for (const Picture& picture : pictures) {
+        QImage image(kSize, kSize, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        DrawFace(p, picture.look);
+        const int shift = picture.look == Look::Down ? 1 : 0;
+        if (picture.font)
+            DrawFontGlyph(p, picture.look, shift);
+        else
+            DrawColourGlyph(p, picture.look, shift);
+        p.end();
+        ok = Save(image, folder, picture.key) && ok;
+    }
+    return ok ? 0 : 1;
+}
