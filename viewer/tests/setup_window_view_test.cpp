@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QToolTip>
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -10,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "about/setup_tool_tips.h"
 #include "platform/clock.h"
 #include "platform/sensordriver/binding.h"
 #include "qpx_test/temp_folder.h"
 #include "qtshell/shell.h"
 #include "qtshell/widgets.h"
 #include "runtime/app.h"
+#include "session/about_standins.h"
 #include "session/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
@@ -126,6 +130,45 @@ TEST_F(SetupWindowViewTest, EveryPageOfADiodeSensor)
     EXPECT_TRUE(qtshell::ControlWidget(f.lblInputError)->isVisible());
     EXPECT_GE(f.ModeFrame.TopTw(), sentavo::kMessageFrameShown);
     Shot("settings_input_error.png");
+}
+
+}  // namespace
+
+namespace {
+
+// The tool tip of an averaging option as the shell shows it: wrapped to 400 pixels, the
+// code page's right quote as U+2019.
+TEST_F(SetupWindowViewTest, ToolTipOfAnAveragingOption)
+{
+    ASSERT_EQ(Sim()->qpxsim_SetSensors("QPX-W63:4711:Power A"), 0);
+    sentavo::BindSetSetupFormToolTips(sentavo::about::SetSetupFormToolTips);
+    sentavo::StartViewer();
+    sentavo::BindSetSetupFormToolTips(nullptr);
+    sentavo::MDIMain->SensSearch_Timer();
+    sentavo::MDIMain->Show_Settings_Click();
+    sentavo::SetupFormWindow& f = *sentavo::SetupForm;
+    ASSERT_TRUE(f.Visible());
+    EXPECT_EQ(f.SensAvgMode[1].ToolTipInfo().visibleMs, 15000);
+    QWidget* option = qtshell::ControlWidget(f.SensAvgMode[1]);
+    ASSERT_NE(option, nullptr);
+    const QString text = option->toolTip();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("In Fixed Noise mode")));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("sensor\u2019s")));
+    EXPECT_GT(text.count(QChar('\n')), 2);  // wrapped
+
+    // Drawn as Qt draws a tool tip: its font and colours, the text as the control gives it.
+    QLabel tip(text);
+    tip.setFont(QToolTip::font());
+    tip.setPalette(QToolTip::palette());
+    tip.setBackgroundRole(QPalette::ToolTipBase);
+    tip.setForegroundRole(QPalette::ToolTipText);
+    tip.setAutoFillBackground(true);
+    tip.setFrameStyle(QFrame::Box);
+    tip.setMargin(4);
+    tip.adjustSize();
+    EXPECT_LE(tip.width(), 400 + 20);
+    const char* dir = std::getenv("QPX_TEST_TMP");
+    tip.grab().save(QString::fromLocal8Bit(dir ? dir : "/tmp") + "/tooltip_sensavgmode1.png");
 }
 
 }  // namespace
