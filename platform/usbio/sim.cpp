@@ -71,7 +71,8 @@ namespace {
 namespace desc = descriptor;
 
 constexpr std::size_t kLineLimit = kSimLineLimit;  // of a longer line only this much is held
-constexpr std::size_t kLongStringLength = 120;  // longer than any text field of the updater
+constexpr std::size_t kLongStringLength = 120;
+constexpr std::size_t kBlockHeaderLimit = 64;  // "CALIBRATION:DATA #9123456789" and some blanks  // longer than any text field of the updater
 
 // Indexes of the device's string descriptors.
 constexpr std::uint8_t kStringManufacturer = 1;
@@ -222,6 +223,10 @@ void SimulatedSensor::State::Consume(const std::uint8_t* data, std::uint32_t len
     const std::uint8_t* position = data;
     const std::uint8_t* const end = data + length;
     while (position < end) {
+        if (upload.active) {
+            position += TakeUploadBytes(position, static_cast<std::size_t>(end - position));
+            continue;
+        }
         if (lineBuffer.empty()) {
             // Commands end "\n\r": the carriage return leads the next line.
             while (position < end && *position == '\r')
@@ -231,9 +236,26 @@ void SimulatedSensor::State::Consume(const std::uint8_t* data, std::uint32_t len
         }
         const auto* feed = static_cast<const std::uint8_t*>(std::memchr(position, '\n', end - position));
         const std::uint8_t* const stop = feed ? feed : end;
-        const std::size_t room = kLineLimit - lineBuffer.size();
-        lineBuffer.append(reinterpret_cast<const char*>(position),
-                          std::min(room, static_cast<std::size_t>(stop - position)));
+        // A calibration block header has no line end: it is recognised as soon as its digit
+        // count is complete, and the block's raw bytes follow.
+        if (std::memchr(position, '#', stop - position) != nullptr || lineBuffer.find('#') != std::string::npos) {
+            bool started = false;
+            while (position < stop && lineBuffer.size() < kLineLimit) {
+                lineBuffer.push_back(static_cast<char>(*position++));
+                if (lineBuffer.size() <= kBlockHeaderLimit && StartUpload(lineBuffer)) {
+                    lineBuffer.clear();
+                    started = true;
+                    break;
+                }
+            }
+            if (started)
+                continue;
+            position = stop;
+        } else {
+            const std::size_t room = kLineLimit - lineBuffer.size();
+            lineBuffer.append(reinterpret_cast<const char*>(position),
+                              std::min(room, static_cast<std::size_t>(stop - position)));
+        }
         if (feed == nullptr)
             break;
         position = feed + 1;

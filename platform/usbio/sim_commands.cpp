@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace usbio {
 
@@ -53,6 +54,127 @@ void SimulatedSensor::State::Push(const SensorRecordBytes& record)
         records.push_back(record);
 }
 
+bool SimHeaderMatches(const char* pattern, const std::string& sent)
+{
+    std::string_view rest = pattern;
+    std::string_view text = sent;
+    if (!text.empty() && text.front() == ':')
+        text.remove_prefix(1);
+    while (true) {
+        const std::size_t patternEnd = rest.find(':');
+        const std::size_t textEnd = text.find(':');
+        const std::string_view node = rest.substr(0, patternEnd);
+        const std::string_view given = text.substr(0, textEnd);
+        std::string shortForm;
+        for (const char c : node)
+            if (!std::islower(static_cast<unsigned char>(c)))
+                shortForm += c;
+        const std::string upper = Upper(std::string(given));
+        if (upper != shortForm && upper != Upper(std::string(node)))
+            return false;
+        if ((patternEnd == std::string_view::npos) != (textEnd == std::string_view::npos))
+            return false;
+        if (patternEnd == std::string_view::npos)
+            return true;
+        rest.remove_prefix(patternEnd + 1);
+        text.remove_prefix(textEnd + 1);
+    }
+}
+
+namespace {
+
+using State = SimulatedSensor::State;
+
+void Identify(State& s, const SimCommandCall& c)
+{
+    const std::string text = c.spec.model + "," + c.spec.serialNumber;
+    for (std::size_t i = 0, chunk = 0; i < text.size(); i += 10, ++chunk) {
+        SensorRecordBytes r = MakeSimRecord('T', 0, c.group, c.index);
+        PutU16(&r[4], static_cast<std::uint16_t>(chunk));
+        const std::string part = text.substr(i, 10);
+        std::memcpy(&r[6], part.data(), part.size());
+        s.Push(r);
+    }
+}
+
+// Never acknowledged: the power viewer takes an 'R' for "*rst" as the sensor gone.
+void Reset(State& s, const SimCommandCall&)
+{
+    s.frequency = 1.0e9f;
+    s.averageCount = 16;
+}
+
+void Accept(State&, const SimCommandCall&) {}
+
+void QueryFrequency(State& s, const SimCommandCall& c)
+{
+    SensorRecordBytes r = MakeSimRecord('L', 0, c.group, c.index);
+    PutU32(&r[4], FloatBits(s.frequency));
+    s.Push(r);
+}
+
+void SetFrequency(State& s, const SimCommandCall& c)
+{
+    char* end = nullptr;
+    const double value = std::strtod(c.argument.c_str(), &end);
+    if (c.argument.empty() || end == c.argument.c_str() || value <= 0)
+        s.Ack(kErrorParameter, c.group, c.index);
+    else
+        s.frequency = static_cast<float>(value);
+}
+
+void QueryAverageCount(State& s, const SimCommandCall& c)
+{
+    SensorRecordBytes r = MakeSimRecord('N', 0, c.group, c.index);
+    PutU32(&r[4], static_cast<std::uint32_t>(s.averageCount));
+    s.Push(r);
+}
+
+void SetAverageCount(State& s, const SimCommandCall& c)
+{
+    char* end = nullptr;
+    const long value = std::strtol(c.argument.c_str(), &end, 10);
+    if (c.argument.empty() || end == c.argument.c_str() || value < 1 || value > 65536)
+        s.Ack(kErrorParameter, c.group, c.index);
+    else
+        s.averageCount = static_cast<std::int32_t>(value);
+}
+
+void Measure(State& s, const SimCommandCall&)
+{
+    SensorRecordBytes r = MakeSimRecord('A', 0, 0, 0);
+    PutU32(&r[4], FloatBits(1.0e-3f));
+    PutU32(&r[8], 0xFFFFFFFF);
+    PutU32(&r[12], 0xFFFFFFFF);
+    s.Push(r);
+}
+
+// Commands that work are not acknowledged (queries answer with their value); a refused one
+// gets an 'R' with its error, group and index.
+constexpr SimCommandEntry kBasicCommands[] = {
+    {"*IDN", true, 11, 3, Identify},
+    {"*RST", false, 11, 1, Reset},
+    {"*TRG", false, 11, 2, Accept},
+    {"*TST", false, 11, 4, Accept},
+    {"SYSTem:INITialize", false, 8, 2, Accept},
+    {"ABORt", false, 9, 1, Accept},
+    {"SENSe:FREQuency", true, 3, 9, QueryFrequency},
+    {"SENSe:FREQuency", false, 3, 9, SetFrequency},
+    {"SENSe:AVERage:COUNt", true, 3, 1, QueryAverageCount},
+    {"SENSe:AVERage:COUNt", false, 3, 1, SetAverageCount},
+    {"INITiate:IMMediate", false, 9, 3, Measure},
+};
+
+// Every handler file's table; the first entry that matches answers.
+std::span<const SimCommandEntry> (*const kCommandTables[])() = {SimBasicCommands, SimCalibrationCommands};
+
+}  // namespace
+
+std::span<const SimCommandEntry> SimBasicCommands()
+{
+    return kBasicCommands;
+}
+
 void SimulatedSensor::State::Command(const std::string& line, const SimSensorSpec& spec)
 {
     if (recordTraffic && commands.size() < kCommandLogLimit)
@@ -60,68 +182,20 @@ void SimulatedSensor::State::Command(const std::string& line, const SimSensorSpe
     if (silent)
         return;
     const std::size_t blank = line.find(' ');
-    const std::string head = Upper(line.substr(0, blank));
+    std::string head = line.substr(0, blank);
     const std::string argument = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-    auto header = [&head](const char* name) { return head == name; };
-
-    if (header("*IDN?")) {
-        const std::string text = spec.model + "," + spec.serialNumber;
-        for (std::size_t i = 0, chunk = 0; i < text.size(); i += 10, ++chunk) {
-            SensorRecordBytes r = MakeSimRecord('T', 0, 11, 3);
-            PutU16(&r[4], static_cast<std::uint16_t>(chunk));
-            const std::string part = text.substr(i, 10);
-            std::memcpy(&r[6], part.data(), part.size());
-            Push(r);
+    const bool query = !head.empty() && head.back() == '?';
+    if (query)
+        head.pop_back();
+    for (const auto table : kCommandTables) {
+        for (const SimCommandEntry& e : table()) {
+            if (e.query == query && SimHeaderMatches(e.header, head)) {
+                e.handler(*this, SimCommandCall{spec, argument, e.group, e.index});
+                return;
+            }
         }
-        Ack(0, 11, 3);
-    } else if (header("*RST")) {
-        frequency = 1.0e9f;
-        averageCount = 16;
-        Ack(0, 11, 1);
-    } else if (header("*TRG")) {
-        Ack(0, 11, 2);
-    } else if (header("*TST")) {
-        Ack(0, 11, 4);
-    } else if (header("SYST:INIT")) {
-        Ack(0, 8, 2);
-    } else if (header("ABOR")) {
-        Ack(0, 9, 1);
-    } else if (header("SENS:FREQ?")) {
-        SensorRecordBytes r = MakeSimRecord('L', 0, 3, 9);
-        PutU32(&r[4], FloatBits(frequency));
-        Push(r);
-    } else if (header("SENS:FREQ")) {
-        char* end = nullptr;
-        const double value = std::strtod(argument.c_str(), &end);
-        if (argument.empty() || end == argument.c_str() || value <= 0) {
-            Ack(kErrorParameter, 3, 9);
-        } else {
-            frequency = static_cast<float>(value);
-            Ack(0, 3, 9);
-        }
-    } else if (header("SENS:AVER:COUN?")) {
-        SensorRecordBytes r = MakeSimRecord('N', 0, 3, 1);
-        PutU32(&r[4], static_cast<std::uint32_t>(averageCount));
-        Push(r);
-    } else if (header("SENS:AVER:COUN")) {
-        char* end = nullptr;
-        const long value = std::strtol(argument.c_str(), &end, 10);
-        if (argument.empty() || end == argument.c_str() || value < 1 || value > 65536) {
-            Ack(kErrorParameter, 3, 1);
-        } else {
-            averageCount = static_cast<std::int32_t>(value);
-            Ack(0, 3, 1);
-        }
-    } else if (header("INIT:IMM")) {
-        Ack(0, 9, 3);
-        SensorRecordBytes r = MakeSimRecord('A', 0, 0, 0);
-        PutU32(&r[4], FloatBits(1.0e-3f));
-        PutU32(&r[8], 0xFFFFFFFF);
-        PutU32(&r[12], 0xFFFFFFFF);
-        Push(r);
-    } else {
-        Ack(kErrorUnknownCommand, 0, 0);
     }
+    Ack(kErrorUnknownCommand, 0, 0);
 }
 
 }  // namespace usbio

@@ -181,6 +181,7 @@ Status ResetDevice(State& s, ControlCall&)
         return s.resetFault;
     ++s.resets;
     s.lineBuffer.clear();
+    s.upload = {};
     return kSuccess;
 }
 

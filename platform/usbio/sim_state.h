@@ -34,6 +34,18 @@ struct SimBootLoader {
     bool flashed = false;         // this download went through manifestation
 };
 
+// A calibration block arriving after its "CAL:DATA #<d><N>" header.
+struct SimBlockUpload {
+    bool active = false;
+    std::uint64_t expected = 0;  // N
+    std::uint64_t taken = 0;
+    std::vector<std::uint8_t> bytes;  // up to kSimBlockLimit of them
+    std::uint64_t lastMs = 0;         // when bytes last arrived
+};
+
+// More than this is no calibration block; the rest of such an upload is counted, not kept.
+inline constexpr std::uint64_t kSimBlockLimit = 0x100000;
+
 struct SimulatedSensor::State {
     struct Pending {
         int handleId;
@@ -85,6 +97,14 @@ struct SimulatedSensor::State {
     std::vector<std::uint8_t> flashedImage;
     int flashCount = 0;
 
+    // Calibration block and service mode (sim_calibration.cpp).
+    std::vector<std::uint8_t> calibrationBlock;  // empty until first needed: a block of its own then
+    std::vector<std::uint8_t> targetDescriptor;
+    bool serviceUnlocked = false;
+    SimCalibrationFaults calibrationFaults;
+    std::deque<SensorRecordBytes> heldConfirmations;
+    SimBlockUpload upload;
+
     // Descriptors (sim.cpp).
     std::vector<std::uint8_t> DeviceDescriptor() const;
     std::vector<std::uint8_t> ConfigurationDescriptor() const;
@@ -106,11 +126,51 @@ struct SimulatedSensor::State {
     void Ack(std::uint8_t error, std::uint8_t group, std::uint8_t index);
     void Push(const SensorRecordBytes& record);
 
+    // Calibration block and service mode (sim_calibration.cpp).
+    const std::vector<std::uint8_t>& Block(const SimSensorSpec& spec);
+    const std::vector<std::uint8_t>& Descriptor();
+    // The 'R' of a block or service command, as the confirmation faults let it go.
+    void Confirm(std::uint8_t error, std::uint8_t group, std::uint8_t index);
+    // Sends bytes as 'B' records, each at its offset modulo 65536.
+    void SendBlock(const std::vector<std::uint8_t>& bytes, std::size_t announcedExtra);
+    // A complete "CAL:DATA #<d><N>" header in the line so far starts an upload.
+    bool StartUpload(const std::string& line);
+    // Takes upload bytes from data; returns how many it took.
+    std::size_t TakeUploadBytes(const std::uint8_t* data, std::size_t length);
+
     // Boot loader (sim_bootloader.cpp).
     void TakeImageBytes(const std::uint8_t* data, std::uint32_t length);
     void EnterBootLoader();
     void LeaveBootLoader();
 };
+
+// A text command as its handler sees it.
+struct SimCommandCall {
+    const SimSensorSpec& spec;
+    const std::string& argument;  // after the header and one blank
+    std::uint8_t group;
+    std::uint8_t index;
+};
+
+using SimCommandHandler = void (*)(SimulatedSensor::State&, const SimCommandCall&);
+
+// One command: its header in SCPI notation (the upper-case part of each node is its short
+// form; either form is taken, in any case), whether it is the query form, and its group and
+// index in the acknowledgement records.
+struct SimCommandEntry {
+    const char* header;
+    bool query;
+    std::uint8_t group;
+    std::uint8_t index;
+    SimCommandHandler handler;
+};
+
+// Whether a header as sent (without any '?') names the command's header.
+bool SimHeaderMatches(const char* pattern, const std::string& sent);
+
+// The commands of each handler file.
+std::span<const SimCommandEntry> SimBasicCommands();
+std::span<const SimCommandEntry> SimCalibrationCommands();
 
 // One vendor request as the device sees it, with room for its answer.
 struct SimVendorCall {

@@ -229,10 +229,10 @@ TEST_F(SimFixture, CommandsAreAnsweredWithRecordsThatFillReadsOnRecordBoundaries
     ASSERT_EQ(in->SubmitRead(r2), kErrorIoPending);
     EXPECT_EQ(sensor->PendingReads(), 2u);
 
-    // "*idn?" answers "QPX-W83,100042" in two text records and an acknowledgement; a second line
-    // in the same write is answered after it.
-    Write(*out, "*idn?\n\r*rst\n\r");
-    EXPECT_EQ(sensor->ReceivedCommands(), (std::vector<std::string>{"*idn?", "*rst"}));
+    // "*idn?" answers "QPX-W83,100042" in two text records; "*rst" is never acknowledged; the
+    // refusals of the later lines in the same write follow in order.
+    Write(*out, "*idn?\n\r*rst\n\rbogus\n\rsens:freq x\n\r");
+    EXPECT_EQ(sensor->ReceivedCommands(), (std::vector<std::string>{"*idn?", "*rst", "bogus", "sens:freq x"}));
     ASSERT_TRUE(r1.IsComplete());
     EXPECT_EQ(r1.CompletionStatus(), kSuccess);
     ASSERT_EQ(r1.BytesTransferred(), 64u);  // four records fill the first read exactly
@@ -241,11 +241,11 @@ TEST_F(SimFixture, CommandsAreAnsweredWithRecordsThatFillReadsOnRecordBoundaries
     EXPECT_EQ(first[16 + 4], 1);  // second chunk
     EXPECT_EQ(std::string(reinterpret_cast<char*>(first + 22), 4), "0042");
     EXPECT_EQ(first[32], 'R');
-    EXPECT_EQ(first[33], 0);
-    EXPECT_EQ(first[34], 11);
-    EXPECT_EQ(first[35], 3);
+    EXPECT_EQ(first[33], 137);
     EXPECT_EQ(first[48], 'R');
-    EXPECT_EQ(first[51], 1);
+    EXPECT_EQ(first[49], 134);
+    EXPECT_EQ(first[50], 3);
+    EXPECT_EQ(first[51], 9);
     EXPECT_FALSE(r2.IsComplete());
 
     // A waiting read completes with what has arrived.
@@ -277,15 +277,15 @@ TEST_F(SimFixture, UnknownAndMalformedCommandsAreRejected)
     Transfer r;
     r.Arm(data, sizeof data);
     ASSERT_EQ(in->SubmitRead(r), kErrorIoPending);
-    ASSERT_EQ(r.BytesTransferred(), 64u);
+    // The accepted count is not acknowledged; its query answers with the value.
+    ASSERT_EQ(r.BytesTransferred(), 48u);
     EXPECT_EQ(data[0], 'R');
     EXPECT_EQ(data[1], 137);
     EXPECT_EQ(data[16 + 1], 134);
     EXPECT_EQ(data[16 + 2], 3);
     EXPECT_EQ(data[16 + 3], 9);
-    EXPECT_EQ(data[32 + 1], 0);
-    EXPECT_EQ(data[48], 'N');
-    EXPECT_EQ(GetU32(data + 48 + 4), 64u);
+    EXPECT_EQ(data[32], 'N');
+    EXPECT_EQ(GetU32(data + 32 + 4), 64u);
 }
 
 TEST_F(SimFixture, RawBytesAndPartialLinesReachTheDevice)
@@ -363,7 +363,7 @@ TEST_F(SimFixture, TheCommandRecordIsBoundedAndOffWithoutRecording)
     EXPECT_EQ(sensor->ReceivedBytes().size(), bytesBefore);
     EXPECT_EQ(sensor->WriteSizes().size(), writesBefore);
 
-    // A fresh sensor that never records: its answer to "*tst" is the only record it sends.
+    // A fresh sensor that never records: its answer to "*idn?" is all it sends.
     auto quiet = backend.Attach({"QPX-W83", "100043", ""});
     quiet->SetRecordTraffic(false);
     auto control2 = Open(backend.InterfacePath(quiet));
@@ -372,19 +372,18 @@ TEST_F(SimFixture, TheCommandRecordIsBoundedAndOffWithoutRecording)
     auto out2 = Open(backend.InterfacePath(quiet));
     ASSERT_EQ(Bind(*in2, kSimInEndpoint), kSuccess);
     ASSERT_EQ(Bind(*out2, kSimOutEndpoint), kSuccess);
-    Write(*out2, "*tst\n\r");
+    Write(*out2, "*idn?\n\r");
     EXPECT_TRUE(quiet->ReceivedCommands().empty());
     EXPECT_TRUE(quiet->ReceivedBytes().empty());
     EXPECT_TRUE(quiet->WriteSizes().empty());
-    std::uint8_t answer[32] = {};
+    std::uint8_t answer[48] = {};
     Transfer r;
     r.Arm(answer, sizeof answer);
     ASSERT_EQ(in2->SubmitRead(r), kErrorIoPending);
-    ASSERT_EQ(r.BytesTransferred(), 16u);
-    EXPECT_EQ(answer[0], 'R');
-    EXPECT_EQ(answer[1], 0);
+    ASSERT_EQ(r.BytesTransferred(), 32u);
+    EXPECT_EQ(answer[0], 'T');
     EXPECT_EQ(answer[2], 11);
-    EXPECT_EQ(answer[3], 4);
+    EXPECT_EQ(answer[3], 3);
 }
 
 TEST_F(SimFixture, AbortCompletesEveryPendingReadCancelledAndOnlyOnThatHandle)

@@ -256,8 +256,8 @@ TEST_F(SensorDevice, ConnectWithTwoSensorsAsksOnlyWithTheSelectFlag)
     // The second sensor still has its one configuration at index 0.
     EXPECT_EQ(device->LastSetConfiguration().configurationIndex, 0);
     EXPECT_TRUE(second->IsConfigured());
-    Command("*RST", 1);
-    EXPECT_EQ(Text(second->ReceivedBytes()), "*RST\n\r");
+    Command("*IDN?", 2);
+    EXPECT_EQ(Text(second->ReceivedBytes()), "*IDN?\n\r");
     EXPECT_TRUE(first->ReceivedBytes().empty());
 
     // A user who chooses nothing leaves the device closed.
@@ -288,8 +288,8 @@ TEST_F(SensorDevice, TheListIsLookedUpByDeviceNumberNotByPosition)
     EXPECT_EQ(device->GetSelectedEntry()->deviceNumber, 1u);
     EXPECT_EQ(device->GetSerialNumber(), "200002");
     EXPECT_TRUE(good->IsConfigured());
-    Command("*TRG", 1);
-    EXPECT_EQ(Text(good->ReceivedBytes()), "*TRG\n\r");
+    Command("*IDN?", 2);
+    EXPECT_EQ(Text(good->ReceivedBytes()), "*IDN?\n\r");
 }
 
 TEST_F(SensorDevice, ScanFaultsAreReportedAndTheScanCanRunAgain)
@@ -673,15 +673,15 @@ TEST_F(SensorDevice, AnswersFromTheSensorReachTheQueueLosslessly)
 {
     auto sensor = Attach("100001");
     ASSERT_EQ(device->Connect(owner.Handle(), true), 1);
-    Command("*IDN?", 3);  // two text records and the acknowledgement
+    Command("*IDN?", 2);  // two text records; a query is not acknowledged
     for (int i = 0; i < 50; ++i)
         sensor->SendKeepAlive();
-    ASSERT_TRUE(Eventually([&] { return device->QueuedRecordCount() >= 53; }));
+    ASSERT_TRUE(Eventually([&] { return device->QueuedRecordCount() >= 52; }));
 
     std::string text;
     device->DecodeReceived(0, 0, text);
     EXPECT_EQ(text.substr(0, 33), "T;Idx:000;<QPX-W83,10>;Cmd:(11/ 3");
-    EXPECT_NE(text.find("R;Errcde:000 NO ERROR;Cmd:(11/ 3) *idn?;\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("R;"), std::string::npos);
     std::size_t alive = 0;
     for (std::size_t at = text.find("z;still alive\r\n"); at != std::string::npos;
          at = text.find("z;still alive\r\n", at + 1))
@@ -693,7 +693,7 @@ TEST_F(SensorDevice, AnswersFromTheSensorReachTheQueueLosslessly)
     std::intptr_t announced = 0;
     for (const Message& m : owner.Of(WM_SENSOR_RECORDS))
         announced += m.lParam;
-    EXPECT_EQ(announced, 53);
+    EXPECT_EQ(announced, 52);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -922,8 +922,8 @@ TEST_F(SensorDevice, AnArrivalWithATimerRestartsTheDeviceWhenTheTimerFires)
     loop->RunUntil([&] { return owner.restarts > 0; });  // 100 ms on the virtual clock
     EXPECT_TRUE(device->IsOpened());
     EXPECT_TRUE(device->IsReading());
-    Command("*RST", 1);
-    EXPECT_EQ(Text(sensor->ReceivedBytes()), "*RST\n\r");
+    Command("*IDN?", 2);
+    EXPECT_EQ(Text(sensor->ReceivedBytes()), "*IDN?\n\r");
     // The rescan killed the timer.
     EXPECT_FALSE(ui::Loop().KillWindowTimer(owner.Handle(), 6));
 }
@@ -942,7 +942,7 @@ TEST_F(SensorDevice, RemovingAnotherSensorLogsOnlyItsName)
     EXPECT_NE(log.find("USB device " + backend.InterfacePath(second) + " removed.\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Driver interface closed"), std::string::npos) << log;
     EXPECT_TRUE(device->IsReading());
-    Command("*TRG", 1);
+    Command("*IDN?", 2);
 
     backend.Remove(first);
     ui::DoEvents();
@@ -1085,7 +1085,7 @@ TEST_F(SensorDevice, CallbacksTellWhenThreadsEnd)
     auto sensor = Attach("100001");
     ASSERT_EQ(device->Connect(owner.Handle(), true), 1);
 
-    const std::uint8_t bytes[] = {'*', 'T', 'R', 'G', '\n'};
+    const std::uint8_t bytes[] = {'B', 'A', 'D', '?', '\n'};  // refused with an 'R'
     EXPECT_EQ(device->StartWriteThread(bytes, sizeof bytes), 5u);
     ASSERT_TRUE(Eventually([&] { return callback.WriteEnds() == 1; }));
     EXPECT_FALSE(device->IsWriting());

@@ -79,6 +79,27 @@ struct SimBootTiming {
     std::uint32_t manifestMs = 600;
 };
 
+// How the sensor confirms its calibration-block and service commands (their 'R' records).
+enum class SimConfirmation {
+    Normal,
+    HeldBack,  // kept until the test releases them (SimulatedSensor::ReleaseConfirmations)
+    Missing,   // never sent
+};
+
+// Faults of the calibration-block and service commands; the default is a sensor that works.
+struct SimCalibrationFaults {
+    SimConfirmation confirmation = SimConfirmation::Normal;
+    std::uint32_t keepAliveAfterRecords = 0;  // non-zero: a 'z' record follows that many 'B' records of a reply
+    std::uint32_t descriptorShortBy = 0;      // the target descriptor announces this many bytes more than it sends
+    // Rewrites the records of a block reply (calibration data or descriptor, 'z' included)
+    // before they are sent: records dropped, reordered, counts or indices changed. Runs under
+    // the sensor's lock: it must not call the sensor.
+    std::function<void(std::vector<SensorRecordBytes>&)> replyFilter;
+};
+
+inline constexpr char kSimServiceCode[] = "5817";
+inline constexpr std::uint32_t kSimBlockPauseMs = 2000;  // a block upload pausing this long is dropped
+
 struct SimVendorRequest {
     bool in = false;
     std::uint8_t request = 0;
@@ -125,6 +146,17 @@ public:
     void SetRequestFault(bool in, std::uint8_t request, std::uint16_t index, Status status);
     void SetBootFaults(const SimBootFaults& faults);
     void SetBootTiming(const SimBootTiming& timing);
+    void SetCalibrationFaults(const SimCalibrationFaults& faults);
+    // Sends the confirmations held back so far, in order.
+    void ReleaseConfirmations();
+    std::size_t HeldConfirmations() const;
+    // The calibration data block the sensor holds (at first a valid one of its own) and the
+    // target descriptor it reports in service mode (its total length at bytes 16 to 19).
+    void SetCalibrationBlock(std::vector<std::uint8_t> block);
+    std::vector<std::uint8_t> CalibrationBlock() const;
+    void SetTargetDescriptor(std::vector<std::uint8_t> descriptor);
+    std::vector<std::uint8_t> TargetDescriptor() const;
+    bool ServiceUnlocked() const;
     // Called after each completed write with its running number (0 first), outside the device's
     // lock and on the writing thread, so a test can act at a chosen moment (remove the device...).
     void SetWriteHook(std::function<void(std::uint32_t)> hook);
