@@ -1059,8 +1059,8 @@ TEST_F(SensorDevice, ASensorPluggedInDuringTheSelectionIsOpenedFromTheRebuiltLis
     EXPECT_EQ(device->GetSerialNumber(), "300003");
     ASSERT_NE(device->GetSelectedEntry(), nullptr);
     EXPECT_EQ(device->GetSelectedEntry()->deviceNumber, 2u);
-    Command("*RST", 1);
-    EXPECT_EQ(Text(third->ReceivedBytes()), "*RST\n\r");
+    Command("*IDN?", 2);  // "*rst" is not acknowledged
+    EXPECT_EQ(Text(third->ReceivedBytes()), "*IDN?\n\r");
 }
 
 TEST_F(SensorDevice, AQueuedDeviceChangeStaysReadableAfterANewConnect)
@@ -1205,7 +1205,7 @@ TEST_F(SensorDevice, DescriptorAndDriverDumps)
     EXPECT_NE(log.find("idVendor           : 0x2A5C\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Serialnumber       : 100001\r\n"), std::string::npos) << log;
 
-    device->DumpConfigurationDescriptor();
+    EXPECT_TRUE(device->DumpConfigurationDescriptor());
     log = Log();
     for (const char* title : {"Configuration Descriptor:\r\n", "Interface Descriptor:\r\n",
                               "DFU Functional Descriptor:\r\n", "Endpoint Descriptor:\r\n"})
@@ -1218,6 +1218,24 @@ TEST_F(SensorDevice, DescriptorAndDriverDumps)
     device->DumpDeviceDescriptor(shortDescriptor, sizeof shortDescriptor);
     EXPECT_EQ(Log(), "Device Descriptor:\r\nInvalid Descriptor size!\r\n0000: 09 01 00 02  " +
                          std::string(39, ' ') + "....\r\n");
+}
+
+TEST_F(SensorDevice, ConfigurationValueAndDescriptorReportWhetherTheyReachedTheSensor)
+{
+    Attach("100001");
+    ASSERT_EQ(device->Connect(owner.Handle(), true), 1);
+    Log();
+    std::uint8_t value = 0xEE;
+    ASSERT_TRUE(device->GetConfigurationValue(value));
+    EXPECT_EQ(value, 1);  // configured by the connection
+    EXPECT_EQ(Log(), "");
+
+    // Without a sensor both fail, the descriptor dump saying so in the log.
+    device->Disconnect(true);
+    Log();
+    EXPECT_FALSE(device->DumpConfigurationDescriptor());
+    EXPECT_NE(Log(), "");
+    EXPECT_FALSE(device->GetConfigurationValue(value));
 }
 
 }  // namespace
