@@ -29,7 +29,7 @@ bool DisplayAvailable()
 int Start(int argc, char** argv)
 {
     // Qt takes its own options out of the arguments; the command line is the user's as typed.
-    const std::string commandLine = updater::JoinCommandLine(argc - 1, argv + 1);
+    const std::string commandLine = updater::JoinCommandLine(argc, argv);
     if (!DisplayAvailable()) {
         std::fprintf(stderr, "fenwold: no display available; start it with a virtual one: xvfb-run ./run-fenwold\n");
         return 1;

@@ -22,6 +22,8 @@
 #include "ui/window.h"
 #include "updater/fenwold_app.h"
 #include "updater/fenwold_dlg.h"
+#include "updater/firmware_update_dlg.h"
+#include "usbio/sim.h"
 
 namespace {
 
@@ -198,6 +200,39 @@ TEST_F(FenwoldStartTest, ConsoleAboutAndDeviceSelectionOnScreenThenOkEndsWithZer
         EXPECT_GT(image.width(), 100) << shot;
         EXPECT_GT(image.height(), 50) << shot;
     }
+}
+
+TEST_F(FenwoldStartTest, UpdateWithAutoCloseFlashesTheSampleFileOnScreenAndEndsWithZero)
+{
+    // One sensor, whatever the program's own simulation was started with before.
+    usbio::SimBackend backend({usbio::SimSensorSpec{}});
+    usbio::ScopedBackend scopedBackend(backend);
+    qpx_test::WriteBytes(folder_.File("SAMPLE.QPX"), qpx_test::ReadBytes(QPX_SAMPLE_FIRMWARE));
+    bool closeBoxGoneWhileBusy = false;
+    std::string logMidRun;
+    const int code = Run(
+        {
+            {"programming", [] {
+                 updater::CFenwoldDlg* console = Console();
+                 return console != nullptr && OnScreen(WindowCaptioned("Firmware Update")) &&
+                        console->FirmwareUpdate().GetState() == updater::CFirmwareUpdateDlg::kProgramming;
+             },
+             [&] {
+                 ui::Window& dialog = *WindowCaptioned("Firmware Update");
+                 QWidget* widget = qtshell::WindowWidget(dialog);
+                 closeBoxGoneWhileBusy = !widget->windowFlags().testFlag(Qt::WindowCloseButtonHint) &&
+                                         widget->windowFlags().testFlag(Qt::CustomizeWindowHint);
+                 logMidRun = Console()->FirmwareUpdate().LogText();
+                 shots_.push_back(Shot(dialog, "fenwold_firmware_update.png"));
+             }},
+        },
+        {"UPDATE=SAMPLE.QPX", "AUTOCLOSE"});
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(closeBoxGoneWhileBusy);
+    EXPECT_NE(logMidRun.find("Programming ...\r\n"), std::string::npos) << logMidRun;
+    ASSERT_EQ(shots_.size(), 1u);
+    QPixmap image(QString::fromStdString(shots_[0]));
+    EXPECT_GT(image.width(), 300);
 }
 
 TEST_F(FenwoldStartTest, WithoutADisplayItSaysSoAndEndsWithOne)

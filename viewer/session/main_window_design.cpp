@@ -55,6 +55,9 @@ void BuildMainWindow(MDIMainWindow& main)
     main.SensSearch.OnTimer = [&main] { main.SensSearch_Timer(); };
 
     main.MFile.SetCaption("&File");
+    main.Load_Sensor_Settings.SetCaption("Load sensor settings");
+    main.Save_Sensor_Settings.SetCaption("Save sensor settings");
+    main.MFileSettingsSep.SetCaption("-");
     main.FileSaveData.SetCaption("Record Data...");
     main.MFileSep.SetCaption("-");
     main.MFileExit.SetCaption("E&xit");
@@ -68,6 +71,8 @@ void BuildMainWindow(MDIMainWindow& main)
     main.StopIt.OnClick = [&main] { main.StopIt_Click(); };
     main.Show_Settings.OnClick = [&main] { main.Show_Settings_Click(); };
     main.CalcGrid.OnDblClick = [&main] { main.CalcGrid_DblClick(); };
+    main.Load_Sensor_Settings.OnClick = [&main] { main.Load_Sensor_Settings_Click(); };
+    main.Save_Sensor_Settings.OnClick = [&main] { main.Save_Sensor_Settings_Click(); };
     main.FileSaveData.OnClick = [&main] { main.FileSaveData_Click(); };
     main.MFileExit.OnClick = [&main] { main.MFileExit_Click(); };
     main.SettingAlwaysOnTop.OnClick = [&main] { main.SettingAlwaysOnTop_Click(); };

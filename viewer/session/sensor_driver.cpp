@@ -105,4 +105,10 @@ std::string DriverBufferText(const char* buffer, std::size_t size)
     return runtime::RTrim(std::string_view(buffer, size));
 }
 
+std::string DriverReportText(const char* buffer, std::size_t size)
+{
+    const void* end = std::memchr(buffer, '\0', size);
+    return std::string(buffer, end ? static_cast<const char*>(end) : buffer + size);
+}
+
 }  // namespace sentavo

@@ -203,7 +203,7 @@ void MatchEntries(TickFlags& flags)
 
 void SensorBranch(MDIMainWindow& main, TickFlags& flags)
 {
-    if (!main.MeasurementRunning)
+    if (!main.MeasurementRunning && !SensorCommandActive)
         SetActionButtons(true);
     const std::size_t connected = DeviceList.size();
     main.ConSensors.SetCaption(Number(static_cast<long>(connected)) + " sensor" + (connected > 1 ? "s" : "") +
@@ -326,7 +326,7 @@ void MDIMainWindow::SensSearch_Timer()
     try {
         // A present sensor dropped from the table leaves the selector too.
         bool droppedPresent = false;
-        if (!MeasurementRunning && !ConfigPushActive) {
+        if (!MeasurementRunning && !ConfigPushActive && !SensorCommandActive) {
             droppedPresent = ScanSensorList();
             const std::size_t upper = DeviceList.size() - 1;
             SensorCount = upper != 0 ? static_cast<Integer>(upper + 1) : 8;

@@ -43,6 +43,7 @@ bool ZeroRecoveryArmed = false;
 bool ConfigPushActive = false;
 bool SensorTableShrunk = false;
 bool IniWriteFailureReported = false;
+bool SensorCommandActive = false;
 
 void ResizeSensorArrays(Integer index)
 {
@@ -116,6 +117,7 @@ void ResetSentavoGlobal()
     ConfigPushActive = false;
     SensorTableShrunk = false;
     IniWriteFailureReported = false;
+    SensorCommandActive = false;
 }
 
 }  // namespace sentavo

@@ -311,7 +311,8 @@ void SetupFormWindow::SensMode_Click()
     if (position < 0)
         return;
     const Long chosen = SensMode.ItemData(position);
-    SensorEntry* entry = formLoad_ ? nullptr : Entry(CurrentSensor);
+    // A fill by program shows a record (maybe another sensor's): it leaves every record alone.
+    SensorEntry* entry = formLoad_ || FormLoading ? nullptr : Entry(CurrentSensor);
     if (entry != nullptr) {
         entry->Settings.Modes.Mode = chosen;
         ResizeSensorArrays(CurrentSensor);

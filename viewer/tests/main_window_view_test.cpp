@@ -24,9 +24,11 @@
 #include "qtshell/widgets.h"
 #include "runtime/app.h"
 #include "session/sensor_driver.h"
+#include "session/sensor_info.h"
 #include "session/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
+#include "ui/dialogs.h"
 #include "ui/forms.h"
 #include "ui/loop.h"
 
@@ -164,6 +166,9 @@ TEST_F(MainWindowViewTest, ExitAndCloseBoxEndTheProgramAndWriteTheSettings)
         sentavo::ResetSentavoGlobal();
         ASSERT_EQ(Sim()->qpxsim_SetSensors("QPX-W83:101"), 0);
         bool watchdogFired = false;
+        // The watchdog dies with this round: a program that ended in time must not leave it
+        // to fire into a later test.
+        QObject round;
         const int code = shell_.Run([&] {
             sentavo::StartViewer();
             sentavo::Sensors.at(0).Settings.Modes.Mode = 3;
@@ -173,7 +178,7 @@ TEST_F(MainWindowViewTest, ExitAndCloseBoxEndTheProgramAndWriteTheSettings)
                 else
                     qtshell::MenuAction(sentavo::MDIMain->MFileExit)->trigger();
             });
-            QTimer::singleShot(5000, [&] {
+            QTimer::singleShot(5000, &round, [&] {
                 watchdogFired = true;
                 QCoreApplication::exit(-99);
             });
@@ -268,6 +273,65 @@ TEST_F(MainWindowViewTest, ARunOnTheScreenMeasuresTenCyclesUntilStop)
     EXPECT_NE(difference, "");
     EXPECT_NE(difference, "---");
     EXPECT_NE(reading, "");
+    ui::ResetForms();
+    ui::Loop().ResetQuit();
+}
+
+// The settings window's sensor commands on the screen: the information window of a sensor, and
+// the status grid while a zeroing polls, both to PNGs.
+TEST_F(MainWindowViewTest, SensorInformationAndAZeroingOnTheScreen)
+{
+    ASSERT_EQ(Sim()->qpxsim_SetSensors("QPX-W83:101:Power A,QPX-W30:7"), 0);
+    ASSERT_TRUE(sentavo::SensorDriverBound() || sentavo::BindSensorDriver()) << sentavo::SensorDriverError();
+    platform::RealClock real;
+    platform::ScopedClock useReal(real);
+    Sim()->qpxsim_SetZeroDuration(400);
+    const char* tmp = std::getenv("QPX_TEST_TMP");
+    const QString folder = QString::fromLocal8Bit(tmp ? tmp : "/tmp") + "/";
+    ui::ScopedDialogs dialogs;
+    QImage info;
+    QImage grid;
+    std::string cellDuringZeroing;
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogFired = true;
+        QCoreApplication::exit(-99);
+    });
+    const int code = shell_.Run([&] {
+        sentavo::StartViewer();
+        sentavo::MDIMain->SensSearch_Timer();
+        sentavo::MDIMain->Show_Settings_Click();
+        watchdog.start(30000);
+        QTimer::singleShot(0, &watchdog, [&] {
+            sentavo::CurrentSensor = 1;
+            sentavo::SetupForm->SensInfo_Click();
+            Settle();
+            for (ui::Window* w : ui::LoadedWindows())
+                if (w->Name() == "SensInfoForm")
+                    if (QWidget* widget = qtshell::WindowWidget(*w))
+                        info = widget->grab().toImage();
+            info.save(folder + "sentavo_sensor_info.png");
+
+            QTimer::singleShot(150, &watchdog, [&] {
+                cellDuringZeroing = sentavo::StatusForm->ResultGrid.TextMatrix(1, 3);
+                grid = qtshell::WindowWidget(*sentavo::StatusForm)->grab().toImage();
+                grid.save(folder + "sentavo_status_zeroing.png");
+            });
+            sentavo::CurrentSensor = 0;
+            sentavo::SetupForm->SensorZero_Click();
+            qtshell::MenuAction(sentavo::MDIMain->MFileExit)->trigger();
+        });
+    });
+    watchdog.stop();
+    EXPECT_FALSE(watchdogFired) << "the commands did not end";
+    EXPECT_EQ(code, 0);
+    ASSERT_FALSE(info.isNull());
+    EXPECT_GT(Colours(info), 4u);
+    ASSERT_FALSE(grid.isNull());
+    EXPECT_EQ(cellDuringZeroing, "ZERO");
+    EXPECT_EQ(dialogs->messageBoxes.size(), 1u);
     ui::ResetForms();
     ui::Loop().ResetQuit();
 }

@@ -30,15 +30,23 @@ inline std::string Golden()
     return qpx_test::ReadBytes(std::string(QPX_CONSOLE_TEST_DATA) + "/Fenwold.ini");
 }
 
+// The children's default state, as the golden file holds it after its version and help file.
+inline std::string DefaultChildren()
+{
+    const std::string golden = Golden();
+    const std::size_t helpLength = static_cast<unsigned char>(golden.at(4));
+    return golden.substr(5 + helpLength);
+}
+
 // The settings file of a console with defaults but another help file: the version word 92,
-// then the help file as an archive text (one length byte), then nothing of the stand-ins.
+// then the help file as an archive text (one length byte), then the children's defaults.
 inline std::string SettingsWithHelp(const std::string& help, std::uint32_t version = 92)
 {
     std::string bytes;
     for (int i = 0; i < 4; ++i)
         bytes.push_back(static_cast<char>((version >> (8 * i)) & 0xFF));
     bytes.push_back(static_cast<char>(help.size()));
-    return bytes + help;
+    return bytes + help + DefaultChildren();
 }
 
 // A dialog that stands in for a child where a test needs one that does nothing by itself.

@@ -1059,7 +1059,7 @@ TEST_F(SensorDevice, ASensorPluggedInDuringTheSelectionIsOpenedFromTheRebuiltLis
     EXPECT_EQ(device->GetSerialNumber(), "300003");
     ASSERT_NE(device->GetSelectedEntry(), nullptr);
     EXPECT_EQ(device->GetSelectedEntry()->deviceNumber, 2u);
-    Command("*IDN?", 2);  // "*rst" is not acknowledged
+    Command("*IDN?", 2);  // a query is answered, "*RST" is not
     EXPECT_EQ(Text(third->ReceivedBytes()), "*IDN?\n\r");
 }
 

@@ -191,6 +191,7 @@ public:
     // ---- attaching ----
     void SetTransferCallback(ITransferCallback* callback);
     void SetLogWindow(WindowHandle window) { logWindow_.store(window); }
+    WindowHandle GetLogWindow() const { return logWindow_.load(); }
     void SetErrorWindow(WindowHandle window) { errorWindow_.store(window); }
     void SetSelectCallback(SelectCallback callback, void* context);
     // Device-change notifications (WM_DEVICECHANGE) for the owner window (window 0), or for

@@ -31,4 +31,8 @@ void UseSensorDriverTable(const platform::sensordriver::DriverFunctions* table);
 // driver left without a NUL is taken whole, less the blanks it was filled with.
 std::string DriverBufferText(const char* buffer, std::size_t size);
 
+// A report the driver wrote into a blank-filled buffer, as it came back: up to the first NUL,
+// the whole buffer without one, trailing blanks kept.
+std::string DriverReportText(const char* buffer, std::size_t size);
+
 }  // namespace sentavo

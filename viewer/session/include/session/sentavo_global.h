@@ -117,6 +117,9 @@ extern bool ConfigPushActive;
 extern bool SensorTableShrunk;
 // The user has been told once that the settings file cannot be written.
 extern bool IniWriteFailureReported;
+// A zeroing, self test or information read is running: its event pumps must not start a
+// run or a second command, nor let the scan re-read the table under it.
+extern bool SensorCommandActive;
 
 // Gives entry index the result arrays of its measurement mode: Timeslot gets TSlotCount fresh
 // slot statistics, ContAv and Burst an empty 30-reading history; the other modes keep theirs.

@@ -15,6 +15,8 @@
 
 namespace sentavo {
 
+using runtime::Integer;
+
 // Heights of the message frame, twips.
 inline constexpr double kMessageFrameHidden = 1935;
 inline constexpr double kMessageFrameShown = 2835;
@@ -200,6 +202,8 @@ public:
     // ---- sensor commands (zeroing, self test, sensor information) ----
     void SensorZero_Click();
     void cmdZeroAll_Click();
+    // Zeroes sensor index (no disconnect prompt, no reopening of the sensor).
+    void ZeroSensor(Integer& index);
     void SensSelfTest_Click();
     void SensInfo_Click();
 
@@ -208,6 +212,8 @@ public:
     void FillExclusionSlots(Integer count, Integer wanted);
 
 private:
+    // The zeroing itself; single adds the prompt and the reopening of the one-sensor command.
+    void RunZeroing(Integer index, bool single);
     void ShowSettingsPage(Integer& page);
     void SettingsChanged(Integer sensorIndex);
     static bool IsSpecialModel(const std::string& model);
@@ -215,12 +221,28 @@ private:
     // The axis-limit boxes and auto-scale switches from the display arrays of sensor index.
     void ShowAxisLimits(Integer index);
     void RebuildViewSelectors();
+    // The controls' places, captions and looks: the strip with the page frames, then each page.
     void BuildLayout();
+    void BuildStrip();
+    void BuildGeneralPage();
+    void BuildModePage();
+    void BuildTriggerPage();
+    void BuildCorrectionPage();
+    void BuildAdvancedPage();
+    // A label of its own beside a control (a field name or a unit); a text box row with its
+    // name, box and unit; a check box or option button with its caption.
+    void PlaceText(ui::Control& container, const std::string& caption, double left, double top, double width);
+    void PlaceRow(ui::Control& container, ui::TextBox& box, const std::string& name, double top,
+                  const std::string& unit = {});
+    static void PlaceCheck(ui::CheckBox& box, const std::string& caption, double left, double top, double width);
+    static void PlaceOption(ui::OptionButton& button, const std::string& caption, double left, double top,
+                            double width);
     void BindHandlers();
     void BindHelp();
 
     // Form_Load fills the lists: the selections it makes leave every record alone.
     bool formLoad_ = false;
+    int captionCount_ = 0;
 };
 
 extern ui::DefaultForm<SetupFormWindow> SetupForm;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/basic.h"
+#include "ui/common_dialog.h"
 #include "ui/control.h"
 #include "ui/forms.h"
 #include "ui/graph.h"
@@ -48,6 +49,9 @@ public:
 
     // Menus. File: the settings-file commands come first, then recording, then Exit.
     ui::MenuItem MFile{*this, "MFile"};
+    ui::MenuItem Load_Sensor_Settings{*this, "Load_Sensor_Settings", &MFile};
+    ui::MenuItem Save_Sensor_Settings{*this, "Save_Sensor_Settings", &MFile};
+    ui::MenuItem MFileSettingsSep{*this, "MFileSettingsSep", &MFile};
     ui::MenuItem FileSaveData{*this, "FileSaveData", &MFile};
     ui::MenuItem MFileSep{*this, "MFileSep", &MFile};
     ui::MenuItem MFileExit{*this, "MFileExit", &MFile};
@@ -73,6 +77,12 @@ public:
     // flag -1 makes the window topmost, any other value an ordinary window again.
     void AlwaysOnTop(ui::Window& window, runtime::Integer flag);
     void Show_Settings_Click();
+
+    // ---- one sensor's settings kept in a file of the user's choice ----
+    void Load_Sensor_Settings_Click();
+    void Save_Sensor_Settings_Click();
+    // The file dialog both settings-file commands share; what one sets stays for the other.
+    ui::CommonDialog Dialog;
 
     // ---- the measurement run, Stop and help ----
     void StartIt_Click();
