@@ -1,8 +1,12 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -28,7 +32,65 @@ RealClock& TheRealClock()
 
 std::atomic<Clock*> g_clock{nullptr};
 
+struct Observer {
+    std::function<void(std::uint64_t)> call;
+    int running = 0;  // calls under way
+};
+
+struct Observers {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::map<std::uint64_t, std::shared_ptr<Observer>> byId;
+    std::uint64_t nextId = 1;
+};
+
+Observers& TheObservers()
+{
+    static Observers observers;
+    return observers;
+}
+
+void TellObservers(std::uint64_t now)
+{
+    Observers& o = TheObservers();
+    std::vector<std::shared_ptr<Observer>> list;
+    {
+        std::lock_guard lock(o.mutex);
+        for (auto& [id, observer] : o.byId) {
+            ++observer->running;
+            list.push_back(observer);
+        }
+    }
+    for (const auto& observer : list) {
+        observer->call(now);
+        std::lock_guard lock(o.mutex);
+        --observer->running;
+        o.idle.notify_all();
+    }
+}
+
 }  // namespace
+
+std::uint64_t AddTimeObserver(std::function<void(std::uint64_t)> observer)
+{
+    Observers& o = TheObservers();
+    std::lock_guard lock(o.mutex);
+    const std::uint64_t id = o.nextId++;
+    o.byId[id] = std::make_shared<Observer>(Observer{std::move(observer), 0});
+    return id;
+}
+
+void RemoveTimeObserver(std::uint64_t id)
+{
+    Observers& o = TheObservers();
+    std::unique_lock lock(o.mutex);
+    auto it = o.byId.find(id);
+    if (it == o.byId.end())
+        return;
+    const std::shared_ptr<Observer> observer = it->second;
+    o.byId.erase(it);
+    o.idle.wait(lock, [&] { return observer->running == 0; });
+}
 
 std::int64_t DaysFromCivil(int year, int month, int day)
 {
@@ -106,11 +168,12 @@ void VirtualClock::Sleep(std::uint32_t ms)
     }
     if (hook)
         hook(now);
+    TellObservers(now);
 }
 
 void VirtualClock::Advance(std::uint64_t ms)
 {
-    now_.fetch_add(ms);
+    TellObservers(now_.fetch_add(ms) + ms);
 }
 
 void VirtualClock::AdvanceTo(std::uint64_t ms)
@@ -118,6 +181,8 @@ void VirtualClock::AdvanceTo(std::uint64_t ms)
     std::uint64_t current = now_.load();
     while (current < ms && !now_.compare_exchange_weak(current, ms)) {
     }
+    if (current < ms)
+        TellObservers(ms);
 }
 
 DateTime VirtualClock::LocalNow() const

@@ -299,14 +299,30 @@ void SimulatedSensor::State::LeaveBus(BusEvent event, Completions& done)
     offBus = event == BusEvent::Leave;
 }
 
-SimulatedSensor::SimulatedSensor(SimSensorSpec spec) : spec_(std::move(spec)), state_(std::make_unique<State>())
+SimulatedSensor::SimulatedSensor(SimSensorSpec spec)
+    : spec_(std::move(spec)), state_(std::make_unique<State>()), clocking_(std::make_shared<Clocking>())
 {
     if (spec_.product.empty())
         spec_.product = spec_.model;
+    clocking_->state = state_.get();
+    std::weak_ptr<Clocking> weak = clocking_;
+    clocking_->observerId = platform::AddTimeObserver([weak](std::uint64_t now) {
+        if (auto c = weak.lock())
+            c->Tick(now);
+    });
 }
 
 SimulatedSensor::~SimulatedSensor()
 {
+    platform::RemoveTimeObserver(clocking_->observerId);
+    {
+        std::lock_guard lock(clocking_->mutex);
+        clocking_->state = nullptr;
+        clocking_->stop = true;
+    }
+    clocking_->stopped.notify_all();
+    if (clocking_->thread.joinable())
+        clocking_->thread.join();
     State::Completions done;
     {
         std::lock_guard lock(state_->mutex);
@@ -509,6 +525,8 @@ Status SimulatedSensor::Submit(int handleId, std::uint32_t generation, Transfer&
         }
     }
     State::Finish(done);
+    if (write)
+        WakeOnRealClock();
     if (delay != 0) {
         platform::Sleep(delay);
         transfer.Complete(kSuccess, transfer.Length());

@@ -83,6 +83,10 @@ Status StartBootLoader(State& s, const SimSensorSpec&, SimVendorCall& call)
 constexpr SimRequestEntry kApplicationRequests[] = {
     {true, br::kDeviceInfo, DeviceInfo},
     {false, br::kStartBootLoader, StartBootLoader},
+    {false, br::kReset, SimDebugOut},
+    {false, 8, SimDebugOut},
+    {true, br::kDownloadStatus, SimDebugIn},
+    {true, br::kPhaseStatus, SimDebugIn},
 };
 
 }  // namespace

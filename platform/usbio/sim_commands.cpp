@@ -102,6 +102,7 @@ void Reset(State& s, const SimCommandCall&)
 {
     s.frequency = 1.0e9f;
     s.averageCount = 16;
+    s.ResetMeasurement();
 }
 
 void Accept(State&, const SimCommandCall&) {}
@@ -140,15 +141,6 @@ void SetAverageCount(State& s, const SimCommandCall& c)
         s.averageCount = static_cast<std::int32_t>(value);
 }
 
-void Measure(State& s, const SimCommandCall&)
-{
-    SensorRecordBytes r = MakeSimRecord('A', 0, 0, 0);
-    PutU32(&r[4], FloatBits(1.0e-3f));
-    PutU32(&r[8], 0xFFFFFFFF);
-    PutU32(&r[12], 0xFFFFFFFF);
-    s.Push(r);
-}
-
 // Commands that work are not acknowledged (queries answer with their value); a refused one
 // gets an 'R' with its error, group and index.
 constexpr SimCommandEntry kBasicCommands[] = {
@@ -162,11 +154,11 @@ constexpr SimCommandEntry kBasicCommands[] = {
     {"SENSe:FREQuency", false, 3, 9, SetFrequency},
     {"SENSe:AVERage:COUNt", true, 3, 1, QueryAverageCount},
     {"SENSe:AVERage:COUNt", false, 3, 1, SetAverageCount},
-    {"INITiate:IMMediate", false, 9, 3, Measure},
 };
 
 // Every handler file's table; the first entry that matches answers.
-std::span<const SimCommandEntry> (*const kCommandTables[])() = {SimBasicCommands, SimCalibrationCommands};
+std::span<const SimCommandEntry> (*const kCommandTables[])() = {SimMeasurementCommands, SimBasicCommands,
+                                                                   SimCalibrationCommands};
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 
 #include "usbio/sim.h"
 
+#include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -105,6 +108,32 @@ struct SimulatedSensor::State {
     std::deque<SensorRecordBytes> heldConfirmations;
     SimBlockUpload upload;
 
+    // Measurement (sim_measurement.cpp).
+    enum class Busy { None, Measuring, Zeroing };
+    struct Settings {
+        float aperture = 0.02f;
+        float offset = 0.0f;
+        bool offsetOn = false;
+        bool bufferOn = false;
+        bool averagingOn = true;
+        bool rangeAuto = true;
+        bool countAuto = true;
+        std::uint32_t tcon = 0;  // codes as in sim.h
+        std::uint32_t autoType = 0;
+        std::uint32_t resolution = 3;
+        std::uint32_t slope = 0;
+        std::uint32_t source = 1;
+    };
+    SimMeasurement measurement;
+    Settings settings;
+    Busy busy = Busy::None;
+    std::uint64_t busyUntilMs = 0;
+    std::uint32_t noiseState = 0x2545F491u;
+    std::map<std::pair<std::uint8_t, std::uint16_t>, std::array<std::uint8_t, 8>> debugAnswers;
+    // Ends a measurement or zeroing that is due by now; true when a record was queued.
+    bool Tick(std::uint64_t nowMs);
+    void ResetMeasurement();
+
     // Descriptors (sim.cpp).
     std::vector<std::uint8_t> DeviceDescriptor() const;
     std::vector<std::uint8_t> ConfigurationDescriptor() const;
@@ -171,6 +200,19 @@ bool SimHeaderMatches(const char* pattern, const std::string& sent);
 // The commands of each handler file.
 std::span<const SimCommandEntry> SimBasicCommands();
 std::span<const SimCommandEntry> SimCalibrationCommands();
+std::span<const SimCommandEntry> SimMeasurementCommands();
+
+// What wakes the sensor when timed work is due: a virtual clock's observer, or on the real clock
+// a thread of its own. A tick runs under mutex, so the sensor's destructor can detach it.
+struct SimulatedSensor::Clocking {
+    std::mutex mutex;
+    State* state = nullptr;  // null once the sensor is gone
+    std::uint64_t observerId = 0;
+    std::thread thread;
+    std::condition_variable stopped;
+    bool stop = false;
+    void Tick(std::uint64_t nowMs);
+};
 
 // One vendor request as the device sees it, with room for its answer.
 struct SimVendorCall {
@@ -201,5 +243,9 @@ inline SimVendorHandler FindSimRequest(std::span<const SimRequestEntry> table, b
 // request stalls in that mode.
 SimVendorHandler FindApplicationRequest(bool in, std::uint8_t request);
 SimVendorHandler FindBootLoaderRequest(bool in, std::uint8_t request);
+
+// The debug requests of the application (sim_measurement.cpp).
+Status SimDebugOut(SimulatedSensor::State& s, const SimSensorSpec& spec, SimVendorCall& call);
+Status SimDebugIn(SimulatedSensor::State& s, const SimSensorSpec& spec, SimVendorCall& call);
 
 }  // namespace usbio

@@ -1239,6 +1239,16 @@ bool CUsbSensorDevice::ResetSensor()
     return true;
 }
 
+bool CUsbSensorDevice::GetConfigurationValue(std::uint8_t& value)
+{
+    const Status status = control_.GetConfiguration(value);
+    if (status != 0) {
+        ReportError(status, "getting configuration");
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Debug dumps
 
@@ -1386,18 +1396,19 @@ void CUsbSensorDevice::DumpDescriptorBlock(const std::uint8_t* data, std::size_t
     }
 }
 
-void CUsbSensorDevice::DumpConfigurationDescriptor()
+bool CUsbSensorDevice::DumpConfigurationDescriptor()
 {
     if (!LogWindowReady())
-        return;
+        return false;
     std::vector<std::uint8_t> block(kStringDescriptorSize, 0);
     std::uint32_t length = kStringDescriptorSize;
     const Status status = control_.GetDescriptor(block.data(), length, 0, desc::kTypeConfiguration, 0, 0);
     if (status != 0) {
         ReportError(status, "getting configuration descriptor");
-        return;
+        return false;
     }
     DumpDescriptorBlock(block.data(), std::min<std::size_t>(length, block.size()));
+    return true;
 }
 
 void CUsbSensorDevice::DumpDfuDescriptor()

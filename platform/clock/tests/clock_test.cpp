@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -87,4 +88,46 @@ TEST(RealClock, IsTheDefaultAndMonotonic)
     const std::uint64_t a = platform::CurrentClock().NowMs();
     platform::Sleep(2);
     EXPECT_GE(platform::CurrentClock().NowMs(), a + 2);
+}
+
+TEST(VirtualClock, EveryForwardMoveTellsTheTimeObserversUntilRemoved)
+{
+    VirtualClock clock(100);
+    platform::ScopedClock use(clock);
+    std::vector<std::uint64_t> first, second;
+    const std::uint64_t a = platform::AddTimeObserver([&](std::uint64_t now) { first.push_back(now); });
+    const std::uint64_t b = platform::AddTimeObserver([&](std::uint64_t now) { second.push_back(now); });
+    clock.Advance(50);    // 150
+    clock.AdvanceTo(400);
+    clock.AdvanceTo(300);  // the past: nobody told
+    platform::Sleep(10);   // 410
+    platform::RemoveTimeObserver(a);
+    clock.Advance(5);
+    platform::RemoveTimeObserver(b);
+    platform::RemoveTimeObserver(b);  // unknown ids are ignored
+    clock.Advance(5);
+    EXPECT_EQ(first, (std::vector<std::uint64_t>{150, 400, 410}));
+    EXPECT_EQ(second, (std::vector<std::uint64_t>{150, 400, 410, 415}));
+}
+
+TEST(VirtualClock, RemovingAnObserverWaitsForItsRunningCall)
+{
+    VirtualClock clock(0);
+    std::atomic<bool> entered{false}, release{false}, finished{false};
+    const std::uint64_t id = platform::AddTimeObserver([&](std::uint64_t) {
+        entered = true;
+        while (!release)
+            std::this_thread::yield();
+        finished = true;
+    });
+    std::thread mover([&] { clock.Advance(1); });
+    while (!entered)
+        std::this_thread::yield();
+    std::thread remover([&] {
+        platform::RemoveTimeObserver(id);
+        EXPECT_TRUE(finished.load());
+    });
+    release = true;
+    remover.join();
+    mover.join();
 }

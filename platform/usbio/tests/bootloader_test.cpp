@@ -400,10 +400,12 @@ TEST_F(BootLoader, StartAndFinalResetMayReportNotRespondingYetAct)
     OpenBootLoader();
     EXPECT_EQ(Out(1, 1, 1), kSuccess);
     EXPECT_EQ(sensor->RunMode(), SimulatedSensor::Mode::Application);
-    // In the application both stall.
+    // In the application the reset is the debug window's plain request, taken and doing nothing;
+    // the application start stalls.
     control = Open(NumberedDevicePath(0));
-    EXPECT_EQ(Out(1, 0, 0), kStatusStallPid);
+    EXPECT_EQ(Out(1, 0, 0), kSuccess);
     EXPECT_EQ(Out(1, 1, 1), kStatusStallPid);
+    EXPECT_EQ(sensor->RunMode(), SimulatedSensor::Mode::Application);
 }
 
 TEST_F(BootLoader, SingleRequestsFailWhenTold)

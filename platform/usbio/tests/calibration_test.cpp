@@ -3,8 +3,6 @@
 
 #include "sim_fixture.h"
 
-#include "platform/clock.h"
-
 #include <tessolin/tessolin.h>
 
 #include <cstring>
@@ -14,51 +12,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Rec {
-    char kind;
-    std::uint8_t error, group, index;
-    SensorRecordBytes raw;
-};
-
-class SimCommands : public SimFixture {
+class SimCommands : public SimTextFixture {
 protected:
-    platform::VirtualClock clock{1000};
-    platform::ScopedClock scopedClock{clock};
-
-    void SetUp() override { OpenPipes(); }
-
-    void Send(const Bytes& bytes)
-    {
-        Transfer t;
-        Bytes copy = bytes;
-        t.Arm(copy.data(), static_cast<std::uint32_t>(copy.size()));
-        ASSERT_EQ(out->SubmitWrite(t), kErrorIoPending);
-        ASSERT_TRUE(t.Wait(kInfinite));
-    }
-    void Send(const std::string& text) { Send(Bytes(text.begin(), text.end())); }
-
-    // Every record queued so far.
-    std::vector<Rec> Drain()
-    {
-        std::vector<Rec> all;
-        while (true) {
-            std::vector<std::uint8_t> buffer(16 * 4096);
-            Transfer t;
-            t.Arm(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-            EXPECT_EQ(in->SubmitRead(t), kErrorIoPending);
-            if (!t.IsComplete()) {
-                in->Ioctl(kIoctlAbortPipe, nullptr, 0, nullptr, 0, nullptr);
-                t.Wait(kInfinite);
-                return all;
-            }
-            for (std::uint32_t at = 0; at + 16 <= t.BytesTransferred(); at += 16) {
-                Rec r{static_cast<char>(buffer[at]), buffer[at + 1], buffer[at + 2], buffer[at + 3], {}};
-                std::memcpy(r.raw.data(), &buffer[at], 16);
-                all.push_back(r);
-            }
-        }
-    }
-
     // The bytes of the 'B' records in order, checking each record's index; other records go
     // to rest.
     static Bytes Collect(const std::vector<Rec>& records, std::vector<Rec>* rest = nullptr)
@@ -75,14 +30,6 @@ protected:
             bytes.insert(bytes.end(), r.raw.begin() + 7, r.raw.begin() + 7 + r.raw[6]);
         }
         return bytes;
-    }
-
-    static void ExpectAck(const Rec& r, std::uint8_t error, std::uint8_t group, std::uint8_t index)
-    {
-        EXPECT_EQ(r.kind, 'R');
-        EXPECT_EQ(r.error, error);
-        EXPECT_EQ(r.group, group);
-        EXPECT_EQ(r.index, index);
     }
 
     // A valid block of another sensor, with line ends inside its texts and data.
@@ -116,7 +63,7 @@ TEST_F(SimCommands, HeadersTakeShortAndLongFormsInAnyCase)
         {"sens:freq 2e9", true},          {"SENSE:FREQUENCY 2e9", true}, {"Sense:Freq 2e9", true},
         {":sens:freq 2e9", true},         {"SENS:FREQU 2e9", false},     {"SEN:FREQ 2e9", false},
         {"sens:freq:x 2e9", false},       {"sens 2e9", false},           {"abort", true},
-        {"ABOR", true},                   {"syst:initialize", true},     {"initiate:imm", false},  // 'A' answers
+        {"ABOR", true},                   {"syst:initialize", true},     {"initiate:imm", true},  // answers later
         {"*trg", true},                   {"*rst", true},                {"*tst", true},
     };
     for (const Case& c : cases) {
@@ -124,9 +71,6 @@ TEST_F(SimCommands, HeadersTakeShortAndLongFormsInAnyCase)
         const std::vector<Rec> records = Drain();
         if (c.known) {
             EXPECT_TRUE(records.empty()) << c.line;  // working commands are not acknowledged
-        } else if (std::string(c.line) == "initiate:imm") {
-            ASSERT_EQ(records.size(), 1u);
-            EXPECT_EQ(records[0].kind, 'A');
         } else {
             ASSERT_EQ(records.size(), 1u) << c.line;
             ExpectAck(records[0], 137, 0, 0);

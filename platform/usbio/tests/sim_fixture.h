@@ -4,8 +4,11 @@
 
 #include "usbio/sim.h"
 
+#include "platform/clock.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -97,6 +100,61 @@ protected:
     }
 
     std::unique_ptr<DeviceHandle> control, in, out;
+};
+
+struct Rec {
+    char kind;
+    std::uint8_t error, group, index;
+    SensorRecordBytes raw;
+};
+
+// Open pipes on a virtual clock, with text commands sent and records drained whole.
+class SimTextFixture : public SimFixture {
+protected:
+    platform::VirtualClock clock{1000};
+    platform::ScopedClock scopedClock{clock};
+
+    void SetUp() override { OpenPipes(); }
+
+    void Send(const std::vector<std::uint8_t>& bytes)
+    {
+        Transfer t;
+        std::vector<std::uint8_t> copy = bytes;
+        t.Arm(copy.data(), static_cast<std::uint32_t>(copy.size()));
+        ASSERT_EQ(out->SubmitWrite(t), kErrorIoPending);
+        ASSERT_TRUE(t.Wait(kInfinite));
+    }
+    void Send(const std::string& text) { Send(std::vector<std::uint8_t>(text.begin(), text.end())); }
+
+    // Every record queued so far.
+    std::vector<Rec> Drain()
+    {
+        std::vector<Rec> all;
+        while (true) {
+            std::vector<std::uint8_t> buffer(16 * 4096);
+            Transfer t;
+            t.Arm(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+            EXPECT_EQ(in->SubmitRead(t), kErrorIoPending);
+            if (!t.IsComplete()) {
+                in->Ioctl(kIoctlAbortPipe, nullptr, 0, nullptr, 0, nullptr);
+                t.Wait(kInfinite);
+                return all;
+            }
+            for (std::uint32_t at = 0; at + 16 <= t.BytesTransferred(); at += 16) {
+                Rec r{static_cast<char>(buffer[at]), buffer[at + 1], buffer[at + 2], buffer[at + 3], {}};
+                std::memcpy(r.raw.data(), &buffer[at], 16);
+                all.push_back(r);
+            }
+        }
+    }
+
+    static void ExpectAck(const Rec& r, std::uint8_t error, std::uint8_t group, std::uint8_t index)
+    {
+        EXPECT_EQ(r.kind, 'R');
+        EXPECT_EQ(r.error, error);
+        EXPECT_EQ(r.group, group);
+        EXPECT_EQ(r.index, index);
+    }
 };
 
 }  // namespace usbio

@@ -1246,7 +1246,7 @@ TEST_F(SensorDevice, DescriptorAndDriverDumps)
     EXPECT_NE(log.find("idVendor           : 0x2A5C\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Serialnumber       : 100001\r\n"), std::string::npos) << log;
 
-    device->DumpConfigurationDescriptor();
+    EXPECT_TRUE(device->DumpConfigurationDescriptor());
     log = Log();
     for (const char* title : {"Configuration Descriptor:\r\n", "Interface Descriptor:\r\n",
                               "DFU Functional Descriptor:\r\n", "Endpoint Descriptor:\r\n"})
@@ -1259,6 +1259,24 @@ TEST_F(SensorDevice, DescriptorAndDriverDumps)
     device->DumpDeviceDescriptor(shortDescriptor, sizeof shortDescriptor);
     EXPECT_EQ(Log(), "Device Descriptor:\r\nInvalid Descriptor size!\r\n0000: 09 01 00 02  " +
                          std::string(39, ' ') + "....\r\n");
+}
+
+TEST_F(SensorDevice, ConfigurationValueAndDescriptorReportWhetherTheyReachedTheSensor)
+{
+    Attach("100001");
+    ASSERT_EQ(device->Connect(owner.Handle(), true), 1);
+    Log();
+    std::uint8_t value = 0xEE;
+    ASSERT_TRUE(device->GetConfigurationValue(value));
+    EXPECT_EQ(value, 1);  // configured by the connection
+    EXPECT_EQ(Log(), "");
+
+    // Without a sensor both fail, the descriptor dump saying so in the log.
+    device->Disconnect(true);
+    Log();
+    EXPECT_FALSE(device->DumpConfigurationDescriptor());
+    EXPECT_NE(Log(), "");
+    EXPECT_FALSE(device->GetConfigurationValue(value));
 }
 
 }  // namespace

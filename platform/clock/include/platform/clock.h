@@ -50,6 +50,7 @@ public:
     void Sleep(std::uint32_t ms) override;
     DateTime LocalNow() const override;
 
+    // Both tell the time observers, as Sleep does (not the sleep hook).
     void Advance(std::uint64_t ms);
     void AdvanceTo(std::uint64_t ms);  // no-op when ms lies in the past
     void SetLocalNow(const DateTime& now);
@@ -64,6 +65,15 @@ private:
     std::uint64_t baseMs_;
     std::function<void(std::uint64_t)> hook_;
 };
+
+// Observers of virtual time: called (outside any lock, on the thread that moved the clock) with
+// the new time whenever a VirtualClock moves by Sleep, Advance or AdvanceTo, so simulated
+// devices answer on time whoever moves the clock. The real clock tells nobody: a device that
+// must act on time there keeps a thread of its own. Returns an id for RemoveTimeObserver, which
+// waits for calls of that observer still running on other threads (so never call it from inside
+// the observer itself).
+std::uint64_t AddTimeObserver(std::function<void(std::uint64_t)> observer);
+void RemoveTimeObserver(std::uint64_t id);
 
 // The program-wide clock: a RealClock unless a test installs another one.
 Clock& CurrentClock();

@@ -100,6 +100,32 @@ struct SimCalibrationFaults {
 inline constexpr char kSimServiceCode[] = "5817";
 inline constexpr std::uint32_t kSimBlockPauseMs = 2000;  // a block upload pausing this long is dropped
 
+// What the sensor measures. Each "init:imm" gives one 'E' record (state byte 0, F4 the power in W)
+// after aperture x averaging count on the clock; "cal:zero:auto once" ends after kSimZeroMs with
+// an 'R' (group 1, index 2) carrying zeroError.
+struct SimMeasurement {
+    double powerW = 1.0e-3;      // the level at the input
+    double noise = 0.0;          // relative spread of a reading at averaging count 1; shrinks with its root
+    std::uint8_t zeroError = 0;  // the error every zeroing ends with (7: done, with a warning)
+};
+
+inline constexpr std::uint32_t kSimZeroMs = 1500;
+inline constexpr std::uint8_t kSimErrorOverMax = 129;   // a value above its range
+inline constexpr std::uint8_t kSimErrorUnderMin = 130;  // a value below its range
+inline constexpr std::uint8_t kSimErrorBusy = 136;      // "init:imm" while measuring or zeroing
+
+// The ranges of the set-up values, and the codes the 'M' answers carry: off 0 and on 1, except
+// "sens:aver:count:auto?" (on 2); "sens:aver:tcon?" mov 0, rep 1; "sens:aver:count:auto:type?"
+// res 0, nsr 1; "trig:slop?" pos 0, neg 1; "trig:sour?" hold 0, imm 1, int 2, ext 3, bus 4.
+inline constexpr double kSimFrequencyMin = 1.0e6;   // Hz
+inline constexpr double kSimFrequencyMax = 1.8e10;
+inline constexpr double kSimOffsetMin = -100.0;     // dB
+inline constexpr double kSimOffsetMax = 100.0;
+inline constexpr double kSimApertureMin = 1.0e-4;   // s
+inline constexpr double kSimApertureMax = 1.0;
+inline constexpr int kSimResolutionMin = 1;
+inline constexpr int kSimResolutionMax = 4;
+
 struct SimVendorRequest {
     bool in = false;
     std::uint8_t request = 0;
@@ -147,6 +173,10 @@ public:
     void SetBootFaults(const SimBootFaults& faults);
     void SetBootTiming(const SimBootTiming& timing);
     void SetCalibrationFaults(const SimCalibrationFaults& faults);
+    void SetMeasurement(const SimMeasurement& measurement);
+    // The 8 bytes the debug requests answer in the application: IN 4 (index 1, 2) and IN 5
+    // (index 1 to 4); 0 until set. SetRequestFault stalls any one of them.
+    void SetDebugAnswer(std::uint8_t request, std::uint16_t index, const std::array<std::uint8_t, 8>& bytes);
     // Sends the confirmations held back so far, in order.
     void ReleaseConfirmations();
     std::size_t HeldConfirmations() const;
@@ -202,10 +232,14 @@ public:
     void ReturnToBus();
 
     struct State;
+    struct Clocking;
 
 private:
+    void WakeOnRealClock();
+
     SimSensorSpec spec_;
     std::unique_ptr<State> state_;
+    std::shared_ptr<Clocking> clocking_;  // ends timed work when its time comes
 };
 
 class SimBackend final : public Backend {

@@ -262,6 +262,8 @@ public:
     bool ActivateBootloader();
     bool StartApplication();
     bool ResetSensor();
+    // The device's current configuration value; a failure is reported in the log.
+    bool GetConfigurationValue(std::uint8_t& value);
 
     // ---- received records ----
     std::size_t MoveRecordsToStatus();
@@ -275,7 +277,8 @@ public:
     void DumpDeviceDescriptor(const std::uint8_t* data, std::size_t length);
     void DumpDriverInfo();
     void DumpDeviceStatus();
-    void DumpConfigurationDescriptor();
+    // False when the descriptor could not be read (or no log window is open).
+    bool DumpConfigurationDescriptor();
     void DumpConfigurationInfo();
     void DumpDfuDescriptor();
     void HexDump(const std::uint8_t* data, std::size_t length);
