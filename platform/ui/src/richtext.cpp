@@ -47,7 +47,8 @@ public:
                 Text(c);
             }
         }
-        doc_.paragraphs.back().align = style_.align;
+        if (doc_.paragraphs.back().runs.empty())
+            doc_.paragraphs.back().align = style_.align;
         return std::move(doc_);
     }
 
@@ -163,6 +164,8 @@ private:
         }
         if (style_.skip)
             return;
+        // A paragraph takes the alignment in force at its last text or at its end.
+        doc_.paragraphs.back().align = style_.align;
         auto& runs = doc_.paragraphs.back().runs;
         if (runs.empty() || runs.back().bold != style_.bold || runs.back().italic != style_.italic ||
             runs.back().underline != style_.underline || runs.back().color != style_.color ||
