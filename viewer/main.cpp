@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "about/about_form.h"
 #include "qtshell/shell.h"
 #include "runtime/app.h"
+#include "session/about_standins.h"
 #include "session/sensor_driver.h"
 #include "session/viewer_forms.h"
 
@@ -49,5 +51,6 @@ int main(int argc, char** argv)
     }
     // A missing driver reaches the user as a driver error when a sensor is opened.
     sentavo::BindSensorDriver();
+    sentavo::BindAboutForm([] { about::ShowAboutForm(); });
     return qtshell::Run(argc, argv, [&commandLine] { sentavo::StartViewer(commandLine); });
 }
