@@ -107,7 +107,7 @@ void AboutFormWindow::FormLoad()
     const double captionTw = runtime::Metrics().CaptionHeightPx() * ui::kTwipsPerPixel;
     MoveTw(LeftTw(), TopTw(), 8055, 4995 + captionTw);
     for (ui::RichTextBox* panel : {&LizText, &DriverInfoValue, &SysInfoValue}) {
-        panel->MoveTw(0, 960, 8055 - 85, 4995 - 960 - 600);
+        panel->MoveTw(0, 960, 8055 - 85, 2070);  // above the links and buttons
         panel->SetVisible(false);
     }
     Show();
