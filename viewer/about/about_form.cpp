@@ -1,5 +1,8 @@
 #include "about/about_form.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "about/rtf_gen.h"
 #include "about/version_info.h"
 #include "runtime/app.h"
@@ -142,12 +145,50 @@ void AboutFormWindow::FormLoad()
     supportText_ += "Operating system:" + os + "\r\n";
     SysInfoValue.SetSelStart(0);
 
-    RTFHeader(DriverInfoValue, driverInfoRtf_, "Lucida Console");
-    DriverInfoValue.SetSelStart(1);
+    DriverReport();
 
     LizText.SetFont({"Arial", 10});
     LizText.SetTextRTF("{\\plain\\fs20{\\b\\qc Published by\\par}{\\qc QPX toolkit developers\\par}"
                        "{\\b\\qc Terms and Conditions of Use\\par}{\\ql Use at your own risk.\\par}}");
+}
+
+std::vector<std::pair<std::string, std::string>> AboutFormWindow::DriverLines(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > 7 && name.rfind("libtv", 0) == 0 && name.ends_with(".so"))
+            files.push_back(name);
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const std::string& f : files) {
+        const VersionReport r = GetFileVersionReport(folder + "/" + f);
+        lines.emplace_back(Pad(r.OriginalFileName, 20).substr(0, 20), r.FileVersion);
+    }
+    return lines;
+}
+
+void AboutFormWindow::DriverReport()
+{
+    RTFHeader(DriverInfoValue, driverInfoRtf_, "Lucida Console");
+    // Our drivers lie beside the program.
+    const std::string folder = runtime::ProgramFolder();
+    const auto lines = DriverLines(folder);
+    if (!lines.empty()) {
+        const std::string heading = "Installed TVR VXI PnP drivers";
+        RTFAppend(DriverInfoValue, driverInfoRtf_, heading, true, true, false, false, 0, 2, -1);
+        RTFAppend(DriverInfoValue, driverInfoRtf_, "(path: " + folder + ")", true, false, true, false, 0, 2, -1);
+        RTFAppend(DriverInfoValue, driverInfoRtf_, "", true, true, false, false, 0, 2, -1);
+        supportText_ += "\r\n" + heading + ":\r\n";
+        for (const auto& [name, version] : lines) {
+            RTFAppend(DriverInfoValue, driverInfoRtf_, name + version, true, false, false, false, 0, 0, -1);
+            SupportLine(name, version);
+        }
+        RTFAppend(DriverInfoValue, driverInfoRtf_, "", true, true, false, false, 0, 2, -1);
+    }
+    DriverInfoValue.SetSelStart(1);
 }
 
 void AboutFormWindow::HideAllPanels()

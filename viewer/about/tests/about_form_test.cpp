@@ -17,6 +17,16 @@ TEST(AboutTexts, VersionLabelAndMailTarget)
               "mailto:support@example.org?SUBJECT=Question%20to%20Sentavo%2C%20version%202.1.3%20from%207%2F4%2F2005");
 }
 
+TEST(AboutDrivers, TheBuiltDriverListsItsVersion)
+{
+    const auto lines = about::AboutFormWindow::DriverLines(QPX_TEST_DRIVER_DIR);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].first, "libtvqpxz.so        ");
+    EXPECT_EQ(lines[0].second, std::to_string(QPX_TEST_VERSION_MAJOR) + "." + std::to_string(QPX_TEST_VERSION_MINOR) +
+                                   "." + std::to_string(QPX_TEST_VERSION_PATCH) + ".0");
+    EXPECT_TRUE(about::AboutFormWindow::DriverLines("/nonexistent").empty());
+}
+
 class AboutFormTest : public ::testing::Test {
 protected:
     ui::ScopedHeadlessLoop loop_;

@@ -3,6 +3,8 @@
 // (system report, driver report, legal notes), the support text for the clipboard and links.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/control.h"
 #include "ui/richtext.h"
@@ -28,6 +30,10 @@ public:
     static std::string RevisionSuffix(int revision);
     // The version label's text.
     static std::string VersionLabel(int major, int minor, int revision, const std::string& dateText);
+    // One line per "libtv*.so" in folder (sorted by name): the file's original name cut or
+    // padded to 20 characters, then its file version.
+    static std::vector<std::pair<std::string, std::string>> DriverLines(const std::string& folder);
+
     // The subject of the support mail, percent-encoded for a mailto URI.
     static std::string MailTarget(const std::string& productName, const std::string& version,
                                   const std::string& dateText);
@@ -53,6 +59,7 @@ private:
     void HideAllPanels();
     void Toggle(ui::CommandButton& button, ui::RichTextBox& panel);
     void SupportLine(const std::string& label, const std::string& value);
+    void DriverReport();
 
     std::string supportText_;
     std::string sysInfoRtf_;
