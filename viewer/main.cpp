@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "about/about_form.h"
 #include "about/setup_tool_tips.h"
 #include "qtshell/shell.h"
 #include "runtime/app.h"
@@ -52,5 +53,6 @@ int main(int argc, char** argv)
     // A missing driver reaches the user as a driver error when a sensor is opened.
     sentavo::BindSensorDriver();
     sentavo::BindSetSetupFormToolTips(sentavo::about::SetSetupFormToolTips);
+    sentavo::BindAboutForm([] { about::ShowAboutForm(); });
     return qtshell::Run(argc, argv, [&commandLine] { sentavo::StartViewer(commandLine); });
 }

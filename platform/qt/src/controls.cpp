@@ -1047,6 +1047,7 @@ std::unique_ptr<ui::ControlPeer> PeerFactory::CreateControlPeer(ui::Control& con
     case ui::ControlKind::Menu: return std::make_unique<MenuPeer>(static_cast<ui::MenuItem&>(control), *w);
     case ui::ControlKind::Grid: return MakeGridPeer(control, *w);
     case ui::ControlKind::Graph: return MakeGraphPeer(control, *w);
+    case ui::ControlKind::RichTextBox: return MakeRichTextPeer(control, *w);
     default: return nullptr;  // timers, image lists and kinds the shell does not know
     }
 }

@@ -178,6 +178,7 @@ private:
 
 std::unique_ptr<ui::ControlPeer> MakeGridPeer(ui::Control& control, WindowPeerImpl& window);
 std::unique_ptr<ui::ControlPeer> MakeGraphPeer(ui::Control& control, WindowPeerImpl& window);
+std::unique_ptr<ui::ControlPeer> MakeRichTextPeer(ui::Control& control, WindowPeerImpl& window);
 
 QString ToolTipText(const ui::ToolTip& tip, const QFont& font);
 

@@ -138,6 +138,7 @@ enum class ControlKind {
     ProgressBar,
     Grid,
     Graph,
+    RichTextBox,
     // Kinds added by extending layers start here.
     Extension = 1000,
 };

@@ -1,0 +1,60 @@
+// The About window on the screen (offscreen Qt): each panel rendered to a PNG.
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "about/about_form.h"
+#include "qtshell/shell.h"
+#include "qtshell/widgets.h"
+#include "runtime/app.h"
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "about_view_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+TEST(AboutView, EachPanelOnTheScreen)
+{
+    App();
+    qtshell::Application shell;
+    runtime::App().ProductName = "Sentavo";
+    runtime::App().Comments = "Viewer for USB RF power sensors";
+    runtime::App().LegalCopyright = "QPX toolkit developers";
+    about::AboutFormWindow form;
+    form.Show();
+    Settle();
+    const char* dir = std::getenv("QPX_TEST_TMP");
+    const QString folder = QString::fromLocal8Bit(dir ? dir : "/tmp");
+    struct Shot {
+        ui::CommandButton* button;
+        const char* file;
+    };
+    for (const Shot& s : {Shot{&form.ShowSystemInfo, "/about_system.png"}, Shot{&form.ShowDriverInfo, "/about_driver.png"},
+                          Shot{&form.ShowLegalNotes, "/about_legal.png"}}) {
+        s.button->UserClick();
+        Settle();
+        QImage shot = qtshell::WindowWidget(form)->grab().toImage();
+        EXPECT_TRUE(shot.save(folder + s.file));
+    }
+    form.Unload();
+    Settle();
+}
+
+}  // namespace
