@@ -10,7 +10,7 @@
 #include "analysis/signal_ops.h"
 #include "mathcontrol/math_control.h"
 #include "runtime/basic.h"
-#include "spectrum.h"
+#include "fourier.h"
 #include "support.h"
 
 namespace mathcontrol {
