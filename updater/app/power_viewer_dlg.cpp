@@ -10,6 +10,7 @@
 #include "ui/types.h"
 #include "ui/window.h"
 #include "updater/refresh_rate_dlg.h"
+#include "usbio/usbio.h"
 
 namespace updater {
 
@@ -80,7 +81,12 @@ CPowerViewerDlg::CPowerViewerDlg() : mfc::CDialog(IDD)
             WriteLogLine();
         return mfc::LRESULT{0};
     });
-    OnMessage(kMsgErrorBox, [this](mfc::WPARAM, mfc::LPARAM) {
+    OnMessage(kMsgErrorBox, [this](mfc::WPARAM removed, mfc::LPARAM) {
+        if (removed != 0) {
+            if (measureState == kWaitReading)
+                ShowStatus("No sensor");
+            blocked = true;
+        }
         ShowErrorBox();
         return mfc::LRESULT{0};
     });
@@ -556,7 +562,7 @@ void CPowerViewerDlg::Refresh()
         titleLogging = !titleLogging;
         SetWindowText(titleLogging ? kLoggingTitle : kTitle);
     }
-    if (!shownValid || value.lastValue != shownValue) {
+    if (readingArrived && (!shownValid || value.lastValue != shownValue)) {
         shownValue = value.lastValue;
         shownValid = true;
         PostMessage(kMsgLogValue, 0, 0);
@@ -566,6 +572,7 @@ void CPowerViewerDlg::Refresh()
 void CPowerViewerDlg::NextSimulatedReading()
 {
     value.lastValue = simulation.GetNextValue();
+    readingArrived = true;
     measureWatch.Start();
     ShowStatus("Simulation");
     PostMessage(kMsgLogValue, 0, 0);
@@ -587,7 +594,9 @@ void CPowerViewerDlg::OnTransferError(const std::string& text)
         std::lock_guard lock(errorLock);
         errorText = text;
     }
-    mfc::PostMessage(window, kMsgErrorBox, 0, 0);
+    // A sensor that left the bus is a device change that may not have arrived yet.
+    const bool removed = device != nullptr && device->GetLastStatus() == usbio::kStatusDeviceRemoved;
+    mfc::PostMessage(window, kMsgErrorBox, removed ? 1 : 0, 0);
 }
 
 void CPowerViewerDlg::ShowErrorBox()

@@ -342,6 +342,7 @@ void CPowerViewerDlg::HandleRecord(const SensorRecord& record)
     switch (kind) {
     case 'E':
         value.lastValue = record.Float(kValueOffset);
+        readingArrived = true;
         break;
     case 'L': {
         const double v = record.Float(kValueOffset);

@@ -288,6 +288,7 @@ private:
     bool titleLogging = false;
     double shownValue = 0.0;
     bool shownValid = false;
+    bool readingArrived = false;  // nothing is logged before the first reading
     bool errorShown = false;
     bool blocked = false;
     bool zeroing = false;
