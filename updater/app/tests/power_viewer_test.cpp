@@ -6,9 +6,9 @@
 #include "console_fixture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include "qpx_test/eventually.h"
@@ -411,14 +411,24 @@ TEST_F(PowerViewerTest, LogLinesCarryDateTimeMillisecondsAndTheReading)
     const std::string log = consoletest::ReadFile(path);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.find('\r'), std::string::npos);
-    const std::regex line(R"(26/03/04 05:06:\d\d\.\d{3}  1\.0000  m W \(5e\+07 Hz, offset 0\.00 dB off, averaging auto\)\n)");
+    // "%y/%m/%d %H:%M:%S" and ".%03d", then "%c%s%s %s (%s)\n" with the number "%-8.4f".
+    const std::string date = "26/03/04 05:06:";
+    const std::string reading = "  1.0000  m W (5e+07 Hz, offset 0.00 dB off, averaging auto)\n";
+    auto matches = [&](const std::string& one) {
+        if (one.size() != date.size() + 6 + reading.size() || one.compare(0, date.size(), date) != 0)
+            return false;
+        const std::string clock = one.substr(date.size(), 6);
+        return std::isdigit(static_cast<unsigned char>(clock[0])) && std::isdigit(static_cast<unsigned char>(clock[1])) &&
+               clock[2] == '.' && std::all_of(clock.begin() + 3, clock.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
+               one.substr(date.size() + 6) == reading;
+    };
     std::size_t start = 0;
     int lines = 0;
     while (start < log.size()) {
         const std::size_t end = log.find('\n', start);
         ASSERT_NE(end, std::string::npos);
         const std::string one = log.substr(start, end + 1 - start);
-        EXPECT_TRUE(std::regex_match(one, line)) << one;
+        EXPECT_TRUE(matches(one)) << one;
         start = end + 1;
         ++lines;
     }
