@@ -27,15 +27,15 @@ CSensorStatusDlg::CSensorStatusDlg() : mfc::CDialog(IDD)
     using mfc::DialogItem;
     mfc::DialogTemplate& t = Template();
     t.caption = "Sensor status";
-    t.clientWidth = 420;
+    t.clientWidth = 500;
     t.clientHeight = 300;
     t.items = {
-        {DialogItem::Edit, IDC_TEXT, "", {8, 8, 412, 258},
+        {DialogItem::Edit, IDC_TEXT, "", {8, 8, 492, 258},
          mfc::WS_VISIBLE | mfc::ES_MULTILINE | mfc::ES_READONLY | mfc::WS_VSCROLL},
         {DialogItem::Button, mfc::IDOK, "&Exit", {8, 268, 88, 292}},
         {DialogItem::Button, IDC_CLEAR, "&Clear", {96, 268, 176, 292}},
-        {DialogItem::Button, IDC_FONT, "Font", {300, 270, 320, 290}, mfc::WS_VISIBLE | mfc::BS_OWNERDRAW},
-        {DialogItem::Button, IDC_COLOR, "Color", {326, 270, 346, 290}, mfc::WS_VISIBLE | mfc::BS_OWNERDRAW},
+        {DialogItem::Button, IDC_FONT, "Font", {380, 270, 400, 290}, mfc::WS_VISIBLE | mfc::BS_OWNERDRAW},
+        {DialogItem::Button, IDC_COLOR, "Color", {406, 270, 426, 290}, mfc::WS_VISIBLE | mfc::BS_OWNERDRAW},
     };
     OnCommandId(IDC_CLEAR, [this] { OnClear(); });
     OnCommandId(IDC_FONT, [this] { panel.ChooseFont(); });

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "updater/fenwold_app.h"
 #include "updater/fenwold_dlg.h"
 #include "updater/firmware_update_dlg.h"
+#include "updater/power_viewer_dlg.h"
 #include "usbio/sim.h"
 
 namespace {
@@ -364,6 +366,67 @@ TEST_F(FenwoldStartTest, BlockWindowsOnScreen)
         },
         {"CALIB=5817"});
     EXPECT_EQ(second, 0);
+    for (const std::string& shot : shots_) {
+        QPixmap image(QString::fromStdString(shot));
+        EXPECT_GT(image.width(), 100) << shot;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The power viewer on screen with a reading of the simulated sensor, its sensor status window
+// with the sensor's answers, and the measurement simulation; Exit brings the console back.
+TEST_F(FenwoldStartTest, PowerViewerAndItsWindowsOnScreen)
+{
+    usbio::SimBackend backend({usbio::SimSensorSpec{}});
+    usbio::ScopedBackend scoped(backend);
+    usbio::SimMeasurement level;
+    level.powerW = 1.234e-3;
+    backend.Sensor(0)->SetMeasurement(level);
+    const char* viewerCaption = updater::CPowerViewerDlg::kTitle;
+    auto viewer = [] { return Console()->PowerViewer(); };
+    const int code = Run(
+        {
+            {"reading shown",
+             [&] {
+                 return Console() != nullptr && OnScreen(WindowCaptioned(viewerCaption)) &&
+                        viewer()->ResultText() == "1.2340";
+             },
+             [&] {
+                 shots_.push_back(Shot(*WindowCaptioned(viewerCaption), "fenwold_power_viewer.png"));
+                 viewer()->SendMessage(mfc::WM_COMMAND, updater::CPowerViewerDlg::ID_OPTIONS_STATUS);
+             }},
+            {"status answered",
+             [&] {
+                 const std::string text = viewer()->StatusWindow().Text();
+                 return OnScreen(WindowCaptioned("Sensor status")) && std::count(text.begin(), text.end(), '\n') == 14;
+             },
+             [&] {
+                 shots_.push_back(Shot(*WindowCaptioned("Sensor status"), "fenwold_sensor_status.png"));
+                 Click(*WindowCaptioned("Sensor status"), "&Exit");
+                 viewer()->SendMessage(mfc::WM_COMMAND, updater::CPowerViewerDlg::ID_OPTIONS_SIMULATION);
+             }},
+            {"simulation shown", [] { return OnScreen(WindowCaptioned("Measurement Simulation")); },
+             [&] {
+                 ui::Window& simulation = *WindowCaptioned("Measurement Simulation");
+                 ControlCaptioned<ui::CheckBox>(simulation, "Activate")->UserClick();
+                 Click(simulation, "&Apply");
+             }},
+            {"simulated reading shown",
+             [&] { return viewer()->IsSimulationActive() && viewer()->UnitText() == "W"; },
+             [&] {
+                 shots_.push_back(Shot(*WindowCaptioned("Measurement Simulation"), "fenwold_simulation.png"));
+                 shots_.push_back(Shot(*WindowCaptioned(viewerCaption), "fenwold_power_viewer_simulated.png"));
+                 Click(*WindowCaptioned(viewerCaption), "&Exit");
+             }},
+            {"console back", [&] { return WindowCaptioned(viewerCaption) == nullptr && OnScreen(ConsoleWindow()); },
+             [] { Click(*ConsoleWindow(), "&OK"); }},
+        },
+        {"VQPX"});
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(shots_.size(), 4u);
     for (const std::string& shot : shots_) {
         QPixmap image(QString::fromStdString(shot));
         EXPECT_GT(image.width(), 100) << shot;
