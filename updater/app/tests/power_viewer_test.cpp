@@ -578,3 +578,112 @@ TEST_F(PowerViewerTest, ClosedAndReopenedWhileReadingsArrive)
 }
 
 }  // namespace
+
+namespace {
+
+void PutU32(std::string& bytes, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void PutDouble(std::string& bytes, double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+}
+
+void PutText(std::string& bytes, const std::string& text)
+{
+    bytes.push_back(static_cast<char>(text.size()));
+    bytes += text;
+}
+
+// The power viewer's part of the settings file, stored and loaded again: its reading and
+// settings, the simulation's fields, the colours and the refresh period, at the place and in
+// the byte order the file's layout gives them.
+TEST_F(PowerViewerTest, StoredStateRoundTripsThroughTheSettingsFile)
+{
+    console_ = MakeConsole();
+    ASSERT_TRUE(console_->Create());
+    CPowerViewerDlg& viewer = Viewer();
+    viewer.Value().frequency = 1.0e9;
+    viewer.Value().aperture = 0.05;
+    viewer.Value().offset = -3.5;
+    viewer.Value().unitMode = updater::CPowerValue::kDbRelative;
+    viewer.Value().reference = 2.0e-3;
+    viewer.Value().lastValue = 5.0e-3;
+    viewer.Value().resolution = 2;
+    updater::CMeasSimulationDlg& simulation = viewer.Simulation();
+    simulation.jitterOn = 1;
+    simulation.openOnStartup = 0;
+    simulation.jitterText.SetText("0.25");
+    simulation.value1Text.SetText("-10");
+    simulation.value2Text.SetText("7.5");
+    simulation.interval = 50;
+    simulation.inDbm = 1;
+    viewer.Colours()[CPowerViewerDlg::kResultBack] = 0x123456;
+    viewer.Colours()[CPowerViewerDlg::kStatusText] = 0xABCDEF;
+    console_->SaveSettings();
+
+    std::string expected;
+    PutDouble(expected, 1.0e9);
+    PutDouble(expected, 0.05);
+    PutDouble(expected, -3.5);
+    PutU32(expected, 2);
+    PutDouble(expected, 2.0e-3);
+    PutDouble(expected, 5.0e-3);
+    PutU32(expected, 2);
+    PutU32(expected, 0);  // active
+    PutU32(expected, 1);  // jitter
+    PutU32(expected, 0);  // open on startup
+    PutText(expected, "0.25");
+    PutText(expected, "-10");
+    PutText(expected, "7.5");
+    PutU32(expected, 50);
+    PutU32(expected, 1);
+    const std::size_t layoutBytes = 120;
+    const std::uint32_t colours[] = {0x123456, 0x00FF00, 0x000000, 0x00FF00, 0xFFFFFF,
+                                     0x000000, 0xC0C0C0, 0x000000, 0x000000, 0xABCDEF};
+
+    // The golden file's power viewer part starts where the defaults' does: find it by its
+    // first 16 bytes (50 MHz, 0.02 s).
+    std::string defaultStart;
+    PutDouble(defaultStart, 5.0e7);
+    PutDouble(defaultStart, 0.02);
+    const std::string golden = consoletest::Golden();
+    const std::size_t at = golden.find(defaultStart);
+    ASSERT_NE(at, std::string::npos);
+    const std::string stored = Ini();
+    ASSERT_EQ(stored.size(), golden.size() + 1);  // "0.25" is one byte longer than "0.1"
+    EXPECT_EQ(stored.substr(0, at), golden.substr(0, at));
+    EXPECT_EQ(stored.substr(at, expected.size()), expected);
+    std::string tail;
+    for (std::uint32_t c : colours)
+        PutU32(tail, c);
+    PutU32(tail, 200);
+    EXPECT_EQ(stored.substr(at + expected.size() + layoutBytes, tail.size()), tail);
+
+    // A new console reads it all back.
+    console_.reset();
+    console_ = MakeConsole();
+    ASSERT_TRUE(console_->Create());
+    console_->OpenChild(Child::PowerViewer);
+    CPowerViewerDlg& again = Viewer();
+    EXPECT_EQ(again.Value().frequency, 1.0e9);
+    EXPECT_EQ(again.Value().offset, -3.5);
+    EXPECT_EQ(again.Value().unitMode, updater::CPowerValue::kDbRelative);
+    EXPECT_EQ(again.Value().reference, 2.0e-3);
+    EXPECT_EQ(again.Value().resolution, 2u);
+    EXPECT_EQ(again.GetMenu()->GetCheck(CPowerViewerDlg::ID_RESOLUTION_2), 1);
+    EXPECT_EQ(again.Simulation().value1, -10.0);
+    EXPECT_EQ(again.Simulation().jitter, 0.25);
+    EXPECT_EQ(again.Simulation().interval, 50u);
+    EXPECT_EQ(again.Simulation().inDbm, 1);
+    EXPECT_EQ(again.Colours()[CPowerViewerDlg::kStatusText], 0xABCDEFu);
+    EXPECT_EQ(again.GetDlgItem(CPowerViewerDlg::IDC_FREQUENCY)->GetWindowText(), "1000000000");
+}
+
+}  // namespace
