@@ -251,6 +251,7 @@ private:
     void ApplyColours();
     void ChooseColours(Colour text, Colour back);
     mfc::LRESULT OnDeviceChange(mfc::WPARAM event, mfc::LPARAM data);
+    void ConnectRemoteControl();
     mfc::LRESULT OnRemoteSet(mfc::WPARAM wParam, mfc::LPARAM lParam);
     void SendToStatusBar(int keyCode, int shift);
     void ErrorMessage(const std::string& text);
@@ -276,7 +277,6 @@ private:
     bool sendAveragingCount = false;
     bool sendResolution = false;
     std::string preparedCommand;
-    fenwold::CSensorMessageDecoder decoder;
     CSensorStatusDlg errorQueueWindow;
     CSensorStatusDlg statusWindow;
     CParamFile logFile;
