@@ -94,12 +94,17 @@ def sparameter_dialog() -> bytes:
     return struct.pack("<iff", 0, 0.0, 0.0) + file_combo() + file_combo() + layout() + binary_view()
 
 
+def debug_window() -> bytes:
+    """The log panel (white back, text 0x808000, 8 points), then the layout."""
+    return panel(8, back=0xFFFFFF, text=0x808000) + layout()
+
+
 def settings(help_file: bytes = b"Fenwold.hlp") -> bytes:
     data = struct.pack("<I", 92) + archive_text(help_file)
     data += terminal()  # terminal
     data += calibration_dialog()
     data += b""  # power viewer
-    data += b""  # USB debug window
+    data += debug_window()
     data += firmware_update()  # firmware update dialog
     data += sparameter_dialog()
     return data
