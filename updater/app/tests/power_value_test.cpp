@@ -13,12 +13,12 @@
 #include "updater/power_value.h"
 #include "updater/refresh_rate_dlg.h"
 #include "updater/sensor_status_dlg.h"
-#include "window_fixture.h"
+#include "qpx_test/window_fixture.h"
 
 namespace {
 
 using updater::CPowerValue;
-using updatertest::Item;
+using qpx_test::Item;
 
 std::string Trimmed(std::string text)
 {
@@ -129,7 +129,7 @@ TEST(PowerValueTest, SetReferenceTakesTheLastReadingForZero)
 
 // ---------------------------------------------------------------- refresh rate dialog
 
-class PowerViewerPartsTest : public updatertest::WindowTest {
+class PowerViewerPartsTest : public qpx_test::WindowTest {
 protected:
     mfc::ScriptedDialogService service_;
     mfc::ScopedDialogService scopedService_{service_};

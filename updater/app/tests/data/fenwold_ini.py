@@ -94,6 +94,11 @@ def sparameter_dialog() -> bytes:
     return struct.pack("<iff", 0, 0.0, 0.0) + file_combo() + file_combo() + layout() + binary_view()
 
 
+def debug_window() -> bytes:
+    """The log panel (white back, text 0x808000, 8 points), then the layout."""
+    return panel(8, back=0xFFFFFF, text=0x808000) + layout()
+
+
 def power_viewer() -> bytes:
     """The reading (frequency 50 MHz, aperture 0.02 s, offset 0 dB as doubles; unit mode W;
     reference 1.0 and last value 0.0 as doubles; resolution index 4), the simulation (active,
@@ -116,7 +121,7 @@ def settings(help_file: bytes = b"Fenwold.hlp") -> bytes:
     data += terminal()  # terminal
     data += calibration_dialog()
     data += power_viewer()
-    data += b""  # USB debug window
+    data += debug_window()
     data += firmware_update()  # firmware update dialog
     data += sparameter_dialog()
     return data
