@@ -687,3 +687,105 @@ TEST_F(PowerViewerTest, StoredStateRoundTripsThroughTheSettingsFile)
 }
 
 }  // namespace
+
+namespace {
+
+// The unit buttons and "M2&Ref" on the reading shown.
+TEST_F(PowerViewerTest, UnitButtonsAndReferenceChangeTheReadingShown)
+{
+    CPowerViewerDlg& viewer = Open();
+    usbio::SimMeasurement level;
+    level.powerW = 1.0e-3;
+    Sensor()->SetMeasurement(level);
+    Started();
+    Pass(1000);
+    struct Step {
+        std::int32_t button;
+        const char* result;
+        const char* unit;
+    };
+    const Step steps[] = {
+        {CPowerViewerDlg::IDC_UNIT_DBM, "0.000", "dBm"},
+        {CPowerViewerDlg::IDC_UNIT_DB, "-30.000", "dB"},  // against the default reference 1 W
+        {CPowerViewerDlg::IDC_TO_REFERENCE, "0.000", "dB"},
+        {CPowerViewerDlg::IDC_UNIT_PERCENT, "0.000", "%"},
+        {CPowerViewerDlg::IDC_UNIT_W, "1.0000", "mW"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.button);
+        Click(s.button);
+        EXPECT_EQ(viewer.ResultText(), s.result);
+        EXPECT_EQ(viewer.UnitText(), s.unit);
+    }
+    EXPECT_EQ(viewer.Value().reference, static_cast<double>(1.0e-3f));
+}
+
+TEST_F(PowerViewerTest, RefreshRateDialogSetsThePeriod)
+{
+    CPowerViewerDlg& viewer = Open();
+    loop_->SetModalHook([&](ui::Window& w) {
+        EXPECT_EQ(w.Caption(), "Display Refresh Rate");
+        ui::TextBox* period = nullptr;
+        for (ui::Control* c : w.Controls())
+            if (auto* box = dynamic_cast<ui::TextBox*>(c))
+                period = box;
+        ASSERT_NE(period, nullptr);
+        EXPECT_EQ(period->Text(), "200");
+        period->UserSetText("1000");
+        for (ui::Control* c : w.Controls())
+            if (auto* b = dynamic_cast<ui::CommandButton*>(c); b != nullptr && b->Caption() == "OK")
+                b->UserClick();
+    });
+    Menu(CPowerViewerDlg::ID_VIEW_REFRESH_RATE);
+    EXPECT_EQ(viewer.RefreshPeriod(), 1000u);
+}
+
+TEST_F(PowerViewerTest, ResetSensorRunsTheWholeStartAgain)
+{
+    Open();
+    Started();
+    const std::size_t mark = Commands().size();
+    Menu(CPowerViewerDlg::ID_OPTIONS_RESET);
+    Pass(500);
+    Lines expected = {"abort", "*rst"};
+    expected.insert(expected.end(), kDefaultSetup.begin(), kDefaultSetup.end());
+    expected.push_back("init:imm");
+    EXPECT_EQ(First(CommandsFrom(mark), expected.size()), expected);
+}
+
+// A transfer error asks whether to go on: Yes keeps the window, No closes it.
+TEST_F(PowerViewerTest, TransferErrorsAskWhetherToGoOn)
+{
+    for (int answer : {mfc::IDYES, mfc::IDNO}) {
+        SCOPED_TRACE(answer);
+        dialogs_.messages.clear();
+        CPowerViewerDlg& viewer = Open();
+        Started();
+        Sensor()->SetPipeStall(usbio::kSimOutEndpoint, true);
+        // Each failed write asks again.
+        dialogs_.messageAnswers.assign(10, answer);
+        Click(CPowerViewerDlg::IDC_ZERO);
+        Pass(600);
+        ASSERT_FALSE(dialogs_.messages.empty());
+        EXPECT_EQ(dialogs_.messages[0].caption, "Error");
+        EXPECT_EQ(dialogs_.messages[0].type, static_cast<unsigned>(mfc::MB_YESNO | mfc::MB_ICONERROR));
+        EXPECT_NE(dialogs_.messages[0].text.find("Error"), std::string::npos) << dialogs_.messages[0].text;
+        ui::DoEvents();
+        EXPECT_EQ(viewer.HasWindow(), answer == mfc::IDYES);
+        Sensor()->SetPipeStall(usbio::kSimOutEndpoint, false);
+        console_.reset();
+    }
+}
+
+// With the debug window open, the device's log lines of the power viewer's traffic reach it.
+TEST_F(PowerViewerTest, DeviceLogGoesToAnOpenDebugWindow)
+{
+    Open("VQPX DEBUG");
+    ASSERT_TRUE(console_->DebugWindow().HasWindow());
+    Started();
+    Pass(500);
+    EXPECT_NE(console_->DebugWindow().LogText().find("Write thread terminated"), std::string::npos)
+        << console_->DebugWindow().LogText();
+}
+
+}  // namespace
