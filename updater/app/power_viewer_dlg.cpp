@@ -65,11 +65,19 @@ CPowerViewerDlg::CPowerViewerDlg() : mfc::CDialog(IDD)
     OnCommandId(IDC_OFFSET_ON, [this] { ToggleOffset(); });
     OnCommandId(IDC_AVERAGING_MANUAL, [this] { ToggleAveraging(); });
     OnNotify(IDC_AVERAGING, mfc::EN_CHANGE, [this] {
+        if (showingEdit)
+            return;
         sendAveragingCount = true;
         EnableApply(true);
     });
-    OnNotify(IDC_FREQUENCY, mfc::EN_CHANGE, [this] { EnableApply(true); });
-    OnNotify(IDC_OFFSET, mfc::EN_CHANGE, [this] { EnableApply(true); });
+    OnNotify(IDC_FREQUENCY, mfc::EN_CHANGE, [this] {
+        if (!showingEdit)
+            EnableApply(true);
+    });
+    OnNotify(IDC_OFFSET, mfc::EN_CHANGE, [this] {
+        if (!showingEdit)
+            EnableApply(true);
+    });
 
     OnMessage(kMsgRecords, [this](mfc::WPARAM, mfc::LPARAM delivered) {
         TakeRecords(static_cast<std::uint32_t>(delivered));
@@ -214,10 +222,9 @@ bool CPowerViewerDlg::OnInitDialog()
     frequencyText.SetText(mfc::FormatString("%.0f", value.frequency));
     offsetText.SetText(mfc::FormatString("%.2f", value.offset));
     averagingText.SetText(std::to_string(averagingCount));
-    GetDlgItem(IDC_FREQUENCY)->SetWindowText(frequencyText.GetText());
-    GetDlgItem(IDC_OFFSET)->SetWindowText(offsetText.GetText());
-    GetDlgItem(IDC_AVERAGING)->SetWindowText(averagingText.GetText());
-    sendAveragingCount = false;
+    ShowEditText(IDC_FREQUENCY, frequencyText.GetText());
+    ShowEditText(IDC_OFFSET, offsetText.GetText());
+    ShowEditText(IDC_AVERAGING, averagingText.GetText());
     EnableApply(false);
     SetResolution(value.resolution);
     ShowSettings();
@@ -359,6 +366,16 @@ void CPowerViewerDlg::Apply()
         SendSetup();
     else
         SetMeasureState(kSetup);
+}
+
+void CPowerViewerDlg::ShowEditText(std::int32_t id, const std::string& text)
+{
+    if (!HasWindow())
+        return;
+    // What the sensor or the program shows is no change of the user's to apply.
+    showingEdit = true;
+    GetDlgItem(id)->SetWindowText(text);
+    showingEdit = false;
 }
 
 void CPowerViewerDlg::EnableApply(bool on)

@@ -349,12 +349,10 @@ void CPowerViewerDlg::HandleRecord(const SensorRecord& record)
         statusWindow.Printf("%-30s : %e\r\n", CommandText(record), v);
         if (kOffset.Is(record)) {
             value.offset = v;
-            if (HasWindow())
-                GetDlgItem(IDC_OFFSET)->SetWindowText(mfc::FormatString("%.2f", v));
+            ShowEditText(IDC_OFFSET, mfc::FormatString("%.2f", v));
         } else if (kFrequency.Is(record)) {
             value.frequency = v;
-            if (HasWindow())
-                GetDlgItem(IDC_FREQUENCY)->SetWindowText(mfc::FormatString("%.0f", v));
+            ShowEditText(IDC_FREQUENCY, mfc::FormatString("%.0f", v));
         }
         ShowSettings();
         break;
@@ -370,6 +368,7 @@ void CPowerViewerDlg::HandleRecord(const SensorRecord& record)
         statusWindow.Printf("%-30s : %d\r\n", CommandText(record), static_cast<int>(record.SignedWord(kValueOffset)));
         if (kAveragingCount.Is(record)) {
             averagingCount = record.Word(kValueOffset);
+            ShowEditText(IDC_AVERAGING, std::to_string(averagingCount));
             ShowSettings();
         }
         break;

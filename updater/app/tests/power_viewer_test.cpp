@@ -319,6 +319,9 @@ TEST_F(PowerViewerTest, ValuesOutOfRangeShowTheLimitBoxesAndReadTheSettingsBack)
         EXPECT_EQ(viewer.Frequency(), 5.0e7);
         EXPECT_EQ(viewer.Offset(), 0.0);
         EXPECT_EQ(viewer.GetDlgItem(CPowerViewerDlg::IDC_FREQUENCY)->GetWindowText(), "50000000");
+        EXPECT_EQ(viewer.GetDlgItem(CPowerViewerDlg::IDC_AVERAGING)->GetWindowText(), "16");
+        // Values the sensor reports are nothing to apply.
+        EXPECT_FALSE(viewer.GetDlgItem(CPowerViewerDlg::IDC_APPLY)->IsWindowEnabled());
         console_.reset();
     }
 }

@@ -248,6 +248,7 @@ private:
     void ShowErrorBox();
     void ReadEdits();
     void EnableApply(bool on);
+    void ShowEditText(std::int32_t id, const std::string& text);
     void ApplyColours();
     void ChooseColours(Colour text, Colour back);
     mfc::LRESULT OnDeviceChange(mfc::WPARAM event, mfc::LPARAM data);
@@ -292,6 +293,7 @@ private:
     bool errorShown = false;
     bool blocked = false;
     bool zeroing = false;
+    bool showingEdit = false;
     bool connected = false;
     std::mutex errorLock;
     std::string errorText;
