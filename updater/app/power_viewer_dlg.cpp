@@ -206,6 +206,7 @@ bool CPowerViewerDlg::OnInitDialog()
 {
     mfc::CDialog::OnInitDialog();
     handle.store(GetSafeHwnd());
+    HookRemoteKeys();
     resultPanel.InitPanel(GetDlgItem(IDC_RESULT), this);
     resultPanel.SetFaceName("Arial");
     resultPanel.SetWeight(700);

@@ -10,6 +10,46 @@
 
 namespace updater {
 
+void CPowerViewerDlg::HookRemoteKeys()
+{
+    ui::Window* window = UiWindow();
+    if (window == nullptr)
+        return;
+    auto previous = window->OnKeyDown;
+    window->OnKeyDown = [this, previous](int& key, int shift) {
+        if (PostRemoteKey(key, shift)) {
+            key = 0;
+            return;
+        }
+        if (previous)
+            previous(key, shift);
+    };
+}
+
+bool CPowerViewerDlg::PostRemoteKey(int key, int shift)
+{
+    if ((shift & ui::kCtrlMask) == 0)
+        return false;
+    if (key >= 'A' && key <= 'Z') {
+        const char* letter = std::strchr(kStatusBarLetters, key);
+        if (letter == nullptr)
+            return false;
+        const auto index = static_cast<mfc::WPARAM>(letter - kStatusBarLetters);
+        PostMessage((shift & ui::kShiftMask) != 0 ? WM_REMOTE_SHIFT_LETTER : WM_REMOTE_LETTER, index, 0);
+        return true;
+    }
+    if (key >= '0' && key <= '9') {
+        PostMessage(WM_REMOTE_DIGIT, static_cast<mfc::WPARAM>(key - '0'), 0);
+        return true;
+    }
+    // F1 stays the help key.
+    if (key > ui::kKeyF1 && key <= ui::kKeyF1 + 11) {
+        PostMessage(WM_REMOTE_KEY, static_cast<mfc::WPARAM>(key), 0);
+        return true;
+    }
+    return false;
+}
+
 void CPowerViewerDlg::ConnectRemoteControl()
 {
     OnMessage(WM_REMOTE_SET, [this](mfc::WPARAM w, mfc::LPARAM l) { return OnRemoteSet(w, l); });

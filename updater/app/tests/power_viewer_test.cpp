@@ -478,6 +478,22 @@ TEST_F(PowerViewerTest, RemoteControlSetsValuesAndReachesTheStatusBarWindow)
                                                        {0x70, ui::kCtrlMask}};
     EXPECT_EQ(keys, expected);
 
+    // The viewer's own keys: Ctrl with a letter of the table, with Shift, with a digit, with F5.
+    keys.clear();
+    ui::Window& own = *viewer.UiWindow();
+    for (auto [key, shift] : std::vector<std::pair<int, int>>{{'E', ui::kCtrlMask},
+                                                              {'R', ui::kCtrlMask | ui::kShiftMask},
+                                                              {'3', ui::kCtrlMask},
+                                                              {0x74, ui::kCtrlMask},
+                                                              {'Z', ui::kCtrlMask},  // not in the table
+                                                              {'E', 0}})
+        own.UserKeyDown(key, shift);
+    ui::DoEvents();
+    EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{'E', ui::kCtrlMask},
+                                                       {'R', ui::kCtrlMask | ui::kShiftMask},
+                                                       {'3', ui::kCtrlMask},
+                                                       {0x74, ui::kCtrlMask}}));
+
     // OK goes to the console.
     bool ok = false;
     console_->OnCommandId(mfc::IDOK, [&] { ok = true; });

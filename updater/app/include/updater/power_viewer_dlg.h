@@ -121,7 +121,8 @@ public:
     // period in ms, 2 resolution 0 to 3 for index 4 to 1); press OK on the console; and four
     // messages for the window titled "StatusBar", each sending it one Ctrl key: 0x4CA the
     // letter of kStatusBarLetters[wParam], 0x4CB Ctrl+Shift with that letter, 0x4CC the digit
-    // wParam (0 to 9), 0x4CD the key code wParam as it stands.
+    // wParam (0 to 9), 0x4CD the key code wParam as it stands. The viewer's own keys post them:
+    // Ctrl with a letter of the table (and Shift), Ctrl with a digit, Ctrl with F2 to F12.
     static constexpr mfc::UINT WM_REMOTE_SET = 0x4C8;
     static constexpr mfc::UINT WM_REMOTE_OK = 0x4C9;
     static constexpr mfc::UINT WM_REMOTE_LETTER = 0x4CA;
@@ -253,6 +254,8 @@ private:
     void ChooseColours(Colour text, Colour back);
     mfc::LRESULT OnDeviceChange(mfc::WPARAM event, mfc::LPARAM data);
     void ConnectRemoteControl();
+    void HookRemoteKeys();
+    bool PostRemoteKey(int key, int shift);
     mfc::LRESULT OnRemoteSet(mfc::WPARAM wParam, mfc::LPARAM lParam);
     void SendToStatusBar(int keyCode, int shift);
     void ErrorMessage(const std::string& text);
