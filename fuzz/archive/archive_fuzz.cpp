@@ -14,6 +14,7 @@
 #include "updater/combo_history.h"
 #include "updater/file_combo.h"
 #include "updater/pane_layout.h"
+#include "updater/power_value.h"
 #include "updater/panel_style.h"
 
 namespace {
@@ -89,6 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         history.Serialize(ar);
         history.Attach(nullptr);
         Check(history.List().size() <= static_cast<std::size_t>(updater::ComboHistory::kMaxEntries));
+    }
+    {
+        // The power viewer's part: a reading loaded keeps a unit and a resolution it knows.
+        updater::CPowerValue value;
+        mfc::CArchive ar(data, size);
+        value.Serialize(ar);
+        Check(value.unitMode <= updater::CPowerValue::kPercent);
+        Check(value.resolution >= updater::CPowerValue::kMinResolution &&
+              value.resolution <= updater::CPowerValue::kMaxResolution);
+        value.lastValue = value.reference;
+        value.Show();
     }
     {
         updater::PanelStyle panel;
