@@ -516,6 +516,16 @@ TEST_F(PowerViewerTest, ClosingWithAutoCloseEndsTheProgramWithZero)
     EXPECT_FALSE(Device().IsReading());
     ui::DoEvents();
     EXPECT_EQ(closed, (std::vector<std::pair<mfc::WPARAM, mfc::LPARAM>>{{1, 0}}));
+
+    // The console's own handling of it ends the program with 0.
+    console_ = MakeConsole("VQPX AUTOCLOSE");
+    loop_->SetModalHook([&](ui::Window&) {
+        loop_->SetIdleJump(true);
+        loop_->After(3000, [&] { Click(mfc::IDCANCEL); });
+    });
+    EXPECT_EQ(console_->DoModal(), 0);
+    EXPECT_FALSE(console_->HasWindow());
+    EXPECT_EQ(console_->ExitCode(), 0);
 }
 
 TEST_F(PowerViewerTest, SimulatedReadingsReplaceTheSensorsAtTheirInterval)
