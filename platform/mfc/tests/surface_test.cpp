@@ -1,6 +1,6 @@
 // What the framework's dialogs hand to the window layer so a shell can show them: edit
 // selection, combo selection, moves, stacking, owner drawing onto the paint surface,
-// pressed buttons, group boxes and the font dialog's extra fields.
+// pressed buttons and group boxes.
 
 #include <gtest/gtest.h>
 
@@ -267,32 +267,6 @@ TEST_F(MfcSurfaceTest, SurfaceOfADestroyedDialogIsNoLongerDrawnOn)
     dlg.UiWindow()->Surface().Clear();
     dlg.GetDC()->FillSolidRect({0, 0, 5, 5}, 0);
     EXPECT_EQ(dlg.UiWindow()->Surface().Commands().size(), 1u);
-}
-
-TEST_F(MfcSurfaceTest, FontDialogCarriesWeightStrikeOutAndCharacterSet)
-{
-    mfc::LOGFONT font{};
-    std::strcpy(font.faceName, "Arial");
-    font.height = -13;
-    font.weight = 600;
-    font.strikeOut = 1;
-    font.charSet = 161;
-    std::uint32_t colour = 0;
-    ui::FontChoice answer;
-    answer.font.name = "Arial";
-    answer.font.size = 9.75;
-    answer.weight = 300;
-    answer.strikeOut = false;
-    answer.charSet = 0;
-    dialogs_->AnswerFont(answer);
-    ASSERT_TRUE(mfc::ChooseFont(font, colour));
-    const ui::FontChoice& asked = dialogs_->fontDialogs.at(0);
-    EXPECT_EQ(asked.weight, 600);
-    EXPECT_TRUE(asked.strikeOut);
-    EXPECT_EQ(asked.charSet, std::optional<std::uint8_t>(161));
-    EXPECT_EQ(font.weight, 300);
-    EXPECT_EQ(font.strikeOut, 0);
-    EXPECT_EQ(font.charSet, 0);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
+// The framework's dialogs on the window layer: modal runs with data exchange and validation,
+// notifications, messages and timers, placement, control wrappers, menus, colours, font choice
+// and owners.
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +87,25 @@ public:
     std::uint32_t number = 16;
     std::vector<std::string> log;
 };
+
+// A font record as the program fills it before it asks the user.
+mfc::LOGFONT FontRecord(const char* face, std::int32_t height, std::int32_t weight)
+{
+    mfc::LOGFONT font{};
+    std::strcpy(font.faceName, face);
+    font.height = height;
+    font.weight = weight;
+    return font;
+}
+
+// The user's choice in the font dialog.
+ui::FontChoice FontAnswer(const char* face, double size)
+{
+    ui::FontChoice answer;
+    answer.font.name = face;
+    answer.font.size = size;
+    return answer;
+}
 
 class WndTest : public ::testing::Test {
 protected:
@@ -484,15 +508,10 @@ TEST_F(WndTest, DialogServiceForwardsToTheWindowLayer)
 
 TEST_F(WndTest, FontAndColourChoiceMapToTheFontRecord)
 {
-    mfc::LOGFONT font{};
-    std::strcpy(font.faceName, "Courier New");
-    font.height = -14;
-    font.weight = 400;
+    mfc::LOGFONT font = FontRecord("Courier New", -14, 400);
     font.charSet = 255;
     std::uint32_t colour = 0x0000FF;
-    ui::FontChoice answer;
-    answer.font.name = "Arial";
-    answer.font.size = 12;
+    ui::FontChoice answer = FontAnswer("Arial", 12);
     answer.font.bold = true;
     answer.color = 0x00FF00;
     dialogs_->AnswerFont(answer);
@@ -516,6 +535,27 @@ TEST_F(WndTest, FontAndColourChoiceMapToTheFontRecord)
     ASSERT_TRUE(mfc::ChooseColor(back));
     EXPECT_EQ(back, 0x123456u);
     EXPECT_EQ(dialogs_->colorDialogs.back(), 0xE1FFFFu);
+}
+
+TEST_F(WndTest, FontDialogCarriesWeightStrikeOutAndCharacterSet)
+{
+    mfc::LOGFONT font = FontRecord("Arial", -13, 600);
+    font.strikeOut = 1;
+    font.charSet = 161;
+    std::uint32_t colour = 0;
+    ui::FontChoice answer = FontAnswer("Arial", 9.75);
+    answer.weight = 300;
+    answer.strikeOut = false;
+    answer.charSet = 0;
+    dialogs_->AnswerFont(answer);
+    ASSERT_TRUE(mfc::ChooseFont(font, colour));
+    const ui::FontChoice& asked = dialogs_->fontDialogs.at(0);
+    EXPECT_EQ(asked.weight, 600);
+    EXPECT_TRUE(asked.strikeOut);
+    EXPECT_EQ(asked.charSet, std::optional<std::uint8_t>(161));
+    EXPECT_EQ(font.weight, 300);
+    EXPECT_EQ(font.strikeOut, 0);
+    EXPECT_EQ(font.charSet, 0);
 }
 
 TEST_F(WndTest, BitmapButtonNeedsItsBitmapsAndPaintsByState)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "property.h"
+
 namespace ui {
 
 // ---------------------------------------------------------------- Control
@@ -83,17 +85,9 @@ bool Control::EffectiveVisible() const
     return true;
 }
 
-void Control::SetBackColor(Color c)
-{
-    backColor_ = c;
-    Notify(Prop::BackColor);
-}
+void Control::SetBackColor(Color c) { detail::SetProperty(*this, backColor_, c, Prop::BackColor); }
 
-void Control::SetForeColor(Color c)
-{
-    foreColor_ = c;
-    Notify(Prop::ForeColor);
-}
+void Control::SetForeColor(Color c) { detail::SetProperty(*this, foreColor_, c, Prop::ForeColor); }
 
 void Control::MoveTw(double left, double top, double width, double height)
 {
@@ -110,17 +104,9 @@ void Control::MoveTw(double left, double top, double width, double height)
 
 const runtime::FontSpec& Control::Font() const { return font_ ? *font_ : parent_->Font(); }
 
-void Control::SetFont(runtime::FontSpec font)
-{
-    font_ = std::move(font);
-    Notify(Prop::Font);
-}
+void Control::SetFont(runtime::FontSpec font) { detail::SetProperty(*this, font_, std::move(font), Prop::Font); }
 
-void Control::SetToolTip(ToolTip tip)
-{
-    toolTip_ = std::move(tip);
-    Notify(Prop::ToolTip);
-}
+void Control::SetToolTip(ToolTip tip) { detail::SetProperty(*this, toolTip_, std::move(tip), Prop::ToolTip); }
 
 void Control::SetToolTipText(std::string text)
 {
@@ -210,8 +196,7 @@ Label::Label(Window& parent, std::string name, Control* container) : Control(par
 
 void Label::SetCaption(std::string caption)
 {
-    caption_ = std::move(caption);
-    Notify(Prop::Caption);
+    detail::SetProperty(*this, caption_, std::move(caption), Prop::Caption);
 }
 
 TextBox::TextBox(Window& parent, std::string name, Control* container) : Control(parent, std::move(name), container)
@@ -276,17 +261,9 @@ bool TextBox::UserScroll(int firstVisibleLine)
     return true;
 }
 
-void TextBox::SetMultiLine(bool on)
-{
-    multiLine_ = on;
-    Notify(Prop::Style);
-}
+void TextBox::SetMultiLine(bool on) { detail::SetProperty(*this, multiLine_, on, Prop::Style); }
 
-void TextBox::SetReadOnly(bool on)
-{
-    readOnly_ = on;
-    Notify(Prop::Style);
-}
+void TextBox::SetReadOnly(bool on) { detail::SetProperty(*this, readOnly_, on, Prop::Style); }
 
 bool TextBox::UserSetText(std::string text)
 {
@@ -303,14 +280,12 @@ CommandButton::CommandButton(Window& parent, std::string name, Control* containe
 
 void CommandButton::SetCaption(std::string caption)
 {
-    caption_ = std::move(caption);
-    Notify(Prop::Caption);
+    detail::SetProperty(*this, caption_, std::move(caption), Prop::Caption);
 }
 
 void CommandButton::SetPicture(Picture picture)
 {
-    picture_ = std::move(picture);
-    Notify(Prop::Picture);
+    detail::SetProperty(*this, picture_, std::move(picture), Prop::Picture);
 }
 
 void CommandButton::SetOwnerDrawn(bool on)
@@ -344,8 +319,7 @@ CheckBox::CheckBox(Window& parent, std::string name, Control* container) : Contr
 
 void CheckBox::SetCaption(std::string caption)
 {
-    caption_ = std::move(caption);
-    Notify(Prop::Caption);
+    detail::SetProperty(*this, caption_, std::move(caption), Prop::Caption);
 }
 
 void CheckBox::SetValue(int value)
@@ -374,8 +348,7 @@ OptionButton::OptionButton(Window& parent, std::string name, Control* container)
 
 void OptionButton::SetCaption(std::string caption)
 {
-    caption_ = std::move(caption);
-    Notify(Prop::Caption);
+    detail::SetProperty(*this, caption_, std::move(caption), Prop::Caption);
 }
 
 void OptionButton::SetValue(bool value)
@@ -509,11 +482,7 @@ ComboBox::ComboBox(Window& parent, std::string name, Control* container)
     SetForeColorSilently(syscolor::WindowText);
 }
 
-void ComboBox::SetStyle(Style style)
-{
-    style_ = style;
-    Notify(Prop::Style);
-}
+void ComboBox::SetStyle(Style style) { detail::SetProperty(*this, style_, style, Prop::Style); }
 
 void ComboBox::SelectionChanged()
 {
@@ -587,8 +556,7 @@ Frame::Frame(Window& parent, std::string name, Control* container) : Control(par
 
 void Frame::SetCaption(std::string caption)
 {
-    caption_ = std::move(caption);
-    Notify(Prop::Caption);
+    detail::SetProperty(*this, caption_, std::move(caption), Prop::Caption);
 }
 
 PictureBox::PictureBox(Window& parent, std::string name, Control* container)
@@ -598,8 +566,7 @@ PictureBox::PictureBox(Window& parent, std::string name, Control* container)
 
 void PictureBox::SetPicture(Picture picture)
 {
-    picture_ = std::move(picture);
-    Notify(Prop::Picture);
+    detail::SetProperty(*this, picture_, std::move(picture), Prop::Picture);
 }
 
 ImageList::ImageList(Window& parent, std::string name, Control* container)
@@ -648,15 +615,10 @@ MenuItem::MenuItem(Window& parent, std::string name, Control* container)
 
 void MenuItem::SetCaption(std::string caption)
 {
-    caption_ = std::move(caption);
-    Notify(Prop::Caption);
+    detail::SetProperty(*this, caption_, std::move(caption), Prop::Caption);
 }
 
-void MenuItem::SetChecked(bool checked)
-{
-    checked_ = checked;
-    Notify(Prop::Checked);
-}
+void MenuItem::SetChecked(bool checked) { detail::SetProperty(*this, checked_, checked, Prop::Checked); }
 
 Timer::Timer(Window& parent, std::string name, Control* container) : Control(parent, std::move(name), container)
 {
@@ -716,8 +678,7 @@ void ProgressBar::SetRange(int min, int max)
 
 void ProgressBar::SetValue(int value)
 {
-    value_ = std::clamp(value, min_, max_);
-    Notify(Prop::Value);
+    detail::SetProperty(*this, value_, std::clamp(value, min_, max_), Prop::Value);
 }
 
 }  // namespace ui

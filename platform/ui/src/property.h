@@ -1,0 +1,17 @@
+#pragma once
+// Setting a plain property of a window or control: store the value, then tell the peer.
+
+#include <utility>
+
+#include "ui/types.h"
+
+namespace ui::detail {
+
+template <class Owner, class Field, class Value>
+void SetProperty(const Owner& owner, Field& field, Value&& value, Prop what)
+{
+    field = std::forward<Value>(value);
+    owner.Notify(what);
+}
+
+}  // namespace ui::detail
