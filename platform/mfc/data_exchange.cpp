@@ -3,7 +3,10 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "control_text.h"
 #include "mfc/dialogs.h"
@@ -77,84 +80,98 @@ void DDX_CBString(CDataExchange* dx, std::int32_t id, std::string& value)
     DDX_Text(dx, id, value);
 }
 
-void DDX_Text(CDataExchange* dx, std::int32_t id, std::int32_t& value)
+namespace {
+
+// How each number type travels between a member and a control's text: the text it shows, what
+// a text reads as (nothing when the whole trimmed text is not one such number), and what the
+// user is told when it is not.
+template <class T>
+struct NumberText;
+
+template <>
+struct NumberText<std::int32_t> {
+    static constexpr const char* kRefusal = "Please enter an integer.";
+    static std::string Show(std::int32_t value) { return FormatString("%ld", value); }
+    static std::optional<std::int32_t> Read(const std::string& text)
+    {
+        char* end = nullptr;
+        errno = 0;
+        const long long v = std::strtoll(text.c_str(), &end, 10);
+        if (text.empty() || end == nullptr || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX)
+            return std::nullopt;
+        return static_cast<std::int32_t>(v);
+    }
+};
+
+template <>
+struct NumberText<std::uint32_t> {
+    static constexpr const char* kRefusal = "Please enter a positive integer.";
+    static std::string Show(std::uint32_t value) { return FormatString("%lu", value); }
+    static std::optional<std::uint32_t> Read(const std::string& text)
+    {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+        if (text.empty() || text[0] == '-' || end == nullptr || *end != '\0' || errno != 0 || v > UINT32_MAX)
+            return std::nullopt;
+        return static_cast<std::uint32_t>(v);
+    }
+};
+
+template <>
+struct NumberText<double> {
+    static constexpr const char* kRefusal = "Please enter a number.";
+    static std::string Show(double value) { return FormatString("%.15g", value); }
+    static std::optional<double> Read(const std::string& text)
+    {
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(v))
+            return std::nullopt;
+        return v;
+    }
+};
+
+template <>
+struct NumberText<float> {
+    static constexpr const char* kRefusal = "Please enter a number.";
+    // About as many digits as a float holds.
+    static std::string Show(float value) { return FormatString("%.7g", static_cast<double>(value)); }
+    static std::optional<float> Read(const std::string& text)
+    {
+        char* end = nullptr;
+        const float v = std::strtof(text.c_str(), &end);
+        if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(v))
+            return std::nullopt;
+        return v;
+    }
+};
+
+// A refused text leaves the member as it was and keeps the focus on the control.
+template <class T>
+void ExchangeNumber(CDataExchange* dx, std::int32_t id, T& value)
 {
     ui::Control* c = Prepare(dx, id);
     if (c == nullptr)
         return;
     if (!dx->m_bSaveAndValidate) {
-        Load(dx, c, FormatString("%ld", value));
+        Load(dx, c, NumberText<T>::Show(value));
         return;
     }
-    const std::string text = Trimmed(ControlText(c));
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || end == nullptr || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) {
-        dx->Fail("Please enter an integer.");
+    const std::optional<T> read = NumberText<T>::Read(Trimmed(ControlText(c)));
+    if (!read) {
+        dx->Fail(NumberText<T>::kRefusal);
         return;
     }
-    value = static_cast<std::int32_t>(v);
+    value = *read;
 }
 
-void DDX_Text(CDataExchange* dx, std::int32_t id, std::uint32_t& value)
-{
-    ui::Control* c = Prepare(dx, id);
-    if (c == nullptr)
-        return;
-    if (!dx->m_bSaveAndValidate) {
-        Load(dx, c, FormatString("%lu", value));
-        return;
-    }
-    const std::string text = Trimmed(ControlText(c));
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-    if (text.empty() || text[0] == '-' || end == nullptr || *end != '\0' || errno != 0 || v > UINT32_MAX) {
-        dx->Fail("Please enter a positive integer.");
-        return;
-    }
-    value = static_cast<std::uint32_t>(v);
-}
+}  // namespace
 
-void DDX_Text(CDataExchange* dx, std::int32_t id, double& value)
-{
-    ui::Control* c = Prepare(dx, id);
-    if (c == nullptr)
-        return;
-    if (!dx->m_bSaveAndValidate) {
-        Load(dx, c, FormatString("%.15g", value));
-        return;
-    }
-    const std::string text = Trimmed(ControlText(c));
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(v)) {
-        dx->Fail("Please enter a number.");
-        return;
-    }
-    value = v;
-}
-
-void DDX_Text(CDataExchange* dx, std::int32_t id, float& value)
-{
-    ui::Control* c = Prepare(dx, id);
-    if (c == nullptr)
-        return;
-    if (!dx->m_bSaveAndValidate) {
-        // About as many digits as a float holds.
-        Load(dx, c, FormatString("%.7g", static_cast<double>(value)));
-        return;
-    }
-    const std::string text = Trimmed(ControlText(c));
-    char* end = nullptr;
-    const float v = std::strtof(text.c_str(), &end);
-    if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(v)) {
-        dx->Fail("Please enter a number.");
-        return;
-    }
-    value = v;
-}
+void DDX_Text(CDataExchange* dx, std::int32_t id, std::int32_t& value) { ExchangeNumber(dx, id, value); }
+void DDX_Text(CDataExchange* dx, std::int32_t id, std::uint32_t& value) { ExchangeNumber(dx, id, value); }
+void DDX_Text(CDataExchange* dx, std::int32_t id, double& value) { ExchangeNumber(dx, id, value); }
+void DDX_Text(CDataExchange* dx, std::int32_t id, float& value) { ExchangeNumber(dx, id, value); }
 
 void DDX_Check(CDataExchange* dx, std::int32_t id, std::int32_t& value)
 {

@@ -52,20 +52,16 @@ int Control::ZIndex() const
 
 void Control::SetEnabled(bool enabled)
 {
-    if (enabled_ == enabled)
+    if (!detail::ChangeProperty(*this, enabled_, enabled, Prop::Enabled))
         return;
-    enabled_ = enabled;
-    Notify(Prop::Enabled);
     parent_->ClearFocusIfGone();
     StateChanged();
 }
 
 void Control::SetVisible(bool visible)
 {
-    if (visible_ == visible)
+    if (!detail::ChangeProperty(*this, visible_, visible, Prop::Visible))
         return;
-    visible_ = visible;
-    Notify(Prop::Visible);
     parent_->ClearFocusIfGone();
 }
 
@@ -239,10 +235,7 @@ void TextBox::SetSel(int start, int length)
 void TextBox::SetFirstVisibleLine(int line)
 {
     line = std::clamp(line, 0, LineCount() - 1);
-    if (line == firstVisible_)
-        return;
-    firstVisible_ = line;
-    Notify(Prop::Selection);
+    detail::ChangeProperty(*this, firstVisible_, line, Prop::Selection);
 }
 
 bool TextBox::UserSetSel(int start, int length)
@@ -290,18 +283,13 @@ void CommandButton::SetPicture(Picture picture)
 
 void CommandButton::SetOwnerDrawn(bool on)
 {
-    if (ownerDrawn_ == on)
-        return;
-    ownerDrawn_ = on;
-    Notify(Prop::Style);
+    detail::ChangeProperty(*this, ownerDrawn_, on, Prop::Style);
 }
 
 void CommandButton::SetPressed(bool pressed)
 {
-    if (pressed_ == pressed)
+    if (!detail::ChangeProperty(*this, pressed_, pressed, Prop::Pressed))
         return;
-    pressed_ = pressed;
-    Notify(Prop::Pressed);
     Raise(OnPressedChange);
 }
 
@@ -326,10 +314,8 @@ void CheckBox::SetValue(int value)
 {
     if (value < 0 || value > 2)
         throw std::invalid_argument("check box value must be 0, 1 or 2");
-    if (value == value_)
+    if (!detail::ChangeProperty(*this, value_, value, Prop::Value))
         return;
-    value_ = value;
-    Notify(Prop::Value);
     RaiseClick();
 }
 

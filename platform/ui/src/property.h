@@ -14,4 +14,15 @@ void SetProperty(const Owner& owner, Field& field, Value&& value, Prop what)
     owner.Notify(what);
 }
 
+// Stores and tells the peer only when the value differs; true when it did.
+template <class Owner, class Field, class Value>
+bool ChangeProperty(const Owner& owner, Field& field, const Value& value, Prop what)
+{
+    if (field == value)
+        return false;
+    field = value;
+    owner.Notify(what);
+    return true;
+}
+
 }  // namespace ui::detail

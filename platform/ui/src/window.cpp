@@ -330,10 +330,8 @@ int Window::ClientHeight() const
 
 void Window::SetState(WindowState state)
 {
-    if (state == state_)
+    if (!detail::ChangeProperty(*this, state_, state, Prop::Geometry))
         return;
-    state_ = state;
-    Notify(Prop::Geometry);
     if (Loaded())
         RaiseResize();
 }
@@ -348,10 +346,8 @@ void Window::SetVisible(bool visible)
 
 void Window::SetEnabled(bool enabled)
 {
-    if (enabled == enabled_)
+    if (!detail::ChangeProperty(*this, enabled_, enabled, Prop::Enabled))
         return;
-    enabled_ = enabled;
-    Notify(Prop::Enabled);
     for (Control* c : controls_)
         c->Notify(Prop::Enabled);
 }
@@ -414,10 +410,7 @@ void Window::SetAlwaysOnTop(bool on)
 
 void Window::SetCloseBox(bool on)
 {
-    if (closeBox_ == on)
-        return;
-    closeBox_ = on;
-    Notify(Prop::CloseBox);
+    detail::ChangeProperty(*this, closeBox_, on, Prop::CloseBox);
 }
 
 int Window::ZIndex() const
