@@ -12,6 +12,7 @@
 #include "mfc/gdi.h"
 #include "mfc/wnd.h"
 #include "platform/clock.h"
+#include "qpx_test/window_fixture.h"
 #include "ui/control.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"
@@ -66,13 +67,7 @@ public:
     }
 };
 
-class MfcSurfaceTest : public ::testing::Test {
-protected:
-    platform::VirtualClock clock_{1000};
-    platform::ScopedClock scopedClock_{clock_};
-    ui::ScopedHeadlessLoop loop_;
-    ui::ScopedDialogs dialogs_;
-};
+using MfcSurfaceTest = qpx_test::WindowTest;
 
 TEST_F(MfcSurfaceTest, EditSelectionAndTopLineLiveInTheControlSoTheUsersChoiceIsSeen)
 {

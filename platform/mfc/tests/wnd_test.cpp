@@ -13,6 +13,7 @@
 #include "mfc/dialogs.h"
 #include "mfc/wnd.h"
 #include "platform/clock.h"
+#include "qpx_test/window_fixture.h"
 #include "ui/control.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"
@@ -107,13 +108,7 @@ ui::FontChoice FontAnswer(const char* face, double size)
     return answer;
 }
 
-class WndTest : public ::testing::Test {
-protected:
-    platform::VirtualClock clock_{1000};
-    platform::ScopedClock scopedClock_{clock_};
-    ui::ScopedHeadlessLoop loop_;
-    ui::ScopedDialogs dialogs_;
-};
+using WndTest = qpx_test::WindowTest;
 
 TEST_F(WndTest, ModalRunExchangesDataOnOkAndKeepsItOnEscape)
 {
