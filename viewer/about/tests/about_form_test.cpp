@@ -292,6 +292,16 @@ TEST_F(AboutFormTest, InstalledFilesGiveTheirVersionsAndTheScansListOurDrivers)
     EXPECT_EQ(paragraphs[3].align, ui::RichAlign::Left);
 }
 
+// An INF without its driver file still writes the USB block, with no file line in it.
+TEST_F(AboutFormTest, AnInfWithoutItsDriverStillWritesTheUsbBlock)
+{
+    Put("INF/tvgone.inf", "");
+    about::AboutFormWindow form;
+    form.Show();
+    EXPECT_EQ(form.DriverInfoValue.Text(), "Installed TVR USB drivers\r\n(path: " + T() + "/..)\r\n\r\n\r\n");
+    EXPECT_TRUE(form.SupportText().ends_with("\r\n\r\nInstalled TVR USB drivers:\r\n")) << form.SupportText();
+}
+
 // The viewer's own libraries as built: the driver folder is where the driver was loaded from,
 // and without a framework path in the store the VXI scan looks there too.
 TEST_F(AboutFormTest, TheBuiltLibrariesShowTheProjectVersion)
