@@ -211,6 +211,8 @@ void ReportWriter::CompanyRow(const std::string& label, const std::string& value
     Support(supportLabel, value + " " + company);
 }
 
+void ReportWriter::PlainLine(const std::string& text) { Append(text, true, false, false, 0); }
+
 void ReportWriter::Indented(const std::string& text)
 {
     Append(std::string(kLabelWidth, ' '), false, false, true, 0);
@@ -255,7 +257,7 @@ void WriteSystemReport(ReportWriter& out, const ReportPlaces& places, const std:
         std::string part = osName.substr(start, end - start);
         const std::size_t b = part.find_first_not_of(' ');
         part = b == std::string::npos ? "" : part.substr(b, part.find_last_not_of(' ') - b + 1);
-        out.Indented(part);
+        out.PlainLine(std::string(kLabelWidth, ' ') + part);
         start = end + 1;
     }
     out.SupportLine("Operating system:" + osName);

@@ -185,6 +185,12 @@ TEST_F(AboutFormTest, AnEmptyMachineGivesTheNotInstalledTexts)
         " QPX Control2       TVR QPX USB NOT INSTALLED\r\n",
         "<T>", T());
     EXPECT_EQ(form.SysInfoValue.Text(), panel);
+    // Operating-system lines are one plain run; a row's label is italic, its value plain.
+    const std::string& rtf = form.SysInfoValue.TextRTF();
+    EXPECT_NE(rtf.find("{\\cf1\\ql " + std::string(20, ' ') + "Test OS 1\\par}"), std::string::npos);
+    EXPECT_NE(rtf.find("{\\i\\cf1\\ql  Country            }{\\cf1\\ql AT\\par}"), std::string::npos);
+    EXPECT_NE(rtf.find("{\\b\\cf1\\ql Language settings\\par}"), std::string::npos);
+    EXPECT_NE(rtf.find("{\\i\\cf1\\ql \\par}"), std::string::npos);  // the spacer
     EXPECT_EQ(form.SysInfoValue.Font().name, "Lucida Console");
     EXPECT_EQ(form.SysInfoValue.SelStart(), 0);
     EXPECT_EQ(form.DriverInfoValue.Text(), "");

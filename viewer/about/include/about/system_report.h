@@ -51,8 +51,10 @@ public:
     // A row and a continuation row with company below it; one support line holds both.
     void CompanyRow(const std::string& label, const std::string& value, const std::string& company,
                     const std::string& supportLabel);
-    // 20 blanks, then the text; no support line.
+    // A continuation row: a label of 20 blanks, then the text; no support line.
     void Indented(const std::string& text);
+    // One plain line; no support line.
+    void PlainLine(const std::string& text);
     // A line of the support text only.
     void SupportLine(const std::string& line);
     // One scan's block: centred heading and path line, the file lines between empty lines.
