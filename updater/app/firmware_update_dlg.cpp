@@ -48,7 +48,7 @@ std::string NameOnly(const std::string& path)
 
 }  // namespace
 
-CFirmwareUpdateDlg::CFirmwareUpdateDlg() : mfc::CDialog(IDD)
+CFirmwareUpdateDlg::CFirmwareUpdateDlg() : CChildWindow(IDD)
 {
     using mfc::DialogItem;
     mfc::DialogTemplate& t = Template();
@@ -108,7 +108,6 @@ CFirmwareUpdateDlg::CFirmwareUpdateDlg() : mfc::CDialog(IDD)
     statePanel->InitPanel(&stateMessages, this);
     statePanel->SetFontSize(10);
     output.SetEditControl(&editOutput);
-    layout.SetParentWnd(this);
     // The last file of the stored history becomes the file name.
     fileCombo.Content().combo.BindText(&fileName);
 }
@@ -130,17 +129,19 @@ void CFirmwareUpdateDlg::Serialize(mfc::CArchive& ar)
 
 int CFirmwareUpdateDlg::OnCreate()
 {
-    layout.DeleteAllPanes();
-    layout.AddStretchX(IDC_FILE);
-    layout.AddMoveX(IDC_BROWSE);
-    layout.AddStretchXY(IDC_STATE_MESSAGES);
-    layout.AddMoveY(IDC_PROGRESS);
-    layout.AddStretchX(IDC_PROGRESS);
-    layout.AddMoveY(IDC_START);
-    layout.AddMoveY(IDC_ABORT);
-    layout.AddMoveY(IDC_FONT);
-    layout.AddMoveY(IDC_COLOR);
-    layout.AddMoveXY(mfc::IDOK);
+    // The messages take what the window grows by; the bar and buttons stay below them.
+    layout.SetPanes({
+        {IDC_FILE, PaneRule::StretchX},
+        {IDC_BROWSE, PaneRule::MoveX},
+        {IDC_STATE_MESSAGES, PaneRule::StretchXY},
+        {IDC_PROGRESS, PaneRule::MoveY},
+        {IDC_PROGRESS, PaneRule::StretchX},
+        {IDC_START, PaneRule::MoveY},
+        {IDC_ABORT, PaneRule::MoveY},
+        {IDC_FONT, PaneRule::MoveY},
+        {IDC_COLOR, PaneRule::MoveY},
+        {mfc::IDOK, PaneRule::MoveXY},
+    });
     layout.BeginLayout();
     return 0;
 }
@@ -158,10 +159,7 @@ bool CFirmwareUpdateDlg::OnInitDialog()
     mfc::CDialog::OnInitDialog();
     handle.store(GetSafeHwnd());
     progressBar.SetRange32(0, 100);
-    if (device != nullptr) {
-        device->Connect(GetSafeHwnd(), true);
-        connected = true;
-    }
+    ConnectDevice(device);
     CheckSingleSensor(true);
     if (device != nullptr)
         device->SetTransferCallback(this);
@@ -194,14 +192,7 @@ void CFirmwareUpdateDlg::OnDestroy()
     KillTimer(kTickTimer);
     KillTimer(kWaitTimer);
     handle.store(0);
-    if (connected && device != nullptr)
-        device->Disconnect(true);
-    connected = false;
-}
-
-void CFirmwareUpdateDlg::OnSize(mfc::UINT type, std::int32_t width, std::int32_t height)
-{
-    layout.OnSize(type, width, height);
+    DisconnectDevice(true);
 }
 
 void CFirmwareUpdateDlg::OnMove(std::int32_t, std::int32_t)

@@ -16,7 +16,6 @@ namespace updater {
 
 namespace {
 
-enum : mfc::UINT { kTimeoutTimer = 0, kUploadTimer = 1 };
 constexpr std::uint32_t kTimeoutCheckMs = 1000;
 constexpr float kMaxLimit = 10000.0f;
 
@@ -41,8 +40,6 @@ bool FileExists(const std::string& path)
     mfc::CFile file;
     return file.Open(path, mfc::CFile::modeRead | mfc::CFile::typeBinary);
 }
-
-void ShowError(const std::string& text) { mfc::MessageBox(text, "Error", mfc::MB_OK | mfc::MB_ICONERROR); }
 
 // The library's text for a status, asked for its size first.
 std::string MergeErrorText(sparamcalc::Library& library, std::uint64_t status)
@@ -120,11 +117,7 @@ bool CRestoreSParamDlg::OnInitDialog()
 
 // ---------------------------------------------------------------- update dialog
 
-CUpdateSParamDlg::CUpdateSParamDlg()
-    : mfc::CDialog(IDD),
-      uploader(device, stopwatch,
-               {[this](std::uint32_t ms) { SetTimer(kUploadTimer, ms); }, [this] { KillTimer(kUploadTimer); },
-                [this](int pos) { progress.SetPos(pos); }, [](const std::string& text) { ShowError(text); }})
+CUpdateSParamDlg::CUpdateSParamDlg() : CCalBlockDialog(IDD, "cancelled")
 {
     mfc::DialogTemplate& t = Template();
     t.caption = "Update S-Parameters";
@@ -185,12 +178,6 @@ CUpdateSParamDlg::CUpdateSParamDlg()
         OnUpload(w);
         return 0;
     });
-    OnMessage(fenwold::WM_DEVICECHANGE, [this](mfc::WPARAM w, mfc::LPARAM l) {
-        if (device != nullptr)
-            device->ForwardDeviceChange(static_cast<std::uint32_t>(w), reinterpret_cast<const std::uint8_t*>(l), -1);
-        return 1;
-    });
-    layout.SetParentWnd(this);
     backupFile.SetOwner(this);
     scratchFile.SetOwner(this);
 }
@@ -221,27 +208,23 @@ void CUpdateSParamDlg::DoDataExchange(mfc::CDataExchange* dx)
 bool CUpdateSParamDlg::OnInitDialog()
 {
     mfc::CDialog::OnInitDialog();
-    layout.DeleteAllPanes();
-    layout.AddStretchX(IDC_SPARAM_FILE);
-    layout.AddStretchX(IDC_UNCERTAINTY_FILE);
-    layout.AddStretchX(IDC_MNEMONIC);
-    layout.AddStretchX(IDC_PROGRESS);
-    layout.AddMoveX(IDC_BROWSE_SPARAM);
-    layout.AddMoveX(IDC_BROWSE_UNCERTAINTY);
-    layout.AddMoveX(IDC_START);
-    layout.AddMoveX(IDC_RESTORE);
-    layout.AddMoveX(mfc::IDOK);
-    layout.AddMoveX(mfc::IDCANCEL);
+    // The text fields widen with the window; the buttons keep to its right edge.
+    layout.SetPanes({
+        {IDC_SPARAM_FILE, PaneRule::StretchX},
+        {IDC_UNCERTAINTY_FILE, PaneRule::StretchX},
+        {IDC_MNEMONIC, PaneRule::StretchX},
+        {IDC_PROGRESS, PaneRule::StretchX},
+        {IDC_BROWSE_SPARAM, PaneRule::MoveX},
+        {IDC_BROWSE_UNCERTAINTY, PaneRule::MoveX},
+        {IDC_START, PaneRule::MoveX},
+        {IDC_RESTORE, PaneRule::MoveX},
+        {mfc::IDOK, PaneRule::MoveX},
+        {mfc::IDCANCEL, PaneRule::MoveX},
+    });
     layout.BeginLayout();
     sParameterCombo.SetFile(&sParameterFile, this);
     uncertaintyCombo.SetFile(&uncertaintyFile, this);
-    progress.SetRange32(0, 100);
-    if (device != nullptr) {
-        device->Connect(GetSafeHwnd(), true);
-        connected = true;
-    }
-    SetTimer(kTimeoutTimer, kTimeoutCheckMs);
-    stopwatch.Stop();
+    StartTransfers(kTimeoutCheckMs);
     phase = Phase::Idle;
     succeeded = false;
     backupWritten = false;
@@ -458,11 +441,6 @@ void CUpdateSParamDlg::OnTimer(mfc::UINT id)
     }
 }
 
-void CUpdateSParamDlg::OnSize(mfc::UINT type, std::int32_t width, std::int32_t height)
-{
-    layout.OnSize(type, width, height);
-}
-
 void CUpdateSParamDlg::OnRestore()
 {
     if (phase != Phase::Idle)
@@ -494,14 +472,11 @@ void CUpdateSParamDlg::Close()
 
 void CUpdateSParamDlg::OnDestroy()
 {
-    KillTimer(kTimeoutTimer);
-    KillTimer(kUploadTimer);
+    StopTimers();
     uploader.Stop();
     receiver.Finish();
     phase = Phase::Idle;
-    if (connected && device != nullptr)
-        device->Disconnect(true);
-    connected = false;
+    DisconnectDevice(true);
 }
 
 void CUpdateSParamDlg::Serialize(mfc::CArchive& ar)
