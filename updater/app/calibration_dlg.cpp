@@ -1,6 +1,7 @@
 #include "updater/calibration_dlg.h"
 
 #include "mfc/dialogs.h"
+#include "updater/archive_values.h"
 #include "usb/sensor_device.h"
 
 namespace updater {
@@ -15,12 +16,8 @@ constexpr const char* kCalibrationFilter =
 
 CCalibrationDlg::CCalibrationDlg() : CCalBlockDialog(IDD, "canceled")
 {
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Calibration";
-    t.clientWidth = 440;
-    t.clientHeight = 262;
     const std::uint32_t visible = mfc::WS_VISIBLE;
-    t.items = {
+    Template() = {.caption = "Calibration", .clientWidth = 440, .clientHeight = 262, .items = {
         {mfc::DialogItem::GroupBox, -1, "Calibration Data File", {8, 6, 432, 118}},
         {mfc::DialogItem::Static, -1, "Read sensor data into:", {18, 24, 300, 40}},
         {mfc::DialogItem::Combo, IDC_READ_FILE, "", {18, 42, 262, 66}, visible | mfc::CBS_DROPDOWN},
@@ -37,7 +34,7 @@ CCalibrationDlg::CCalibrationDlg() : CCalBlockDialog(IDD, "canceled")
         {mfc::DialogItem::Progress, IDC_PROGRESS, "", {8, 192, 432, 208}},
         {mfc::DialogItem::Button, mfc::IDOK, "OK", {270, 224, 346, 250}},
         {mfc::DialogItem::Button, mfc::IDCANCEL, "Cancel", {356, 224, 432, 250}},
-    };
+    }};
 
     OnCommandId(IDC_BROWSE_READ, [this] {
         UpdateData(true);
@@ -276,18 +273,7 @@ void CCalibrationDlg::OnDestroy()
 
 void CCalibrationDlg::Serialize(mfc::CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        for (std::uint32_t word : masks)
-            ar << word;
-    } else {
-        std::uint32_t words[4] = {};
-        for (std::uint32_t& word : words)
-            ar >> word;
-        ar.Commit([this, words] {
-            for (int i = 0; i < 4; ++i)
-                masks[i] = words[i];
-        });
-    }
+    SerializeValues(ar, masks[0], masks[1], masks[2], masks[3]);
     readCombo.Serialize(ar);
     writeCombo.Serialize(ar);
     layout.Serialize(ar);

@@ -51,11 +51,7 @@ std::string NameOnly(const std::string& path)
 CFirmwareUpdateDlg::CFirmwareUpdateDlg() : CChildWindow(IDD)
 {
     using mfc::DialogItem;
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Firmware Update";
-    t.clientWidth = 480;
-    t.clientHeight = 330;
-    t.items = {
+    Template() = {.caption = "Firmware Update", .clientWidth = 480, .clientHeight = 330, .items = {
         {DialogItem::Combo, IDC_FILE, "", {12, 12, 380, 36}, mfc::WS_VISIBLE},
         {DialogItem::Button, IDC_BROWSE, "&Browse", {388, 12, 468, 36}},
         {DialogItem::Edit, IDC_STATE_MESSAGES, "", {12, 46, 468, 238},
@@ -66,7 +62,7 @@ CFirmwareUpdateDlg::CFirmwareUpdateDlg() : CChildWindow(IDD)
         {DialogItem::Button, IDC_FONT, "Font", {200, 292, 250, 318}},
         {DialogItem::Button, IDC_COLOR, "Color", {256, 292, 306, 318}},
         {DialogItem::Button, mfc::IDOK, "&Exit", {388, 292, 468, 318}},
-    };
+    }};
     GetMenu()->AppendItem(ID_HELP_CONTENTS, "&Contents", "&Help");
     GetMenu()->AppendItem(ID_APP_ABOUT, "&About", "&Help");
     // The Help menu has no handler here: its items do nothing.

@@ -9,6 +9,7 @@
 #include "mfc/format.h"
 #include "platform/clock.h"
 #include "sparamcalc/sparamcalc.h"
+#include "updater/archive_values.h"
 #include "updater/command_line.h"
 #include "usb/sensor_device.h"
 
@@ -84,17 +85,13 @@ std::string BackupFileName(const std::string& serial)
 
 CRestoreSParamDlg::CRestoreSParamDlg(mfc::CWnd* parent) : mfc::CDialog(IDD, parent)
 {
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Restore S-Parameters";
-    t.clientWidth = 380;
-    t.clientHeight = 110;
-    t.items = {
+    Template() = {.caption = "Restore S-Parameters", .clientWidth = 380, .clientHeight = 110, .items = {
         {mfc::DialogItem::Static, -1, "Backup file:", {12, 12, 200, 28}},
         {mfc::DialogItem::Combo, IDC_FILE, "", {12, 32, 290, 56}, mfc::WS_VISIBLE | mfc::CBS_DROPDOWN},
         {mfc::DialogItem::Button, IDC_BROWSE, "&Browse...", {298, 32, 368, 56}},
         {mfc::DialogItem::Button, mfc::IDOK, "OK", {206, 72, 286, 98}},
         {mfc::DialogItem::Button, mfc::IDCANCEL, "Cancel", {294, 72, 368, 98}},
-    };
+    }};
     OnCommandId(IDC_BROWSE, [this] {
         UpdateData(true);
         combo.BrowseFile("Backup Files (*.bak)|*.bak|All Files (*.*)|*.*", "", false);
@@ -119,12 +116,8 @@ bool CRestoreSParamDlg::OnInitDialog()
 
 CUpdateSParamDlg::CUpdateSParamDlg() : CCalBlockDialog(IDD, "cancelled")
 {
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Update S-Parameters";
-    t.clientWidth = 460;
-    t.clientHeight = 318;
     const std::uint32_t visible = mfc::WS_VISIBLE;
-    t.items = {
+    Template() = {.caption = "Update S-Parameters", .clientWidth = 460, .clientHeight = 318, .items = {
         {mfc::DialogItem::Static, -1, "S-Parameter File:", {12, 10, 300, 26}},
         {mfc::DialogItem::Combo, IDC_SPARAM_FILE, "", {12, 28, 360, 52}, visible | mfc::CBS_DROPDOWN},
         {mfc::DialogItem::Button, IDC_BROWSE_SPARAM, "&Browse...", {368, 28, 448, 52}},
@@ -147,7 +140,7 @@ CUpdateSParamDlg::CUpdateSParamDlg() : CCalBlockDialog(IDD, "cancelled")
         {mfc::DialogItem::Progress, IDC_PROGRESS, "", {12, 280, 448, 296}},
         {mfc::DialogItem::Button, mfc::IDOK, "OK", {316, 236, 380, 262}},
         {mfc::DialogItem::Button, mfc::IDCANCEL, "Cancel", {384, 236, 448, 262}},
-    };
+    }};
 
     OnCommandId(IDC_START, [this] { OnDownload(); });
     OnCommandId(IDC_RESTORE, [this] { OnRestore(); });
@@ -481,19 +474,7 @@ void CUpdateSParamDlg::OnDestroy()
 
 void CUpdateSParamDlg::Serialize(mfc::CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        ar << correctionDefault << upperLimit << lowerLimit;
-    } else {
-        std::int32_t corr = 0;
-        float upper = 0.0f;
-        float lower = 0.0f;
-        ar >> corr >> upper >> lower;
-        ar.Commit([this, corr, upper, lower] {
-            correctionDefault = corr;
-            upperLimit = upper;
-            lowerLimit = lower;
-        });
-    }
+    SerializeValues(ar, correctionDefault, upperLimit, lowerLimit);
     sParameterCombo.Serialize(ar);
     uncertaintyCombo.Serialize(ar);
     layout.Serialize(ar);
