@@ -27,11 +27,7 @@ class PanelDialog : public mfc::CDialog {
 public:
     PanelDialog() : CDialog(150)
     {
-        auto& t = Template();
-        t.caption = "Panels";
-        t.clientWidth = 240;
-        t.clientHeight = 160;
-        t.items = {
+        Template() = {.caption = "Panels", .clientWidth = 240, .clientHeight = 160, .items = {
             {mfc::DialogItem::Edit, kLog, "", {5, 5, 150, 60}, mfc::WS_VISIBLE | mfc::ES_MULTILINE},
             {mfc::DialogItem::Combo, kPort, "", {5, 65, 150, 85}, mfc::WS_VISIBLE | mfc::CBS_DROPDOWN},
             {mfc::DialogItem::Button, kFont, "", {160, 5, 224, 27}, mfc::WS_VISIBLE | mfc::BS_OWNERDRAW},
@@ -39,7 +35,7 @@ public:
             {mfc::DialogItem::Static, kPanel, "", {160, 90, 230, 110}, mfc::WS_VISIBLE},
             // Listed last, as templates often do: it must still lie beneath what it surrounds.
             {mfc::DialogItem::GroupBox, kGroup, "Port", {0, 0, 155, 90}, mfc::WS_VISIBLE},
-        };
+        }};
         OnNotify(kPort, mfc::CBN_SELCHANGE, [this] { log.push_back("selchange"); });
         OnNotify(kPort, mfc::CBN_EDITCHANGE, [this] { log.push_back("editchange"); });
     }

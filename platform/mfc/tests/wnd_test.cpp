@@ -28,11 +28,7 @@ class SampleDialog : public mfc::CDialog {
 public:
     SampleDialog() : CDialog(140)
     {
-        auto& t = Template();
-        t.caption = "Sample";
-        t.clientWidth = 200;
-        t.clientHeight = 100;
-        t.items = {
+        Template() = {.caption = "Sample", .clientWidth = 200, .clientHeight = 100, .items = {
             {mfc::DialogItem::Edit, kEdit, "", {5, 5, 150, 25}, mfc::WS_VISIBLE | mfc::ES_MULTILINE},
             {mfc::DialogItem::Combo, kCombo, "", {5, 30, 150, 50}, mfc::WS_VISIBLE},
             {mfc::DialogItem::Button, kApply, "&Apply", {155, 5, 195, 25}, mfc::WS_VISIBLE},
@@ -40,7 +36,7 @@ public:
             {mfc::DialogItem::Edit, kNumber, "", {5, 55, 60, 70}, mfc::WS_VISIBLE},
             {mfc::DialogItem::Button, mfc::IDOK, "OK", {5, 75, 60, 95}, mfc::WS_VISIBLE},
             {mfc::DialogItem::Button, mfc::IDCANCEL, "Cancel", {70, 75, 130, 95}, mfc::WS_VISIBLE},
-        };
+        }};
         OnCommandId(kApply, [this] { log.push_back("apply"); });
         OnNotify(kCombo, mfc::CBN_SELCHANGE, [this] { log.push_back("selchange"); });
         OnNotify(kCombo, mfc::CBN_EDITCHANGE, [this] { log.push_back("editchange"); });
