@@ -126,19 +126,26 @@ TEST(FormulaEval1, OneVariableTakesTheGivenValue)
     EXPECT_EQ(p.VarValue(1), 0.0);  // the variable table is untouched
     EXPECT_EQ(p.Eval(), 1.0);
 
-    ASSERT_TRUE(p.StoreExpression("t*t-t"));  // one variable used three times
-    EXPECT_EQ(p.Eval1(4), 12.0);
-
-    ASSERT_TRUE(p.StoreExpression("3*4"));
-    EXPECT_EQ(p.Eval1(2), 12.0);
-
-    ASSERT_TRUE(p.StoreExpression("x+y"));
-    EXPECT_EQ(p.Eval1(2), 0.0);
-    EXPECT_EQ(p.ErrorDescription(), "too many variables");
-
-    ASSERT_TRUE(p.StoreExpression("1/x"));
-    EXPECT_EQ(p.Eval1(0), 0.0);
-    EXPECT_EQ(p.ErrorDescription(), "Evaluation error <1 / 0> at pos: 2");
+    struct Case {
+        const char* text;
+        double x;
+        double value;
+        const char* error;  // nullptr: not looked at
+    };
+    const Case cases[] = {
+        {"t*t-t", 4, 12.0, nullptr},  // one variable used three times
+        {"3*4", 2, 12.0, nullptr},
+        {"x+y", 2, 0.0, "too many variables"},
+        {"1/x", 0, 0.0, "Evaluation error <1 / 0> at pos: 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(p.StoreExpression(c.text));
+        EXPECT_EQ(p.Eval1(c.x), c.value);
+        if (c.error) {
+            EXPECT_EQ(p.ErrorDescription(), c.error);
+        }
+    }
 }
 
 TEST(FormulaDefaults, DifferenceInDecibels)
