@@ -148,29 +148,39 @@ TEST(FormulaEval1, OneVariableTakesTheGivenValue)
     }
 }
 
+// Stores one of the main window's starting formulas, which name two sensors' readings.
+::testing::AssertionResult StoresWithTwoVariables(MathParser& p, const char* text, const char* first,
+                                                  const char* second)
+{
+    if (!p.StoreExpression(text))
+        return ::testing::AssertionFailure() << text << " refused: " << p.ErrorDescription();
+    if (p.VarTop() != 2)
+        return ::testing::AssertionFailure() << p.VarTop() << " variables";
+    if (p.VarName(1) != first || p.VarName(2) != second)
+        return ::testing::AssertionFailure() << "variables " << p.VarName(1) << ", " << p.VarName(2);
+    return ::testing::AssertionSuccess();
+}
+
 TEST(FormulaDefaults, DifferenceInDecibels)
 {
     MathParser p;
-    ASSERT_TRUE(p.StoreExpression("ABS(X1dB-X2dB)"));
-    ASSERT_EQ(p.VarTop(), 2);
-    EXPECT_EQ(p.VarName(1), "X1dB");
-    EXPECT_EQ(p.VarName(2), "X2dB");
-    const ValueCase pairs[] = {{"-10 -13.5", 3.5}, {"-13.5 -10", 3.5}, {"0 0", 0}};
-    const double values[][2] = {{-10, -13.5}, {-13.5, -10}, {0, 0}};
-    for (int i = 0; i < 3; ++i) {
-        p.VarValue(1, values[i][0]);
-        p.VarValue(2, values[i][1]);
-        EXPECT_EQ(p.Eval(), pairs[i].value) << pairs[i].text;
+    ASSERT_TRUE(StoresWithTwoVariables(p, "ABS(X1dB-X2dB)", "X1dB", "X2dB"));
+    struct Case {
+        double first, second, value;
+    };
+    const Case cases[] = {{-10, -13.5, 3.5}, {-13.5, -10, 3.5}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.first << " " << c.second);
+        p.VarValue(1, c.first);
+        p.VarValue(2, c.second);
+        EXPECT_EQ(p.Eval(), c.value);
     }
 }
 
 TEST(FormulaDefaults, StandingWaveRatioFromPowers)
 {
     MathParser p;
-    ASSERT_TRUE(p.StoreExpression("(1+sqr(X1W/X2W))/(1-sqr(X1W/X2W))"));
-    ASSERT_EQ(p.VarTop(), 2);
-    EXPECT_EQ(p.VarName(1), "X1W");
-    EXPECT_EQ(p.VarName(2), "X2W");
+    ASSERT_TRUE(StoresWithTwoVariables(p, "(1+sqr(X1W/X2W))/(1-sqr(X1W/X2W))", "X1W", "X2W"));
     p.VarValue(1, 0.25);
     p.VarValue(2, 1);
     EXPECT_EQ(p.Eval(), 3.0);  // reflection 0.5
