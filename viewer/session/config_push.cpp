@@ -54,6 +54,18 @@ std::int32_t Rounded(double value)
     return value < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
 }
 
+// Groups a push leaves out when the sensor's logical name holds a text, in any letter case: the
+// thermal sensors are known by their model number in the name.
+struct NameRule {
+    const char* holds;
+    bool skipsRange;
+    bool skipsTriggerAndMode;
+};
+constexpr NameRule kNameRules[] = {
+    {"W83", true, false},  // the thermal sensor has no range paths
+    {"83", false, true},   // thermal sensors measure the continuous average only
+};
+
 bool Contains(std::string text, const std::string& upperPart)
 {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -143,9 +155,17 @@ void Push::Run()
     if (Settings().Averaging.Enable)
         Averaging();
     Corrections();
-    if (!Contains(Entry().LogicalName, "W83"))
+    bool range = true;
+    bool triggerAndMode = true;
+    for (const NameRule& rule : kNameRules) {
+        if (Contains(Entry().LogicalName, rule.holds)) {
+            range = range && !rule.skipsRange;
+            triggerAndMode = triggerAndMode && !rule.skipsTriggerAndMode;
+        }
+    }
+    if (range)
         Range();
-    if (!Contains(Entry().LogicalName, "83")) {
+    if (triggerAndMode) {
         Trigger();
         Mode();
     }
