@@ -29,7 +29,7 @@ long PrintableSum(const std::string& text)
 
 }  // namespace
 
-CTerminalDlg::CTerminalDlg() : mfc::CDialog(IDD)
+CTerminalDlg::CTerminalDlg() : CChildWindow(IDD)
 {
     using mfc::DialogItem;
     mfc::DialogTemplate& t = Template();
@@ -237,18 +237,32 @@ void CTerminalDlg::Serialize(mfc::CArchive& ar)
 
 int CTerminalDlg::OnCreate()
 {
-    layout.SetParentWnd(this);
-    layout.DeleteAllPanes();
-    for (const std::int32_t id : std::initializer_list<std::int32_t>{IDC_CLEAR_OUTPUT, IDC_IEEE_READ, IDC_COPY, static_cast<std::int32_t>(mfc::IDOK), IDC_SEND,
-                                  IDC_LOOP, IDC_CLEAR_INPUT, IDC_IN_FONT, IDC_IN_BACKCOLOR, IDC_FILE_GROUP, IDC_FILE,
-                                  IDC_SEND_FILE, IDC_FILE_LOOP, IDC_EDIT_FILE, IDC_BROWSE, IDC_HISTORY})
-        layout.AddMoveY(id);
-    for (const std::int32_t id : std::initializer_list<std::int32_t>{IDC_OUT_FONT, IDC_OUT_BACKCOLOR, IDC_POSITION})
-        layout.AddMoveXY(id);
-    layout.AddStretchXY(IDC_OUTPUT_GROUP);
-    layout.AddStretchXY(IDC_OUTPUT);
-    layout.AddStretchY(IDC_INPUT_GROUP);
-    layout.AddStretchY(IDC_INPUT);
+    // The output takes what the window grows by; the input grows in height only.
+    layout.SetPanes({
+        {IDC_CLEAR_OUTPUT, PaneRule::MoveY},
+        {IDC_IEEE_READ, PaneRule::MoveY},
+        {IDC_COPY, PaneRule::MoveY},
+        {mfc::IDOK, PaneRule::MoveY},
+        {IDC_SEND, PaneRule::MoveY},
+        {IDC_LOOP, PaneRule::MoveY},
+        {IDC_CLEAR_INPUT, PaneRule::MoveY},
+        {IDC_IN_FONT, PaneRule::MoveY},
+        {IDC_IN_BACKCOLOR, PaneRule::MoveY},
+        {IDC_FILE_GROUP, PaneRule::MoveY},
+        {IDC_FILE, PaneRule::MoveY},
+        {IDC_SEND_FILE, PaneRule::MoveY},
+        {IDC_FILE_LOOP, PaneRule::MoveY},
+        {IDC_EDIT_FILE, PaneRule::MoveY},
+        {IDC_BROWSE, PaneRule::MoveY},
+        {IDC_HISTORY, PaneRule::MoveY},
+        {IDC_OUT_FONT, PaneRule::MoveXY},
+        {IDC_OUT_BACKCOLOR, PaneRule::MoveXY},
+        {IDC_POSITION, PaneRule::MoveXY},
+        {IDC_OUTPUT_GROUP, PaneRule::StretchXY},
+        {IDC_OUTPUT, PaneRule::StretchXY},
+        {IDC_INPUT_GROUP, PaneRule::StretchY},
+        {IDC_INPUT, PaneRule::StretchY},
+    });
     layout.BeginLayout();
     return 0;
 }
@@ -288,11 +302,9 @@ bool CTerminalDlg::OnInitDialog()
     outputPanel->RefreshPanel(IDC_OUT_FONT, IDC_OUT_BACKCOLOR);
 
     std::string name;
-    if (device != nullptr) {
-        device->Connect(GetSafeHwnd(), true);
-        connected = true;
+    ConnectDevice(device);
+    if (device != nullptr)
         name = device->GetInterfaceName();
-    }
     switch (name.empty() ? '\0' : name[0]) {
     case 'R': interfaceKind = kInterfaceR; break;
     case 'I': interfaceKind = kInterfaceIeee; break;
@@ -334,9 +346,7 @@ void CTerminalDlg::OnDestroy()
 {
     if (interfaceKind == kInterfaceIeee)
         KillTimer(kPollTimer);
-    if (connected && device != nullptr)
-        device->Disconnect(false);
-    connected = false;
+    DisconnectDevice(false);
     StopLoop();
     layout.DeleteAllPanes();
     for (mfc::CDialog* window : {static_cast<mfc::CDialog*>(&postFilterDialog),

@@ -4,6 +4,7 @@
 // by one rule on its own.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "mfc/archive.h"
 #include "mfc/object.h"
@@ -35,6 +36,19 @@ public:
     void AddCenterXY(std::int32_t id) { engine.AddCenterXY(id); }
     void AddCenterY(std::int32_t id) { engine.AddCenterY(id); }
     void DeleteAllPanes() { engine.DeleteAllPanes(); }
+
+    // A control and how it follows the dialog's size.
+    struct Pane {
+        std::int32_t id;
+        PaneRule rule;
+    };
+    // The dialog's whole layout, registered afresh in the table's order.
+    void SetPanes(std::initializer_list<Pane> panes)
+    {
+        engine.DeleteAllPanes();
+        for (const Pane& pane : panes)
+            engine.AddPane(pane.rule, pane.id);
+    }
 
     // In the dialog's WM_CREATE after the panes are registered, and at the end of its
     // OnInitDialog.
