@@ -258,29 +258,12 @@ int CTerminalDlg::OnCreate()
 {
     // The output takes what the window grows by; the input grows in height only.
     layout.SetPanes({
-        {IDC_CLEAR_OUTPUT, PaneRule::MoveY},
-        {IDC_IEEE_READ, PaneRule::MoveY},
-        {IDC_COPY, PaneRule::MoveY},
-        {mfc::IDOK, PaneRule::MoveY},
-        {IDC_SEND, PaneRule::MoveY},
-        {IDC_LOOP, PaneRule::MoveY},
-        {IDC_CLEAR_INPUT, PaneRule::MoveY},
-        {IDC_IN_FONT, PaneRule::MoveY},
-        {IDC_IN_BACKCOLOR, PaneRule::MoveY},
-        {IDC_FILE_GROUP, PaneRule::MoveY},
-        {IDC_FILE, PaneRule::MoveY},
-        {IDC_SEND_FILE, PaneRule::MoveY},
-        {IDC_FILE_LOOP, PaneRule::MoveY},
-        {IDC_EDIT_FILE, PaneRule::MoveY},
-        {IDC_BROWSE, PaneRule::MoveY},
-        {IDC_HISTORY, PaneRule::MoveY},
-        {IDC_OUT_FONT, PaneRule::MoveXY},
-        {IDC_OUT_BACKCOLOR, PaneRule::MoveXY},
-        {IDC_POSITION, PaneRule::MoveXY},
-        {IDC_OUTPUT_GROUP, PaneRule::StretchXY},
-        {IDC_OUTPUT, PaneRule::StretchXY},
-        {IDC_INPUT_GROUP, PaneRule::StretchY},
-        {IDC_INPUT, PaneRule::StretchY},
+        {PaneRule::MoveY, {IDC_CLEAR_OUTPUT, IDC_IEEE_READ, IDC_COPY, mfc::IDOK, IDC_SEND, IDC_LOOP, IDC_CLEAR_INPUT,
+                           IDC_IN_FONT, IDC_IN_BACKCOLOR, IDC_FILE_GROUP, IDC_FILE, IDC_SEND_FILE, IDC_FILE_LOOP,
+                           IDC_EDIT_FILE, IDC_BROWSE, IDC_HISTORY}},
+        {PaneRule::MoveXY, {IDC_OUT_FONT, IDC_OUT_BACKCOLOR, IDC_POSITION}},
+        {PaneRule::StretchXY, {IDC_OUTPUT_GROUP, IDC_OUTPUT}},
+        {PaneRule::StretchY, {IDC_INPUT_GROUP, IDC_INPUT}},
     });
     layout.BeginLayout();
     return 0;

@@ -37,17 +37,18 @@ public:
     void AddCenterY(std::int32_t id) { engine.AddCenterY(id); }
     void DeleteAllPanes() { engine.DeleteAllPanes(); }
 
-    // A control and how it follows the dialog's size.
-    struct Pane {
-        std::int32_t id;
+    // The controls that follow the dialog's size by one rule.
+    struct PaneGroup {
         PaneRule rule;
+        std::initializer_list<std::int32_t> ids;
     };
-    // The dialog's whole layout, registered afresh in the table's order.
-    void SetPanes(std::initializer_list<Pane> panes)
+    // The dialog's whole layout, registered afresh.
+    void SetPanes(std::initializer_list<PaneGroup> groups)
     {
         engine.DeleteAllPanes();
-        for (const Pane& pane : panes)
-            engine.AddPane(pane.rule, pane.id);
+        for (const PaneGroup& group : groups)
+            for (const std::int32_t id : group.ids)
+                engine.AddPane(group.rule, id);
     }
 
     // In the dialog's WM_CREATE after the panes are registered, and at the end of its
