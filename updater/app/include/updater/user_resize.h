@@ -99,7 +99,7 @@ public:
     void SetParent(mfc::CDialog* dialog) { parentDialog = dialog; }
     void SetBaseSize(std::int32_t width, std::int32_t height) { pane.baseSize = {width, height}; }
     void SetHidden(bool hidden) { pane.hidden = hidden; }
-    // Lays the control out for the dialog's client size by rule; FALSE when there is no such
+    // Lays the control out for the dialog's client size by rule; false when there is no such
     // control or it stays as it is (hidden, or already laid out at that size).
     bool Arrange(PaneRule rule, std::int32_t width, std::int32_t height);
 
