@@ -12,6 +12,10 @@ CCalBlockDialog::CCalBlockDialog(std::uint32_t templateId, const char* cancelled
                {[this](std::uint32_t ms) { SetTimer(kUploadTimer, ms); }, [this] { KillTimer(kUploadTimer); },
                 [this](int pos) { progress.SetPos(pos); }, [](const std::string& text) { ShowError(text); }})
 {
+    OnMessage(fenwold::WM_SENSOR_RECORDS, [this](mfc::WPARAM, mfc::LPARAM) {
+        OnRecords();
+        return 0;
+    });
     OnMessage(fenwold::WM_DEVICECHANGE, [this](mfc::WPARAM w, mfc::LPARAM l) {
         if (device != nullptr)
             device->ForwardDeviceChange(static_cast<std::uint32_t>(w), reinterpret_cast<const std::uint8_t*>(l), -1);

@@ -54,10 +54,6 @@ CCalibrationDlg::CCalibrationDlg() : CCalBlockDialog(IDD, "canceled")
     OnNotify(IDC_READ_FILE, mfc::CBN_SELCHANGE, [this] { readCombo.OnSelectionChange(); });
     OnNotify(IDC_WRITE_FILE, mfc::CBN_SELCHANGE, [this] { writeCombo.OnSelectionChange(); });
     OnNotify(IDC_TDES_FILE, mfc::CBN_SELCHANGE, [this] { descriptorCombo.OnSelectionChange(); });
-    OnMessage(fenwold::WM_SENSOR_RECORDS, [this](mfc::WPARAM, mfc::LPARAM) {
-        OnRecords();
-        return 0;
-    });
 }
 
 CCalibrationDlg::~CCalibrationDlg()
@@ -82,18 +78,9 @@ bool CCalibrationDlg::OnInitDialog()
     mfc::CDialog::OnInitDialog();
     // The file fields widen with the window; their buttons keep to its right edge.
     layout.SetPanes({
-        {IDC_READ_FILE, PaneRule::StretchX},
-        {IDC_WRITE_FILE, PaneRule::StretchX},
-        {IDC_TDES_FILE, PaneRule::StretchX},
-        {IDC_PROGRESS, PaneRule::StretchX},
-        {IDC_BROWSE_READ, PaneRule::MoveX},
-        {IDC_READ, PaneRule::MoveX},
-        {IDC_BROWSE_WRITE, PaneRule::MoveX},
-        {IDC_WRITE, PaneRule::MoveX},
-        {IDC_BROWSE_TDES, PaneRule::MoveX},
-        {IDC_READ_TDES, PaneRule::MoveX},
-        {mfc::IDOK, PaneRule::MoveX},
-        {mfc::IDCANCEL, PaneRule::MoveX},
+        {PaneRule::StretchX, {IDC_READ_FILE, IDC_WRITE_FILE, IDC_TDES_FILE, IDC_PROGRESS}},
+        {PaneRule::MoveX, {IDC_BROWSE_READ, IDC_READ, IDC_BROWSE_WRITE, IDC_WRITE, IDC_BROWSE_TDES, IDC_READ_TDES, mfc::IDOK,
+                           mfc::IDCANCEL}},
     });
     layout.BeginLayout();
     readCombo.SetFile(&readFile, this);

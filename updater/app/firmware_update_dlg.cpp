@@ -127,16 +127,11 @@ int CFirmwareUpdateDlg::OnCreate()
 {
     // The messages take what the window grows by; the bar and buttons stay below them.
     layout.SetPanes({
-        {IDC_FILE, PaneRule::StretchX},
-        {IDC_BROWSE, PaneRule::MoveX},
-        {IDC_STATE_MESSAGES, PaneRule::StretchXY},
-        {IDC_PROGRESS, PaneRule::MoveY},
-        {IDC_PROGRESS, PaneRule::StretchX},
-        {IDC_START, PaneRule::MoveY},
-        {IDC_ABORT, PaneRule::MoveY},
-        {IDC_FONT, PaneRule::MoveY},
-        {IDC_COLOR, PaneRule::MoveY},
-        {mfc::IDOK, PaneRule::MoveXY},
+        {PaneRule::StretchX, {IDC_FILE, IDC_PROGRESS}},
+        {PaneRule::MoveX, {IDC_BROWSE}},
+        {PaneRule::StretchXY, {IDC_STATE_MESSAGES}},
+        {PaneRule::MoveY, {IDC_PROGRESS, IDC_START, IDC_ABORT, IDC_FONT, IDC_COLOR}},
+        {PaneRule::MoveXY, {mfc::IDOK}},
     });
     layout.BeginLayout();
     return 0;

@@ -163,10 +163,6 @@ CUpdateSParamDlg::CUpdateSParamDlg() : CCalBlockDialog(IDD, "cancelled")
     OnNotify(IDC_SPARAM_FILE, mfc::CBN_EDITCHANGE, [this] { EnableControls(); });
     OnNotify(IDC_UNCERTAINTY_FILE, mfc::CBN_SELCHANGE, [this] { uncertaintyCombo.OnSelectionChange(); });
     OnCommandId(IDC_KEEP_CURRENT, [this] { EnableControls(); });
-    OnMessage(fenwold::WM_SENSOR_RECORDS, [this](mfc::WPARAM, mfc::LPARAM) {
-        OnRecords();
-        return 0;
-    });
     OnMessage(fenwold::WM_START_UPLOAD, [this](mfc::WPARAM w, mfc::LPARAM) {
         OnUpload(w);
         return 0;
@@ -203,16 +199,8 @@ bool CUpdateSParamDlg::OnInitDialog()
     mfc::CDialog::OnInitDialog();
     // The text fields widen with the window; the buttons keep to its right edge.
     layout.SetPanes({
-        {IDC_SPARAM_FILE, PaneRule::StretchX},
-        {IDC_UNCERTAINTY_FILE, PaneRule::StretchX},
-        {IDC_MNEMONIC, PaneRule::StretchX},
-        {IDC_PROGRESS, PaneRule::StretchX},
-        {IDC_BROWSE_SPARAM, PaneRule::MoveX},
-        {IDC_BROWSE_UNCERTAINTY, PaneRule::MoveX},
-        {IDC_START, PaneRule::MoveX},
-        {IDC_RESTORE, PaneRule::MoveX},
-        {mfc::IDOK, PaneRule::MoveX},
-        {mfc::IDCANCEL, PaneRule::MoveX},
+        {PaneRule::StretchX, {IDC_SPARAM_FILE, IDC_UNCERTAINTY_FILE, IDC_MNEMONIC, IDC_PROGRESS}},
+        {PaneRule::MoveX, {IDC_BROWSE_SPARAM, IDC_BROWSE_UNCERTAINTY, IDC_START, IDC_RESTORE, mfc::IDOK, mfc::IDCANCEL}},
     });
     layout.BeginLayout();
     sParameterCombo.SetFile(&sParameterFile, this);

@@ -1,3 +1,6 @@
+// The parameter file: paths, opening, reading and writing, the settings round trip, browsing,
+// the editor and the file combo.
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -32,6 +32,8 @@ protected:
     // timeout check running every checkMs.
     void StartTransfers(std::uint32_t checkMs);
     void StopTimers();
+    // The records the device queued for the dialog.
+    virtual void OnRecords() = 0;
 
     static void ShowError(const std::string& text);
 

@@ -162,9 +162,15 @@ public:
     CAdvancedOptionsDlg advancedDialog;
 
 private:
+    void BindButtons();
+    void BindMenuCommands();
+    void BindMessages();
     void Close() override;
     void ToggleLoop(std::int32_t mode, std::int32_t buttonId);
     void PrintProtocolLine(const char* prefix, const std::string& line);
+    // In protocol mode, what went out is shown in the output as well.
+    void EchoSent(const std::string& line);
+    void FinishSending();
     void PrintText(const char* text, std::size_t length);
     void PrintHex(const char* text, std::size_t length);
     mfc::LRESULT OnDeviceChange(mfc::WPARAM event, mfc::LPARAM data);

@@ -90,7 +90,7 @@ public:
     std::int32_t keepCurrent = 0;
 
 private:
-    void OnRecords();
+    void OnRecords() override;
     void OnResponse(const fenwold::SensorRecord& record);
     void OnPacing();
     void Fail(const std::string& text);

@@ -37,17 +37,18 @@ public:
     void AddCenterY(std::int32_t id) { engine.AddCenterY(id); }
     void DeleteAllPanes() { engine.DeleteAllPanes(); }
 
-    // A control and how it follows the dialog's size.
-    struct Pane {
-        std::int32_t id;
+    // The controls that follow the dialog's size by one rule.
+    struct PaneGroup {
         PaneRule rule;
+        std::initializer_list<std::int32_t> ids;
     };
-    // The dialog's whole layout, registered afresh in the table's order.
-    void SetPanes(std::initializer_list<Pane> panes)
+    // The dialog's whole layout, registered afresh.
+    void SetPanes(std::initializer_list<PaneGroup> groups)
     {
         engine.DeleteAllPanes();
-        for (const Pane& pane : panes)
-            engine.AddPane(pane.rule, pane.id);
+        for (const PaneGroup& group : groups)
+            for (const std::int32_t id : group.ids)
+                engine.AddPane(group.rule, id);
     }
 
     // In the dialog's WM_CREATE after the panes are registered, and at the end of its
@@ -98,7 +99,7 @@ public:
     void SetParent(mfc::CDialog* dialog) { parentDialog = dialog; }
     void SetBaseSize(std::int32_t width, std::int32_t height) { pane.baseSize = {width, height}; }
     void SetHidden(bool hidden) { pane.hidden = hidden; }
-    // Lays the control out for the dialog's client size by rule; FALSE when there is no such
+    // Lays the control out for the dialog's client size by rule; false when there is no such
     // control or it stays as it is (hidden, or already laid out at that size).
     bool Arrange(PaneRule rule, std::int32_t width, std::int32_t height);
 
