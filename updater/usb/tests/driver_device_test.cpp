@@ -50,7 +50,7 @@ public:
             }
             std::uint32_t returned = 0;
             if (code == usbio::kIoctlGetDriverInfo) {
-                usbio::DriverInfo{b_.apiVersion, 0x0230, 7, 0}.Write(out);
+                usbio::DriverInfo{{}, b_.apiVersion, 0x0230, 7, 0}.Write(out);
                 returned = 12;
             }
             if (bytesReturned)

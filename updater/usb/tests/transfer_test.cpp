@@ -519,7 +519,7 @@ public:
                      std::uint32_t* returned) override
         {
             if (code == usbio::kIoctlGetDriverInfo)
-                usbio::DriverInfo{0x141, 0, 0, 0}.Write(out);
+                usbio::DriverInfo{{}, 0x141, 0, 0, 0}.Write(out);
             if (returned)
                 *returned = 0;
             return 0;
