@@ -1,8 +1,10 @@
 #include "usb/sensor_records.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace fenwold {
 
@@ -291,24 +293,6 @@ void Flags(CStatusQueue& out, const SensorRecord& r)
     out.AddLine(";0x%lx", Word(r, 12));
 }
 
-void RealValue(CStatusQueue& out, const SensorRecord& r)
-{
-    out.AddLine("Val: %g;", Real(r, 4));
-    CommandPiece(out, r);
-}
-
-void MaskValue(CStatusQueue& out, const SensorRecord& r)
-{
-    out.AddLine("Val: 0x%lx;", Word(r, 4));
-    CommandPiece(out, r);
-}
-
-void IntegerValue(CStatusQueue& out, const SensorRecord& r)
-{
-    out.AddLine("Val: %ld;", SignedWord(r, 4));
-    CommandPiece(out, r);
-}
-
 void Result(CStatusQueue& out, const SensorRecord& r)
 {
     ErrorPiece(out, r);
@@ -326,28 +310,53 @@ void TextField(CStatusQueue& out, const SensorRecord& r)
     CommandPiece(out, r);
 }
 
+// How a record shows its words: as reals, as masks or as signed integers.
+enum class Shown { Real, Mask, Integer };
+
+// Labelled words from offset 4 on, one per label, then the command the record answers.
+void LabelledWords(CStatusQueue& out, const SensorRecord& r, Shown shown, std::initializer_list<const char*> labels)
+{
+    std::size_t offset = 4;
+    for (const char* label : labels) {
+        switch (shown) {
+        case Shown::Real: out.AddLine("%s: %g;", label, Real(r, offset)); break;
+        case Shown::Mask: out.AddLine("%s: 0x%lx;", label, Word(r, offset)); break;
+        case Shown::Integer: out.AddLine("%s: %ld;", label, SignedWord(r, offset)); break;
+        }
+        offset += 4;
+    }
+    CommandPiece(out, r);
+}
+
+void RealValue(CStatusQueue& out, const SensorRecord& r)
+{
+    LabelledWords(out, r, Shown::Real, {"Val"});
+}
+
+void MaskValue(CStatusQueue& out, const SensorRecord& r)
+{
+    LabelledWords(out, r, Shown::Mask, {"Val"});
+}
+
+void IntegerValue(CStatusQueue& out, const SensorRecord& r)
+{
+    LabelledWords(out, r, Shown::Integer, {"Val"});
+}
+
+// A setting's default and its limits (a mask's: the two enable masks).
 void RealRange(CStatusQueue& out, const SensorRecord& r)
 {
-    out.AddLine("Def: %g;", Real(r, 4));
-    out.AddLine("Hi : %g;", Real(r, 8));
-    out.AddLine("Low: %g;", Real(r, 12));
-    CommandPiece(out, r);
+    LabelledWords(out, r, Shown::Real, {"Def", "Hi ", "Low"});
 }
 
 void MaskRange(CStatusQueue& out, const SensorRecord& r)
 {
-    out.AddLine("Def: 0x%lx;", Word(r, 4));
-    out.AddLine("En0: 0x%lx;", Word(r, 8));
-    out.AddLine("En1: 0x%lx;", Word(r, 12));
-    CommandPiece(out, r);
+    LabelledWords(out, r, Shown::Mask, {"Def", "En0", "En1"});
 }
 
 void IntegerRange(CStatusQueue& out, const SensorRecord& r)
 {
-    out.AddLine("Def: %ld;", SignedWord(r, 4));
-    out.AddLine("Hi : %ld;", SignedWord(r, 8));
-    out.AddLine("Low: %ld;", SignedWord(r, 12));
-    CommandPiece(out, r);
+    LabelledWords(out, r, Shown::Integer, {"Def", "Hi ", "Low"});
 }
 
 void StateAndError(CStatusQueue& out, const SensorRecord& r)

@@ -1,3 +1,4 @@
+// The USB driver handle: opening, the byte layout of every request record, status texts, and the handle lock.
 #include "usb/driver_device.h"
 #include "usb/transfer.h"
 

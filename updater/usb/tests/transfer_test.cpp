@@ -1,3 +1,4 @@
+// The transfer layer: the buffer pool, the pipes, and the reader and writer threads on a simulated sensor.
 #include "qpx_test/temp_folder.h"
 #include "usb/transfer.h"
 

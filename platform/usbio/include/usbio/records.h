@@ -43,13 +43,13 @@ struct WireRecord {
 };
 
 struct DriverInfo : WireRecord<DriverInfo, 12> {
-    static constexpr std::size_t kSize = 12;
     std::uint16_t apiVersion = 0;     // major in the high byte
     std::uint16_t driverVersion = 0;  // same form
     std::uint32_t driverBuild = 0;
     std::uint32_t flags = 0;
 };
 
+// Which descriptor a get-descriptor request asks for.
 struct DescriptorRequest : WireRecord<DescriptorRequest, 8> {
     std::uint32_t recipient = 0;
     std::uint8_t type = 0;
@@ -57,6 +57,8 @@ struct DescriptorRequest : WireRecord<DescriptorRequest, 8> {
     std::uint16_t language = 0;
 };
 
+// One interface of the configuration, an entry of ConfigurationInfo; its fields as the interface
+// descriptor gives them.
 struct InterfaceInfo {
     static constexpr std::size_t kSize = 8;
     std::uint8_t interfaceNumber = 0;
@@ -67,6 +69,7 @@ struct InterfaceInfo {
     std::uint8_t numberOfPipes = 0;
 };
 
+// One pipe of the configuration, an entry of ConfigurationInfo.
 struct PipeInfo {
     static constexpr std::size_t kSize = 16;
     std::uint32_t pipeType = 0;  // lowest two bits: 1 isochronous, else bulk or interrupt
