@@ -84,7 +84,7 @@ constexpr SimRequestEntry kApplicationRequests[] = {
     {true, br::kDeviceInfo, DeviceInfo},
     {false, br::kStartBootLoader, StartBootLoader},
     {false, br::kReset, SimDebugOut},
-    {false, 8, SimDebugOut},
+    {false, br::kDeviceClear, SimDebugOut},
     {true, br::kDownloadStatus, SimDebugIn},
     {true, br::kPhaseStatus, SimDebugIn},
 };

@@ -3,19 +3,19 @@
 #include <cmath>
 #include <limits>
 
-#include "test_support.h"
+#include "qpx_test/window_fixture.h"
 #include "ui/control.h"
 #include "ui/window.h"
 
 namespace {
 
-using uitest::Log;
-using uitest::UiTest;
+using qpx_test::EventLog;
+using qpx_test::UiTest;
 
 class ControlsTest : public UiTest {
 protected:
     ui::Window form{"Form1"};
-    Log log;
+    EventLog log;
 };
 
 // ---- a value set by the program raises the same event as the user's change ----

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "test_support.h"
+#include "qpx_test/window_fixture.h"
 #include "ui/graph.h"
 
 namespace {
 
-using uitest::Log;
-using uitest::UiTest;
+using qpx_test::EventLog;
+using qpx_test::UiTest;
 using P = ui::GraphPoint;
 using S = ui::GraphSegment;
 
@@ -16,7 +16,7 @@ class GraphTest : public UiTest {
 protected:
     ui::Window form{"ScopeDisp"};
     ui::Graph graph{form, "Display"};
-    Log log;
+    EventLog log;
 };
 
 TEST_F(GraphTest, StepPlotDrawsEachValueFromThePreviousXToItsOwn)

@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "qpx_test/window_fixture.h"
 #include "ui/grid.h"
 
 namespace {
 
-using uitest::Log;
-using uitest::UiTest;
+using qpx_test::EventLog;
+using qpx_test::UiTest;
 
 class GridTest : public UiTest {
 protected:
     ui::Window form{"StatusForm"};
     ui::Grid grid{form, "ResultGrid"};
-    Log log;
+    EventLog log;
 };
 
 TEST_F(GridTest, DefaultsAndGrowingKeepsCellsAndLooks)

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "test_support.h"
+#include "qpx_test/window_fixture.h"
 #include "ui/control.h"
 #include "ui/forms.h"
 #include "ui/loop.h"
@@ -11,15 +11,15 @@
 
 namespace {
 
-using uitest::Log;
-using uitest::UiTest;
+using qpx_test::EventLog;
+using qpx_test::UiTest;
 
 constexpr std::uint32_t kWmData = ui::kWmUser + 1;
 
 class LoopTest : public UiTest {
 protected:
     ui::Window win{"Main"};
-    Log log;
+    EventLog log;
     void SetUp() override
     {
         win.OnMessage = [this](std::uint32_t msg, std::uintptr_t w, std::intptr_t l, std::intptr_t& result) {

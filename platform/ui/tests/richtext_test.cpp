@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "qpx_test/window_fixture.h"
 #include "ui/richtext.h"
 
 namespace {
 
-using uitest::UiTest;
+using qpx_test::UiTest;
 
 constexpr const char* kColorTable =
     "{\\colortbl ;\\red0\\green0\\blue0;\\red255\\green0\\blue0;\\red0\\green255\\blue0;"

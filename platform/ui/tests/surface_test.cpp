@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "test_support.h"
+#include "qpx_test/window_fixture.h"
 #include "ui/control.h"
 #include "ui/dialogs.h"
 #include "ui/paint.h"
@@ -14,8 +14,8 @@
 
 namespace {
 
-using uitest::Log;
-using uitest::UiTest;
+using qpx_test::EventLog;
+using qpx_test::UiTest;
 
 // Records what each peer is told.
 struct Recorder : ui::PeerFactory {
@@ -51,7 +51,7 @@ struct Recorder : ui::PeerFactory {
 class SurfaceTest : public UiTest {
 protected:
     ui::Window win{"Dlg"};
-    Log log;
+    EventLog log;
 };
 
 // ---- text box selection and first visible line ----

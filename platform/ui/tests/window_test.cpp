@@ -3,19 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "qpx_test/window_fixture.h"
 #include "ui/control.h"
 #include "ui/forms.h"
 #include "ui/window.h"
 
 namespace {
 
-using uitest::Log;
-using uitest::UiTest;
+using qpx_test::EventLog;
+using qpx_test::UiTest;
 
 class WindowTest : public UiTest {
 protected:
-    Log log;
+    EventLog log;
     void Trace(ui::Window& w)
     {
         std::string n = w.Name();
@@ -375,7 +375,7 @@ TEST_F(WindowTest, KeyPreviewLetsTheFormSeeAndSwallowKeys)
 {
     ui::Window form("Form");
     ui::TextBox text(form, "Text");
-    Log keys;
+    EventLog keys;
     form.OnKeyDown = [&](int& key, int) {
         keys("form" + std::to_string(key));
         if (key == ui::kKeyF1)

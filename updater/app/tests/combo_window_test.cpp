@@ -5,9 +5,9 @@
 
 #include "mfc/wnd.h"
 #include "updater/user_combo.h"
-#include "window_fixture.h"
+#include "qpx_test/window_fixture.h"
 
-using updatertest::Item;
+using qpx_test::Item;
 using Texts = std::vector<std::string>;
 
 namespace {
@@ -60,7 +60,7 @@ public:
     std::string command = "*IDN?";
 };
 
-class ComboWindowTest : public updatertest::WindowTest {};
+class ComboWindowTest : public qpx_test::WindowTest {};
 
 TEST_F(ComboWindowTest, TypedTextsGoToTheTopOnceAndTheListKeepsTwenty)
 {

@@ -12,11 +12,8 @@
 #include <vector>
 
 #include "mfc/dialogs.h"
-#include "platform/clock.h"
 #include "qpx_test/temp_folder.h"
-#include "ui/dialogs.h"
-#include "ui/loop.h"
-#include "ui/window.h"
+#include "qpx_test/window_fixture.h"
 #include "updater/fenwold_dlg.h"
 #include "usbio/sim.h"
 #include "win/launch.h"
@@ -64,7 +61,7 @@ public:
     int presses = 0;
 };
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public qpx_test::UiTest {
 protected:
     explicit ConsoleTest(std::vector<usbio::SimSensorSpec> sensors = {usbio::SimSensorSpec{}})
         : backend_(sensors)
@@ -93,17 +90,8 @@ protected:
         return std::make_unique<updater::CFenwoldDlg>(commandLine);
     }
 
-    ui::Control& Item(mfc::CDialog& dialog, std::int32_t id)
-    {
-        ui::Control* c = dialog.ItemControl(id);
-        if (c == nullptr)
-            throw std::logic_error("no control " + std::to_string(id));
-        return *c;
-    }
+    ui::Control& Item(mfc::CDialog& dialog, std::int32_t id) { return qpx_test::Item(dialog, id); }
 
-    platform::VirtualClock clock_{1000};
-    platform::ScopedClock scopedClock_{clock_};
-    ui::ScopedHeadlessLoop loop_;
     ui::ScopedDialogs uiDialogs_;
     mfc::ScriptedDialogService dialogs_;
     mfc::ScopedDialogService scopedDialogs_{dialogs_};

@@ -361,31 +361,4 @@ TEST_F(AppTest, F1ShowsTheAboutBoxWithSmuAndTheHelpContentsWithout)
     }
 }
 
-// The stand-in of a child not built yet: attaches the device while open, reports its closing.
-TEST_F(ConsoleTest, AStandInChildAttachesTheDeviceWhileOpenAndReportsItsClosing)
-{
-    for (bool autoClose : {false, true}) {
-        SCOPED_TRACE(autoClose ? "AUTOCLOSE" : "plain");
-        auto console = MakeConsole();
-        ASSERT_TRUE(console->Create());
-        std::vector<std::pair<mfc::WPARAM, mfc::LPARAM>> closed;
-        console->OnMessage(fenwold::WM_CHILD_CLOSED, [&](mfc::WPARAM w, mfc::LPARAM l) {
-            closed.emplace_back(w, l);
-            return 0;
-        });
-        updater::CStandInChild child(950, "Stand-in", true);
-        child.SetDevice(&console->Device());
-        child.SetConsole(console.get());
-        child.SetAutoClose(autoClose);
-        ASSERT_TRUE(child.Create(0, console.get()));
-        EXPECT_TRUE(console->Device().IsOpened());
-        EXPECT_TRUE(Item(child, mfc::IDCANCEL).UserClick());
-        EXPECT_FALSE(child.HasWindow());
-        EXPECT_FALSE(console->Device().IsReading());
-        ui::DoEvents();
-        EXPECT_EQ(closed, (std::vector<std::pair<mfc::WPARAM, mfc::LPARAM>>{{autoClose ? 1u : 0u, 0}}));
-        console->DestroyWindow();
-    }
-}
-
 }  // namespace

@@ -6,7 +6,7 @@
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
 #include "updater/user_resize.h"
-#include "window_fixture.h"
+#include "qpx_test/window_fixture.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ public:
     int timerRuns = 0;
 };
 
-class LayoutWindowTest : public updatertest::WindowTest {};
+class LayoutWindowTest : public qpx_test::WindowTest {};
 
 TEST_F(LayoutWindowTest, FirstStartPostsOneSizeMessageThenEveryRuleFollowsTheDialog)
 {

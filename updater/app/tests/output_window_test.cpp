@@ -12,10 +12,10 @@
 #include "updater/file_combo_window.h"
 #include "updater/output_window.h"
 #include "updater/panel_element.h"
-#include "window_fixture.h"
+#include "qpx_test/window_fixture.h"
 
 namespace fs = std::filesystem;
-using updatertest::Item;
+using qpx_test::Item;
 
 namespace {
 
@@ -57,7 +57,7 @@ std::string Dots(int n, const char* each)
     return out;
 }
 
-class OutputWindowTest : public updatertest::WindowTest {
+class OutputWindowTest : public qpx_test::WindowTest {
 protected:
     void SetUp() override
     {

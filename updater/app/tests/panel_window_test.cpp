@@ -9,9 +9,9 @@
 #include "mfc/wnd.h"
 #include "updater/panel_element.h"
 #include "updater/user_resize.h"
-#include "window_fixture.h"
+#include "qpx_test/window_fixture.h"
 
-using updatertest::Item;
+using qpx_test::Item;
 
 namespace {
 
@@ -87,7 +87,7 @@ public:
     bool attached = false;
 };
 
-class PanelWindowTest : public updatertest::WindowTest {
+class PanelWindowTest : public qpx_test::WindowTest {
 protected:
     void SetUp() override { updater::RegisterPanelBitmaps(); }
     void TearDown() override { mfc::ClearBitmapResources(); }

@@ -15,6 +15,7 @@ inline constexpr std::uint8_t kDownload = 3;         // OUT, index 64 starts, 65
 inline constexpr std::uint8_t kDownloadStatus = 4;   // IN, index 1 download, 2 checksum
 inline constexpr std::uint8_t kPhaseStatus = 5;      // IN, index 1 erase, 2 programming, 3 progress, 4 manifestation
 inline constexpr std::uint8_t kDeviceInfo = 6;       // IN, index 1 masks, 2 to 4 hardware texts, 5 name
+inline constexpr std::uint8_t kDeviceClear = 8;      // OUT, value 0 index 0
 
 // The index of kStartBootLoader and of kReset when it starts the application (with this value).
 inline constexpr std::uint16_t kStartIndex = 1;

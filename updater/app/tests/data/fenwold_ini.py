@@ -94,12 +94,34 @@ def sparameter_dialog() -> bytes:
     return struct.pack("<iff", 0, 0.0, 0.0) + file_combo() + file_combo() + layout() + binary_view()
 
 
+def debug_window() -> bytes:
+    """The log panel (white back, text 0x808000, 8 points), then the layout."""
+    return panel(8, back=0xFFFFFF, text=0x808000) + layout()
+
+
+def power_viewer() -> bytes:
+    """The reading (frequency 50 MHz, aperture 0.02 s, offset 0 dB as doubles; unit mode W;
+    reference 1.0 and last value 0.0 as doubles; resolution index 4), the simulation (active,
+    jitter and open-on-startup off; the jitter, value-1 and value-2 texts; interval 200 ms; in
+    dBm off; its layout), the ten display colours (result back and text, unit back and text,
+    edits back and text, buttons back and text, status back and text), the refresh period
+    (200 ms), then the error queue's and the status window's layout and panel (10 points)."""
+    data = struct.pack("<dddIddI", 50e6, 0.02, 0.0, 0, 1.0, 0.0, 4)
+    data += struct.pack("<III", 0, 0, 0) + archive_text(b"0.1") + archive_text(b"2.0") + archive_text(b"3.0")
+    data += struct.pack("<II", 200, 0) + layout()
+    data += struct.pack("<10I", 0x000000, 0x00FF00, 0x000000, 0x00FF00, 0xFFFFFF, 0x000000,
+                        0xC0C0C0, 0x000000, 0x000000, 0x00FFFF)
+    data += struct.pack("<I", 200)
+    data += layout() + panel(10) + layout() + panel(10)
+    return data
+
+
 def settings(help_file: bytes = b"Fenwold.hlp") -> bytes:
     data = struct.pack("<I", 92) + archive_text(help_file)
     data += terminal()  # terminal
     data += calibration_dialog()
-    data += b""  # power viewer
-    data += b""  # USB debug window
+    data += power_viewer()
+    data += debug_window()
     data += firmware_update()  # firmware update dialog
     data += sparameter_dialog()
     return data

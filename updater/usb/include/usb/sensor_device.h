@@ -164,6 +164,7 @@ public:
     void ReadResponse() override {}
     void Unused24() override {}
     void SetOwnerWindow(WindowHandle window) override { ownerWindow_.store(window); }
+    WindowHandle GetOwnerWindow() const { return ownerWindow_.load(); }
     void SetHexMode(bool on) override { hexMode_ = on; }
     void StartRecThread() override;
     void Unused28() override {}
