@@ -3,6 +3,9 @@
 // opens and configures the chosen one, runs the transfer threads, sends text commands and vendor
 // requests, queues the records the sensor sends, and reports log lines, errors and arrivals to
 // whichever dialog is attached at the time (through a callback or through posted messages).
+// Each job keeps its state and its code apart: the log (device_log), the scan (sensor_device_scan),
+// opening and pipes (sensor_pipes), vendor requests, the threads (transfer_threads), commands and
+// records (command_channel, record_queue), device changes and the debug dumps (descriptor_dump).
 
 #include "ui/types.h"
 #include "usb/device_log.h"
@@ -233,7 +236,10 @@ public:
     const std::string& GetProduct() const { return sensors_.Product(); }
     const std::string& GetSerialNumber() const { return sensors_.SerialNumber(); }
     bool HasDeviceStrings() const { return sensors_.HasTexts(); }
-    const std::array<std::uint8_t, 18>& GetDeviceDescriptor() const { return deviceDescriptor_; }
+    const std::array<std::uint8_t, usbio::descriptor::kDevice.length>& GetDeviceDescriptor() const
+    {
+        return deviceDescriptor_;
+    }
 
     // ---- transfers ----
     bool StartFileWriteThread(const std::string& path, std::uint32_t skip);
@@ -323,7 +329,7 @@ private:
     // The last scan: interface thread only.
     SensorList sensors_;
     std::unique_ptr<DeviceInfoList> deviceInfoSet_;
-    std::array<std::uint8_t, 18> deviceDescriptor_{};
+    std::array<std::uint8_t, usbio::descriptor::kDevice.length> deviceDescriptor_{};
     std::int32_t lastDeviceNumber_ = -1;
     std::int32_t deviceNumber_ = -1;
     bool selecting_ = false;
@@ -335,12 +341,12 @@ private:
     std::atomic<bool> opened_{false};
     bool configured_ = false;
     bool resetDone_ = false;
-    std::atomic<std::int32_t> runMode_{0};
+    std::atomic<std::int32_t> runMode_{kRunModeUnknown};
     usbio::DriverInfo driverInfo_;
     usbio::ConfigurationInfo configInfo_;
     usbio::PipeInfo inPipeInfo_;
     usbio::SetConfigurationRecord setConfig_;
-    std::array<std::uint8_t, 9> configDescriptor_{};
+    std::array<std::uint8_t, usbio::descriptor::kConfiguration.length> configDescriptor_{};
     std::array<InterfaceSetting, 4> interfaces_{};
     bool hasInPipe_ = false;
     bool hasOutPipe_ = false;
