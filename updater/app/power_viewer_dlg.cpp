@@ -1,5 +1,6 @@
 #include "updater/power_viewer_dlg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -183,7 +184,7 @@ void CPowerViewerDlg::Serialize(mfc::CArchive& ar)
         ar >> period;
         ar.Commit([this, read, period] {
             colours = read;
-            refreshPeriod = period;
+            refreshPeriod = std::clamp(period, CRefreshRateDlg::kMinimumMs, CRefreshRateDlg::kMaximumMs);
         });
     }
     errorQueueWindow.Serialize(ar);

@@ -2,11 +2,13 @@
 // send Ctrl keys to the window titled "StatusBar".
 #include "updater/power_viewer_dlg.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "mfc/format.h"
 #include "ui/types.h"
 #include "ui/window.h"
+#include "updater/refresh_rate_dlg.h"
 
 namespace updater {
 
@@ -91,7 +93,9 @@ mfc::LRESULT CPowerViewerDlg::OnRemoteSet(mfc::WPARAM wParam, mfc::LPARAM lParam
         break;
     }
     case 1:
-        refreshPeriod = static_cast<std::uint32_t>(wParam);
+        // The dialog's range: a period of 0 would keep the window busy.
+        refreshPeriod = static_cast<std::uint32_t>(
+            std::clamp<mfc::WPARAM>(wParam, CRefreshRateDlg::kMinimumMs, CRefreshRateDlg::kMaximumMs));
         SetTimer(kRefreshTimer, refreshPeriod);
         break;
     case 2:

@@ -451,6 +451,11 @@ TEST_F(PowerViewerTest, RemoteControlSetsValuesAndReachesTheStatusBarWindow)
     EXPECT_NE(std::find(sent.begin(), sent.end(), "sens:freq 1.000000e+09"), sent.end());
     viewer.SendMessage(CPowerViewerDlg::WM_REMOTE_SET, 1000, 1);
     EXPECT_EQ(viewer.RefreshPeriod(), 1000u);
+    // Outside the refresh-rate dialog's range: its nearest limit.
+    viewer.SendMessage(CPowerViewerDlg::WM_REMOTE_SET, 0, 1);
+    EXPECT_EQ(viewer.RefreshPeriod(), 40u);
+    viewer.SendMessage(CPowerViewerDlg::WM_REMOTE_SET, 99999, 1);
+    EXPECT_EQ(viewer.RefreshPeriod(), 5000u);
     viewer.SendMessage(CPowerViewerDlg::WM_REMOTE_SET, 3, 2);
     EXPECT_EQ(viewer.Value().resolution, 1u);
     EXPECT_EQ(viewer.GetMenu()->GetCheck(CPowerViewerDlg::ID_RESOLUTION_1), 1);
