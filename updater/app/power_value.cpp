@@ -8,7 +8,7 @@ namespace updater {
 
 namespace {
 
-const char* PrefixOf(std::int32_t exponent)
+std::string PrefixOf(std::int32_t exponent)
 {
     switch (exponent) {
     case -12: return "p";
@@ -19,6 +19,16 @@ const char* PrefixOf(std::int32_t exponent)
     case 6: return "M";
     case 9: return "G";
     default: return "";
+    }
+}
+
+std::string UnitOf(std::uint32_t mode)
+{
+    switch (mode) {
+    case CPowerValue::kDbm: return "dBm";
+    case CPowerValue::kDbRelative: return "dB";
+    case CPowerValue::kPercent: return "%";
+    default: return "W";
     }
 }
 
@@ -102,12 +112,7 @@ CPowerValue::Shown CPowerValue::Show()
     Shown shown;
     shown.sign = positive ? ' ' : '-';
     const double magnitude = std::fabs(converted);
-    switch (unitMode) {
-    case kDbm: shown.unit = "dBm"; break;
-    case kDbRelative: shown.unit = "dB"; break;
-    case kPercent: shown.unit = "%"; break;
-    default: shown.unit = "W"; break;
-    }
+    shown.unit = UnitOf(unitMode);
     if (unitMode == kWatt || unitMode > kPercent) {
         shown.number = ShowWatts(magnitude);
         shown.prefix = PrefixOf(exponent);
