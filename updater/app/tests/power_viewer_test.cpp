@@ -86,12 +86,10 @@ protected:
         LearnReads();
         return Viewer();
     }
-    // The reads the reader keeps waiting once it is idle.
+    // The reader keeps every buffer of its pool waiting for the sensor while it is idle.
     void LearnReads()
     {
-        EXPECT_TRUE(qpx_test::Eventually([&] { return Sensor()->PendingReads() > 0; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        idleReads_ = Sensor()->PendingReads();
+        EXPECT_TRUE(qpx_test::Eventually([&] { return Sensor()->PendingReads() >= idleReads_; }));
     }
     CPowerViewerDlg& Viewer() { return *console_->PowerViewer(); }
     fenwold::CUsbSensorDevice& Device() { return console_->Device(); }
@@ -150,7 +148,7 @@ protected:
     void Menu(std::uint32_t id) { Viewer().SendMessage(mfc::WM_COMMAND, id); }
 
     std::unique_ptr<CFenwoldDlg> console_;
-    std::size_t idleReads_ = 1;
+    const std::size_t idleReads_ = fenwold::CUsbSensorDevice::kPoolBuffers;
 };
 
 TEST_F(PowerViewerTest, StartsAfterTwoSecondsWithAbortResetSetupAndTrigger)
