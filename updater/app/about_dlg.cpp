@@ -7,16 +7,12 @@ namespace updater {
 
 CAboutDlg::CAboutDlg(mfc::CWnd* parent) : mfc::CDialog(IDD, parent)
 {
-    mfc::DialogTemplate& t = Template();
-    t.caption = "About Fenwold";
-    t.clientWidth = 330;
-    t.clientHeight = 132;
-    t.items = {
+    Template() = {.caption = "About Fenwold", .clientWidth = 330, .clientHeight = 132, .items = {
         {mfc::DialogItem::Static, IDC_DATE, "", {120, 16, 316, 34}},
         {mfc::DialogItem::Static, IDC_VERSION, "", {120, 40, 316, 58}},
         {mfc::DialogItem::Animate, IDC_ANIMATION, "", {16, 16, 104, 104}},
         {mfc::DialogItem::Button, mfc::IDOK, "OK", {240, 96, 316, 120}},
-    };
+    }};
 }
 
 bool CAboutDlg::OnInitDialog()

@@ -1,33 +1,23 @@
 #include "updater/calibration_dlg.h"
 
 #include "mfc/dialogs.h"
+#include "updater/archive_values.h"
 #include "usb/sensor_device.h"
 
 namespace updater {
 
 namespace {
 
-enum : mfc::UINT { kTimeoutTimer = 0, kUploadTimer = 1 };
 constexpr std::uint32_t kTimeoutCheckMs = 500;
 constexpr const char* kCalibrationFilter =
     "Binary Files (*.bin)|*.bin|Calibration Files (*.cal)|*.cal|TXT Files (*.txt)|*.txt|DAT Files (*.dat)|*.dat";
 
-void ShowError(const std::string& text) { mfc::MessageBox(text, "Error", mfc::MB_OK | mfc::MB_ICONERROR); }
-
 }  // namespace
 
-CCalibrationDlg::CCalibrationDlg()
-    : mfc::CDialog(IDD),
-      uploader(device, stopwatch,
-               {[this](std::uint32_t ms) { SetTimer(kUploadTimer, ms); }, [this] { KillTimer(kUploadTimer); },
-                [this](int pos) { progress.SetPos(pos); }, [](const std::string& text) { ShowError(text); }})
+CCalibrationDlg::CCalibrationDlg() : CCalBlockDialog(IDD, "canceled")
 {
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Calibration";
-    t.clientWidth = 440;
-    t.clientHeight = 262;
     const std::uint32_t visible = mfc::WS_VISIBLE;
-    t.items = {
+    Template() = {.caption = "Calibration", .clientWidth = 440, .clientHeight = 262, .items = {
         {mfc::DialogItem::GroupBox, -1, "Calibration Data File", {8, 6, 432, 118}},
         {mfc::DialogItem::Static, -1, "Read sensor data into:", {18, 24, 300, 40}},
         {mfc::DialogItem::Combo, IDC_READ_FILE, "", {18, 42, 262, 66}, visible | mfc::CBS_DROPDOWN},
@@ -44,7 +34,7 @@ CCalibrationDlg::CCalibrationDlg()
         {mfc::DialogItem::Progress, IDC_PROGRESS, "", {8, 192, 432, 208}},
         {mfc::DialogItem::Button, mfc::IDOK, "OK", {270, 224, 346, 250}},
         {mfc::DialogItem::Button, mfc::IDCANCEL, "Cancel", {356, 224, 432, 250}},
-    };
+    }};
 
     OnCommandId(IDC_BROWSE_READ, [this] {
         UpdateData(true);
@@ -64,16 +54,6 @@ CCalibrationDlg::CCalibrationDlg()
     OnNotify(IDC_READ_FILE, mfc::CBN_SELCHANGE, [this] { readCombo.OnSelectionChange(); });
     OnNotify(IDC_WRITE_FILE, mfc::CBN_SELCHANGE, [this] { writeCombo.OnSelectionChange(); });
     OnNotify(IDC_TDES_FILE, mfc::CBN_SELCHANGE, [this] { descriptorCombo.OnSelectionChange(); });
-    OnMessage(fenwold::WM_SENSOR_RECORDS, [this](mfc::WPARAM, mfc::LPARAM) {
-        OnRecords();
-        return 0;
-    });
-    OnMessage(fenwold::WM_DEVICECHANGE, [this](mfc::WPARAM w, mfc::LPARAM l) {
-        if (device != nullptr)
-            device->ForwardDeviceChange(static_cast<std::uint32_t>(w), reinterpret_cast<const std::uint8_t*>(l), -1);
-        return 1;
-    });
-    layout.SetParentWnd(this);
 }
 
 CCalibrationDlg::~CCalibrationDlg()
@@ -96,23 +76,17 @@ void CCalibrationDlg::DoDataExchange(mfc::CDataExchange* dx)
 bool CCalibrationDlg::OnInitDialog()
 {
     mfc::CDialog::OnInitDialog();
-    layout.DeleteAllPanes();
-    for (std::int32_t id : {IDC_READ_FILE, IDC_WRITE_FILE, IDC_TDES_FILE, IDC_PROGRESS})
-        layout.AddStretchX(id);
-    for (std::int32_t id : std::initializer_list<std::int32_t>{IDC_BROWSE_READ, IDC_READ, IDC_BROWSE_WRITE, IDC_WRITE,
-                                                              IDC_BROWSE_TDES, IDC_READ_TDES, mfc::IDOK, mfc::IDCANCEL})
-        layout.AddMoveX(id);
+    // The file fields widen with the window; their buttons keep to its right edge.
+    layout.SetPanes({
+        {PaneRule::StretchX, {IDC_READ_FILE, IDC_WRITE_FILE, IDC_TDES_FILE, IDC_PROGRESS}},
+        {PaneRule::MoveX, {IDC_BROWSE_READ, IDC_READ, IDC_BROWSE_WRITE, IDC_WRITE, IDC_BROWSE_TDES, IDC_READ_TDES, mfc::IDOK,
+                           mfc::IDCANCEL}},
+    });
     layout.BeginLayout();
     readCombo.SetFile(&readFile, this);
     writeCombo.SetFile(&writeFile, this);
     descriptorCombo.SetFile(&descriptorFile, this);
-    progress.SetRange32(0, 100);
-    if (device != nullptr) {
-        device->Connect(GetSafeHwnd(), true);
-        connected = true;
-    }
-    SetTimer(kTimeoutTimer, kTimeoutCheckMs);
-    stopwatch.Stop();
+    StartTransfers(kTimeoutCheckMs);
     UpdateData(false);
     EnableControls();
     layout.EndLayout();
@@ -269,11 +243,6 @@ void CCalibrationDlg::OnTimer(mfc::UINT id)
     }
 }
 
-void CCalibrationDlg::OnSize(mfc::UINT type, std::int32_t width, std::int32_t height)
-{
-    layout.OnSize(type, width, height);
-}
-
 void CCalibrationDlg::Close()
 {
     DestroyWindow();
@@ -284,28 +253,14 @@ void CCalibrationDlg::Close()
 
 void CCalibrationDlg::OnDestroy()
 {
-    KillTimer(kTimeoutTimer);
-    KillTimer(kUploadTimer);
+    StopTimers();
     EndTransfer();
-    if (connected && device != nullptr)
-        device->Disconnect(true);
-    connected = false;
+    DisconnectDevice(true);
 }
 
 void CCalibrationDlg::Serialize(mfc::CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        for (std::uint32_t word : masks)
-            ar << word;
-    } else {
-        std::uint32_t words[4] = {};
-        for (std::uint32_t& word : words)
-            ar >> word;
-        ar.Commit([this, words] {
-            for (int i = 0; i < 4; ++i)
-                masks[i] = words[i];
-        });
-    }
+    SerializeValues(ar, masks[0], masks[1], masks[2], masks[3]);
     readCombo.Serialize(ar);
     writeCombo.Serialize(ar);
     layout.Serialize(ar);

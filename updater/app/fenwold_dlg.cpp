@@ -20,18 +20,14 @@ std::int32_t Width(const mfc::RECT& r) { return r.right - r.left; }
 
 CFenwoldDlg::CFenwoldDlg(const std::string& commandLine) : mfc::CDialog(IDD)
 {
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Fenwold";
-    t.clientWidth = 360;
-    t.clientHeight = 150;
-    t.items = {
+    Template() = {.caption = "Fenwold", .clientWidth = 360, .clientHeight = 150, .items = {
         {mfc::DialogItem::Button, IDC_POWER_VIEWER, "&Power Viewer", {16, 16, 176, 48}},
         {mfc::DialogItem::Button, IDC_TERMINAL, "&Terminal", {184, 16, 344, 48}},
         {mfc::DialogItem::Button, IDC_FIRMWARE_UPDATE, "&Firmware Update", {16, 56, 176, 88}},
         {mfc::DialogItem::Button, IDC_UPDATE_SPARAMETERS, "&Update S-Parameters", {184, 56, 344, 88}},
         {mfc::DialogItem::Button, mfc::IDOK, "&OK", {184, 110, 260, 136}},
         {mfc::DialogItem::Button, mfc::IDCANCEL, "Cancel", {268, 110, 344, 136}},
-    };
+    }};
     GetMenu()->AppendItem(ID_FILE_SAVE_SETTINGS, "&Save Settings", "&File");
     GetMenu()->AppendItem(ID_HELP_CONTENTS, "&Contents", "&Help");
     GetMenu()->AppendItem(ID_APP_ABOUT, "&About", "&Help");

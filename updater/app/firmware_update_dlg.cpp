@@ -48,14 +48,10 @@ std::string NameOnly(const std::string& path)
 
 }  // namespace
 
-CFirmwareUpdateDlg::CFirmwareUpdateDlg() : mfc::CDialog(IDD)
+CFirmwareUpdateDlg::CFirmwareUpdateDlg() : CChildWindow(IDD)
 {
     using mfc::DialogItem;
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Firmware Update";
-    t.clientWidth = 480;
-    t.clientHeight = 330;
-    t.items = {
+    Template() = {.caption = "Firmware Update", .clientWidth = 480, .clientHeight = 330, .items = {
         {DialogItem::Combo, IDC_FILE, "", {12, 12, 380, 36}, mfc::WS_VISIBLE},
         {DialogItem::Button, IDC_BROWSE, "&Browse", {388, 12, 468, 36}},
         {DialogItem::Edit, IDC_STATE_MESSAGES, "", {12, 46, 468, 238},
@@ -66,7 +62,7 @@ CFirmwareUpdateDlg::CFirmwareUpdateDlg() : mfc::CDialog(IDD)
         {DialogItem::Button, IDC_FONT, "Font", {200, 292, 250, 318}},
         {DialogItem::Button, IDC_COLOR, "Color", {256, 292, 306, 318}},
         {DialogItem::Button, mfc::IDOK, "&Exit", {388, 292, 468, 318}},
-    };
+    }};
     GetMenu()->AppendItem(ID_HELP_CONTENTS, "&Contents", "&Help");
     GetMenu()->AppendItem(ID_APP_ABOUT, "&About", "&Help");
     // The Help menu has no handler here: its items do nothing.
@@ -108,7 +104,6 @@ CFirmwareUpdateDlg::CFirmwareUpdateDlg() : mfc::CDialog(IDD)
     statePanel->InitPanel(&stateMessages, this);
     statePanel->SetFontSize(10);
     output.SetEditControl(&editOutput);
-    layout.SetParentWnd(this);
     // The last file of the stored history becomes the file name.
     fileCombo.Content().combo.BindText(&fileName);
 }
@@ -130,17 +125,14 @@ void CFirmwareUpdateDlg::Serialize(mfc::CArchive& ar)
 
 int CFirmwareUpdateDlg::OnCreate()
 {
-    layout.DeleteAllPanes();
-    layout.AddStretchX(IDC_FILE);
-    layout.AddMoveX(IDC_BROWSE);
-    layout.AddStretchXY(IDC_STATE_MESSAGES);
-    layout.AddMoveY(IDC_PROGRESS);
-    layout.AddStretchX(IDC_PROGRESS);
-    layout.AddMoveY(IDC_START);
-    layout.AddMoveY(IDC_ABORT);
-    layout.AddMoveY(IDC_FONT);
-    layout.AddMoveY(IDC_COLOR);
-    layout.AddMoveXY(mfc::IDOK);
+    // The messages take what the window grows by; the bar and buttons stay below them.
+    layout.SetPanes({
+        {PaneRule::StretchX, {IDC_FILE, IDC_PROGRESS}},
+        {PaneRule::MoveX, {IDC_BROWSE}},
+        {PaneRule::StretchXY, {IDC_STATE_MESSAGES}},
+        {PaneRule::MoveY, {IDC_PROGRESS, IDC_START, IDC_ABORT, IDC_FONT, IDC_COLOR}},
+        {PaneRule::MoveXY, {mfc::IDOK}},
+    });
     layout.BeginLayout();
     return 0;
 }
@@ -158,10 +150,7 @@ bool CFirmwareUpdateDlg::OnInitDialog()
     mfc::CDialog::OnInitDialog();
     handle.store(GetSafeHwnd());
     progressBar.SetRange32(0, 100);
-    if (device != nullptr) {
-        device->Connect(GetSafeHwnd(), true);
-        connected = true;
-    }
+    ConnectDevice(device);
     CheckSingleSensor(true);
     if (device != nullptr)
         device->SetTransferCallback(this);
@@ -194,14 +183,7 @@ void CFirmwareUpdateDlg::OnDestroy()
     KillTimer(kTickTimer);
     KillTimer(kWaitTimer);
     handle.store(0);
-    if (connected && device != nullptr)
-        device->Disconnect(true);
-    connected = false;
-}
-
-void CFirmwareUpdateDlg::OnSize(mfc::UINT type, std::int32_t width, std::int32_t height)
-{
-    layout.OnSize(type, width, height);
+    DisconnectDevice(true);
 }
 
 void CFirmwareUpdateDlg::OnMove(std::int32_t, std::int32_t)

@@ -20,11 +20,7 @@ COutputWindowDlg::COutputWindowDlg(BinaryView* shown, mfc::CWnd* parent)
     : CDialog(kTemplateId, parent), view(shown != nullptr ? shown : &ownView)
 {
     using mfc::DialogItem;
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Binary view";
-    t.clientWidth = 520;
-    t.clientHeight = 260;
-    t.items = {
+    Template() = {.caption = "Binary view", .clientWidth = 520, .clientHeight = 260, .items = {
         {DialogItem::Edit, kDump, "", {7, 7, 513, 220},
          mfc::WS_VISIBLE | mfc::ES_MULTILINE | mfc::ES_READONLY | mfc::WS_VSCROLL | mfc::WS_HSCROLL},
         {DialogItem::Button, mfc::IDOK, "&OK", {7, 230, 67, 252}, mfc::WS_VISIBLE},
@@ -33,7 +29,7 @@ COutputWindowDlg::COutputWindowDlg(BinaryView* shown, mfc::CWnd* parent)
         {DialogItem::Button, kLineLength, "&Linelength:", {300, 230, 380, 252}, mfc::WS_VISIBLE},
         {DialogItem::Edit, kLineLengthEdit, "", {385, 231, 435, 251}, mfc::WS_VISIBLE},
         {DialogItem::Button, mfc::IDCANCEL, "&Cancel", {453, 230, 513, 252}, mfc::WS_VISIBLE},
-    };
+    }};
     layout.SetParentWnd(this);
     layout.UseState(&view->layout);
     // Binds the panel's window; the look itself is the view's, kept and stored there.

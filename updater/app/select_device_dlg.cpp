@@ -8,15 +8,11 @@ namespace updater {
 
 CSelectDeviceDlg::CSelectDeviceDlg(mfc::CWnd* parent) : mfc::CDialog(IDD, parent)
 {
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Select USB device";
-    t.clientWidth = 360;
-    t.clientHeight = 200;
-    t.items = {
+    Template() = {.caption = "Select USB device", .clientWidth = 360, .clientHeight = 200, .items = {
         {mfc::DialogItem::Static, kPromptId, "Select a device and click OK", {12, 10, 348, 28}},
         {mfc::DialogItem::ListBox, kListId, "", {12, 32, 348, 150}, mfc::WS_VISIBLE | mfc::WS_VSCROLL},
         {mfc::DialogItem::Button, mfc::IDOK, "&Ok", {264, 162, 348, 188}},
-    };
+    }};
     OnMessage(fenwold::WM_DEVICECHANGE, [this](mfc::WPARAM event, mfc::LPARAM data) { return OnDeviceChange(event, data); });
 }
 

@@ -27,17 +27,37 @@ long PrintableSum(const std::string& text)
     return sum;
 }
 
+// The menu bar, in the order its items appear.
+struct MenuEntry {
+    std::uint32_t id;
+    const char* text;
+    const char* menu;
+};
+constexpr MenuEntry kMenuBar[] = {
+    {CTerminalDlg::ID_VIEW_POSTFILTER, "&Post Filter ...", "&View"},
+    {CTerminalDlg::ID_VIEW_RESPONSE_TIME, "Response &Time ...", "&View"},
+    {CTerminalDlg::ID_VIEW_LOOP, "&Loop ...", "&View"},
+    {CTerminalDlg::ID_PROTOCOL_MODE, "&Protocol Mode", "&Options"},
+    {CTerminalDlg::ID_HEX_MODE, "&Hex Mode", "&Options"},
+    {CTerminalDlg::ID_AUTO_DELETE, "Auto &Delete", "&Options"},
+    {CTerminalDlg::ID_AUTO_SCROLL, "Auto &Scroll", "&Options"},
+    {CTerminalDlg::ID_LF_AT_EOT, "&LF at EOT", "&Options"},
+    {CTerminalDlg::ID_DELETE_ON_START, "D&elete on Start", "&Options"},
+    {CTerminalDlg::ID_SEND_AS_HEX, "Send as He&x", "&Options"},
+    {CTerminalDlg::ID_ADVANCED, "&Advanced...", "&Options"},
+    {CTerminalDlg::ID_HELP_CONTENTS, "&Contents", "&Help"},
+    {CTerminalDlg::ID_APP_ABOUT, "&About", "&Help"},
+};
+
 }  // namespace
 
-CTerminalDlg::CTerminalDlg() : mfc::CDialog(IDD)
+CTerminalDlg::CTerminalDlg() : CChildWindow(IDD)
 {
     using mfc::DialogItem;
-    mfc::DialogTemplate& t = Template();
-    t.clientWidth = 560;
-    t.clientHeight = 500;
     constexpr std::uint32_t kMultiLine = mfc::WS_VISIBLE | mfc::ES_MULTILINE | mfc::WS_VSCROLL;
     constexpr std::uint32_t kOwnerDrawn = mfc::WS_VISIBLE | mfc::BS_OWNERDRAW;
-    t.items = {
+    // No caption: the window is named after the device's interface when it opens.
+    Template() = {.caption = {}, .clientWidth = 560, .clientHeight = 500, .items = {
         {DialogItem::GroupBox, IDC_INPUT_GROUP, "Input", {8, 4, 552, 130}},
         {DialogItem::Edit, IDC_INPUT, "", {16, 22, 544, 94}, kMultiLine},
         {DialogItem::Button, IDC_SEND, "&Send", {16, 100, 86, 124}},
@@ -61,23 +81,28 @@ CTerminalDlg::CTerminalDlg() : mfc::CDialog(IDD)
         {DialogItem::Button, IDC_OUT_FONT, "IN_FONT", {376, 460, 396, 480}, kOwnerDrawn},
         {DialogItem::Button, IDC_OUT_BACKCOLOR, "OUT_BCKCOL", {400, 460, 420, 480}, kOwnerDrawn},
         {DialogItem::Edit, IDC_POSITION, "", {428, 460, 544, 480}, mfc::WS_VISIBLE | mfc::ES_READONLY},
-    };
+    }};
+    for (const MenuEntry& entry : kMenuBar)
+        GetMenu()->AppendItem(entry.id, entry.text, entry.menu);
+    BindButtons();
+    BindMenuCommands();
+    BindMessages();
 
-    mfc::CMenu& menu = *GetMenu();
-    menu.AppendItem(ID_VIEW_POSTFILTER, "&Post Filter ...", "&View");
-    menu.AppendItem(ID_VIEW_RESPONSE_TIME, "Response &Time ...", "&View");
-    menu.AppendItem(ID_VIEW_LOOP, "&Loop ...", "&View");
-    menu.AppendItem(ID_PROTOCOL_MODE, "&Protocol Mode", "&Options");
-    menu.AppendItem(ID_HEX_MODE, "&Hex Mode", "&Options");
-    menu.AppendItem(ID_AUTO_DELETE, "Auto &Delete", "&Options");
-    menu.AppendItem(ID_AUTO_SCROLL, "Auto &Scroll", "&Options");
-    menu.AppendItem(ID_LF_AT_EOT, "&LF at EOT", "&Options");
-    menu.AppendItem(ID_DELETE_ON_START, "D&elete on Start", "&Options");
-    menu.AppendItem(ID_SEND_AS_HEX, "Send as He&x", "&Options");
-    menu.AppendItem(ID_ADVANCED, "&Advanced...", "&Options");
-    menu.AppendItem(ID_HELP_CONTENTS, "&Contents", "&Help");
-    menu.AppendItem(ID_APP_ABOUT, "&About", "&Help");
+    SetIcon(kIcon, true);
+    SetIcon(kIcon, false);
+    inputPanel = std::make_unique<CPanelElement>();
+    inputPanel->InitPanel(&inputEdit, this);
+    outputPanel = std::make_unique<CPanelElement>();
+    outputPanel->InitPanel(&outputEdit, this);
+    outputPanel->SetBackColor(0xFFF4DF);
+    outputPanel->SetTextColor(0xFF0000);
+    outputPanel->SetFontSize(10);
+    output.SetText("initialized\r\n");
+    fileCombo.Content().combo.BindText(&comboText);
+}
 
+void CTerminalDlg::BindButtons()
+{
     OnCommandId(IDC_SEND, [this] { SendInput(); });
     OnCommandId(IDC_LOOP, [this] { ToggleLoop(kInputLoop, IDC_LOOP); });
     OnCommandId(IDC_FILE_LOOP, [this] { ToggleLoop(kFileLoop, IDC_FILE_LOOP); });
@@ -131,7 +156,10 @@ CTerminalDlg::CTerminalDlg() : mfc::CDialog(IDD)
     OnCommandId(IDC_OUT_FONT, [this] { outputPanel->ChooseFont(); });
     OnCommandId(IDC_IN_BACKCOLOR, [this] { inputPanel->ChooseBackColor(); });
     OnCommandId(IDC_OUT_BACKCOLOR, [this] { outputPanel->ChooseBackColor(); });
+}
 
+void CTerminalDlg::BindMenuCommands()
+{
     const std::pair<std::uint32_t, std::int32_t*> toggles[] = {
         {ID_AUTO_DELETE, &autoDelete}, {ID_DELETE_ON_START, &deleteOnStart}, {ID_LF_AT_EOT, &lfAtEot},
         {ID_PROTOCOL_MODE, &protocolMode}, {ID_SEND_AS_HEX, &sendAsHex},
@@ -159,7 +187,10 @@ CTerminalDlg::CTerminalDlg() : mfc::CDialog(IDD)
     for (const std::uint32_t id : {ID_CHECKSUM_INPUT, ID_CHECKSUM_OUTPUT, ID_CHECKSUM_HEX_INPUT})
         OnCommandId(id, [this, id] { Checksum(id); });
     OnCommandId(ID_ADVANCED, [this] { RunAdvancedOptions(); });
+}
 
+void CTerminalDlg::BindMessages()
+{
     OnMessage(fenwold::WM_DEVICECHANGE, [this](mfc::WPARAM event, mfc::LPARAM data) { return OnDeviceChange(event, data); });
     OnMessage(fenwold::WM_SENSOR_RECORDS, [this](mfc::WPARAM records, mfc::LPARAM count) {
         std::string text;
@@ -179,18 +210,6 @@ CTerminalDlg::CTerminalDlg() : mfc::CDialog(IDD)
         OnLoopStep();
         return mfc::LRESULT{0};
     });
-
-    SetIcon(kIcon, true);
-    SetIcon(kIcon, false);
-    inputPanel = std::make_unique<CPanelElement>();
-    inputPanel->InitPanel(&inputEdit, this);
-    outputPanel = std::make_unique<CPanelElement>();
-    outputPanel->InitPanel(&outputEdit, this);
-    outputPanel->SetBackColor(0xFFF4DF);
-    outputPanel->SetTextColor(0xFF0000);
-    outputPanel->SetFontSize(10);
-    output.SetText("initialized\r\n");
-    fileCombo.Content().combo.BindText(&comboText);
 }
 
 CTerminalDlg::~CTerminalDlg()
@@ -237,18 +256,15 @@ void CTerminalDlg::Serialize(mfc::CArchive& ar)
 
 int CTerminalDlg::OnCreate()
 {
-    layout.SetParentWnd(this);
-    layout.DeleteAllPanes();
-    for (const std::int32_t id : std::initializer_list<std::int32_t>{IDC_CLEAR_OUTPUT, IDC_IEEE_READ, IDC_COPY, static_cast<std::int32_t>(mfc::IDOK), IDC_SEND,
-                                  IDC_LOOP, IDC_CLEAR_INPUT, IDC_IN_FONT, IDC_IN_BACKCOLOR, IDC_FILE_GROUP, IDC_FILE,
-                                  IDC_SEND_FILE, IDC_FILE_LOOP, IDC_EDIT_FILE, IDC_BROWSE, IDC_HISTORY})
-        layout.AddMoveY(id);
-    for (const std::int32_t id : std::initializer_list<std::int32_t>{IDC_OUT_FONT, IDC_OUT_BACKCOLOR, IDC_POSITION})
-        layout.AddMoveXY(id);
-    layout.AddStretchXY(IDC_OUTPUT_GROUP);
-    layout.AddStretchXY(IDC_OUTPUT);
-    layout.AddStretchY(IDC_INPUT_GROUP);
-    layout.AddStretchY(IDC_INPUT);
+    // The output takes what the window grows by; the input grows in height only.
+    layout.SetPanes({
+        {PaneRule::MoveY, {IDC_CLEAR_OUTPUT, IDC_IEEE_READ, IDC_COPY, mfc::IDOK, IDC_SEND, IDC_LOOP, IDC_CLEAR_INPUT,
+                           IDC_IN_FONT, IDC_IN_BACKCOLOR, IDC_FILE_GROUP, IDC_FILE, IDC_SEND_FILE, IDC_FILE_LOOP,
+                           IDC_EDIT_FILE, IDC_BROWSE, IDC_HISTORY}},
+        {PaneRule::MoveXY, {IDC_OUT_FONT, IDC_OUT_BACKCOLOR, IDC_POSITION}},
+        {PaneRule::StretchXY, {IDC_OUTPUT_GROUP, IDC_OUTPUT}},
+        {PaneRule::StretchY, {IDC_INPUT_GROUP, IDC_INPUT}},
+    });
     layout.BeginLayout();
     return 0;
 }
@@ -288,11 +304,9 @@ bool CTerminalDlg::OnInitDialog()
     outputPanel->RefreshPanel(IDC_OUT_FONT, IDC_OUT_BACKCOLOR);
 
     std::string name;
-    if (device != nullptr) {
-        device->Connect(GetSafeHwnd(), true);
-        connected = true;
+    ConnectDevice(device);
+    if (device != nullptr)
         name = device->GetInterfaceName();
-    }
     switch (name.empty() ? '\0' : name[0]) {
     case 'R': interfaceKind = kInterfaceR; break;
     case 'I': interfaceKind = kInterfaceIeee; break;
@@ -334,9 +348,7 @@ void CTerminalDlg::OnDestroy()
 {
     if (interfaceKind == kInterfaceIeee)
         KillTimer(kPollTimer);
-    if (connected && device != nullptr)
-        device->Disconnect(false);
-    connected = false;
+    DisconnectDevice(false);
     StopLoop();
     layout.DeleteAllPanes();
     for (mfc::CDialog* window : {static_cast<mfc::CDialog*>(&postFilterDialog),
@@ -464,6 +476,21 @@ void CTerminalDlg::PrintProtocolLine(const char* prefix, const std::string& line
     output.Append(kLineEnd);
 }
 
+void CTerminalDlg::EchoSent(const std::string& line)
+{
+    if (protocolMode != 0)
+        PrintProtocolLine("out:", line);
+}
+
+void CTerminalDlg::FinishSending()
+{
+    // Hex bytes went out as they were sent; text lines wait for the end of the batch.
+    if (sendAsHex == 0) {
+        device->SendPending();
+        WaitResponse();
+    }
+}
+
 void CTerminalDlg::SendInput()
 {
     UpdateData(true);
@@ -488,13 +515,9 @@ void CTerminalDlg::SendInput()
             loopMode = kNoLoop;
             break;
         }
-        if (protocolMode != 0)
-            PrintProtocolLine("out:", line);
+        EchoSent(line);
     }
-    if (sendAsHex == 0) {
-        device->SendPending();
-        WaitResponse();
-    }
+    FinishSending();
     responseTimeDialog.ArmMeasurement();
 }
 
@@ -523,8 +546,7 @@ void CTerminalDlg::SendFile()
                 break;
             count = std::min(count, sizeof block - 1);
             const bool sent = SendLine(block, count);
-            if (protocolMode != 0)
-                PrintProtocolLine("out:", std::string(block, count));
+            EchoSent(std::string(block, count));
             if (!sent)
                 break;
         }
@@ -533,14 +555,10 @@ void CTerminalDlg::SendFile()
         while (file.ReadString(line)) {
             if (!SendLine(line.c_str(), line.size()))
                 break;
-            if (protocolMode != 0)
-                PrintProtocolLine("out:", line);
+            EchoSent(line);
         }
     }
-    if (sendAsHex == 0) {
-        device->SendPending();
-        WaitResponse();
-    }
+    FinishSending();
     file.Rewind();
     UpdateData(false);
 }

@@ -1,12 +1,11 @@
 #include "updater/terminal_options.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <vector>
 
 #include "mfc/cursor.h"
 #include "mfc/format.h"
 #include "platform/clock.h"
+#include "updater/archive_values.h"
 #include "updater/terminal_dlg.h"
 #include "updater/wait_cursor.h"
 #include "usb/sensor_device.h"
@@ -28,21 +27,6 @@ std::int64_t CalendarSeconds(const platform::DateTime& t)
     const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     const std::int64_t days = era * 146097 + doe - 719468;
     return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
-}
-
-// 32-bit values that take effect only from an archive read cleanly.
-void LoadValues(mfc::CArchive& ar, std::initializer_list<std::int32_t*> targets)
-{
-    std::vector<std::pair<std::int32_t*, std::int32_t>> read;
-    for (std::int32_t* target : targets) {
-        std::int32_t value = 0;
-        ar >> value;
-        read.emplace_back(target, value);
-    }
-    ar.Commit([read] {
-        for (const auto& [target, value] : read)
-            *target = value;
-    });
 }
 
 }  // namespace
@@ -101,18 +85,14 @@ static void BindRadioPair(mfc::CDialog& dialog, std::int32_t firstId, std::int32
 
 CLoopControlsDlg::CLoopControlsDlg() : CTerminalOptionWindow(IDD)
 {
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Loop controls";
-    t.clientWidth = 220;
-    t.clientHeight = 120;
-    t.items = {
+    Template() = {.caption = "Loop controls", .clientWidth = 220, .clientHeight = 120, .items = {
         {DialogItem::Static, -1, "Delay / ms", {12, 14, 90, 32}},
         {DialogItem::Edit, IDC_DELAY, "", {96, 12, 204, 34}},
         {DialogItem::Static, -1, "Counter", {12, 46, 90, 64}},
         {DialogItem::Edit, IDC_COUNTER, "", {96, 44, 204, 66}, mfc::WS_VISIBLE | mfc::ES_READONLY},
         {DialogItem::CheckBox, IDC_OPEN_ON_STARTUP, "Open on startup", {12, 84, 130, 104}},
         {DialogItem::Button, mfc::IDOK, "OK", {140, 80, 204, 106}},
-    };
+    }};
     OnNotify(IDC_DELAY, mfc::EN_CHANGE, [this] { OnDelayChanged(); });
 }
 
@@ -151,10 +131,7 @@ void CLoopControlsDlg::Refresh()
 
 void CLoopControlsDlg::Serialize(mfc::CArchive& ar)
 {
-    if (ar.IsStoring())
-        ar << openOnStartup << loopDelay;
-    else
-        LoadValues(ar, {&openOnStartup, &loopDelay});
+    SerializeValues(ar, openOnStartup, loopDelay);
     layout.Serialize(ar);
 }
 
@@ -162,11 +139,7 @@ void CLoopControlsDlg::Serialize(mfc::CArchive& ar)
 
 COutputPostfilterDlg::COutputPostfilterDlg() : CTerminalOptionWindow(IDD)
 {
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Output postfilter";
-    t.clientWidth = 300;
-    t.clientHeight = 176;
-    t.items = {
+    Template() = {.caption = "Output postfilter", .clientWidth = 300, .clientHeight = 176, .items = {
         {DialogItem::CheckBox, IDC_STARTING_WITH, "Starting with", {12, 12, 140, 32}},
         {DialogItem::CheckBox, IDC_CONTAINING, "Containing", {12, 36, 140, 56}},
         {DialogItem::CheckBox, IDC_ONLY, "Only", {156, 12, 220, 32}},
@@ -177,7 +150,7 @@ COutputPostfilterDlg::COutputPostfilterDlg() : CTerminalOptionWindow(IDD)
         {DialogItem::Button, IDC_APPLY, "Apply", {200, 102, 288, 128}},
         {DialogItem::CheckBox, IDC_OPEN_ON_STARTUP, "Open on startup", {12, 144, 140, 164}},
         {DialogItem::Button, mfc::IDOK, "OK", {200, 140, 288, 166}},
-    };
+    }};
     BindRadioPair(*this, IDC_STARTING_WITH, IDC_CONTAINING);
     BindRadioPair(*this, IDC_ONLY, IDC_NOT);
     OnCommandId(IDC_APPLY, [this] { Apply(); });
@@ -262,19 +235,7 @@ bool COutputPostfilterDlg::MatchesReceived(const std::string& text) const
 
 void COutputPostfilterDlg::Serialize(mfc::CArchive& ar)
 {
-    if (ar.IsStoring())
-        ar << polarity << matchMode << filterText << openOnStartup;
-    if (ar.IsLoading()) {
-        std::int32_t newPolarity = 0, newMode = 0, newOpen = 0;
-        std::string text;
-        ar >> newPolarity >> newMode >> text >> newOpen;
-        ar.Commit([this, newPolarity, newMode, text, newOpen] {
-            polarity = newPolarity;
-            matchMode = newMode;
-            filterText = text;
-            openOnStartup = newOpen;
-        });
-    }
+    SerializeValues(ar, polarity, matchMode, filterText, openOnStartup);
     layout.Serialize(ar);
 }
 
@@ -282,11 +243,7 @@ void COutputPostfilterDlg::Serialize(mfc::CArchive& ar)
 
 CResponseTimeDlg::CResponseTimeDlg() : CTerminalOptionWindow(IDD)
 {
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Response time";
-    t.clientWidth = 320;
-    t.clientHeight = 220;
-    t.items = {
+    Template() = {.caption = "Response time", .clientWidth = 320, .clientHeight = 220, .items = {
         {DialogItem::Static, -1, "Current", {12, 14, 80, 32}},
         {DialogItem::Edit, IDC_CURRENT, "", {84, 12, 200, 34}, mfc::WS_VISIBLE | mfc::ES_READONLY},
         {DialogItem::Static, -1, "Inter:", {12, 46, 80, 64}},
@@ -302,7 +259,7 @@ CResponseTimeDlg::CResponseTimeDlg() : CTerminalOptionWindow(IDD)
          {12, 160, 308, 178}},
         {DialogItem::CheckBox, IDC_OPEN_ON_STARTUP, "Open on startup", {12, 190, 150, 210}},
         {DialogItem::Button, mfc::IDOK, "OK", {220, 186, 308, 212}},
-    };
+    }};
     BindRadioPair(*this, IDC_TRIGGER_FIRST, IDC_TRIGGER_MATCHING);
     OnNotify(IDC_OPEN_ON_STARTUP, mfc::BN_CLICKED, [this] { UpdateData(true); });
     OnCommandId(IDC_MAX, [this] { SetMaxMode(true); });
@@ -398,10 +355,7 @@ void CResponseTimeDlg::SetMaxMode(bool on)
 
 void CResponseTimeDlg::Serialize(mfc::CArchive& ar)
 {
-    if (ar.IsStoring())
-        ar << limit << openOnStartup << trigger;
-    else
-        LoadValues(ar, {&limit, &openOnStartup, &trigger});
+    SerializeValues(ar, limit, openOnStartup, trigger);
     layout.Serialize(ar);
 }
 
@@ -409,17 +363,13 @@ void CResponseTimeDlg::Serialize(mfc::CArchive& ar)
 
 CAdvancedOptionsDlg::CAdvancedOptionsDlg() : mfc::CDialog(IDD)
 {
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Advcanced options";
-    t.clientWidth = 300;
-    t.clientHeight = 150;
-    t.items = {
+    Template() = {.caption = "Advcanced options", .clientWidth = 300, .clientHeight = 150, .items = {
         {DialogItem::Static, -1, "Max. number of bytes in output panel:", {12, 12, 288, 30}},
         {DialogItem::Edit, IDC_MAX_BYTES, "", {12, 34, 160, 56}},
         {DialogItem::Static, -1, "No byte limitation in output panel:", {12, 70, 288, 88}},
         {DialogItem::CheckBox, IDC_NO_LIMIT, "", {12, 92, 40, 112}},
         {DialogItem::Button, mfc::IDOK, "OK", {200, 114, 288, 140}},
-    };
+    }};
     OnNotify(IDC_NO_LIMIT, mfc::BN_CLICKED, [this] {
         UpdateData(true);
         EnableByteCount();

@@ -9,6 +9,7 @@
 #include "mfc/format.h"
 #include "platform/clock.h"
 #include "sparamcalc/sparamcalc.h"
+#include "updater/archive_values.h"
 #include "updater/command_line.h"
 #include "usb/sensor_device.h"
 
@@ -16,7 +17,6 @@ namespace updater {
 
 namespace {
 
-enum : mfc::UINT { kTimeoutTimer = 0, kUploadTimer = 1 };
 constexpr std::uint32_t kTimeoutCheckMs = 1000;
 constexpr float kMaxLimit = 10000.0f;
 
@@ -41,8 +41,6 @@ bool FileExists(const std::string& path)
     mfc::CFile file;
     return file.Open(path, mfc::CFile::modeRead | mfc::CFile::typeBinary);
 }
-
-void ShowError(const std::string& text) { mfc::MessageBox(text, "Error", mfc::MB_OK | mfc::MB_ICONERROR); }
 
 // The library's text for a status, asked for its size first.
 std::string MergeErrorText(sparamcalc::Library& library, std::uint64_t status)
@@ -87,17 +85,13 @@ std::string BackupFileName(const std::string& serial)
 
 CRestoreSParamDlg::CRestoreSParamDlg(mfc::CWnd* parent) : mfc::CDialog(IDD, parent)
 {
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Restore S-Parameters";
-    t.clientWidth = 380;
-    t.clientHeight = 110;
-    t.items = {
+    Template() = {.caption = "Restore S-Parameters", .clientWidth = 380, .clientHeight = 110, .items = {
         {mfc::DialogItem::Static, -1, "Backup file:", {12, 12, 200, 28}},
         {mfc::DialogItem::Combo, IDC_FILE, "", {12, 32, 290, 56}, mfc::WS_VISIBLE | mfc::CBS_DROPDOWN},
         {mfc::DialogItem::Button, IDC_BROWSE, "&Browse...", {298, 32, 368, 56}},
         {mfc::DialogItem::Button, mfc::IDOK, "OK", {206, 72, 286, 98}},
         {mfc::DialogItem::Button, mfc::IDCANCEL, "Cancel", {294, 72, 368, 98}},
-    };
+    }};
     OnCommandId(IDC_BROWSE, [this] {
         UpdateData(true);
         combo.BrowseFile("Backup Files (*.bak)|*.bak|All Files (*.*)|*.*", "", false);
@@ -120,18 +114,10 @@ bool CRestoreSParamDlg::OnInitDialog()
 
 // ---------------------------------------------------------------- update dialog
 
-CUpdateSParamDlg::CUpdateSParamDlg()
-    : mfc::CDialog(IDD),
-      uploader(device, stopwatch,
-               {[this](std::uint32_t ms) { SetTimer(kUploadTimer, ms); }, [this] { KillTimer(kUploadTimer); },
-                [this](int pos) { progress.SetPos(pos); }, [](const std::string& text) { ShowError(text); }})
+CUpdateSParamDlg::CUpdateSParamDlg() : CCalBlockDialog(IDD, "cancelled")
 {
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Update S-Parameters";
-    t.clientWidth = 460;
-    t.clientHeight = 318;
     const std::uint32_t visible = mfc::WS_VISIBLE;
-    t.items = {
+    Template() = {.caption = "Update S-Parameters", .clientWidth = 460, .clientHeight = 318, .items = {
         {mfc::DialogItem::Static, -1, "S-Parameter File:", {12, 10, 300, 26}},
         {mfc::DialogItem::Combo, IDC_SPARAM_FILE, "", {12, 28, 360, 52}, visible | mfc::CBS_DROPDOWN},
         {mfc::DialogItem::Button, IDC_BROWSE_SPARAM, "&Browse...", {368, 28, 448, 52}},
@@ -154,7 +140,7 @@ CUpdateSParamDlg::CUpdateSParamDlg()
         {mfc::DialogItem::Progress, IDC_PROGRESS, "", {12, 280, 448, 296}},
         {mfc::DialogItem::Button, mfc::IDOK, "OK", {316, 236, 380, 262}},
         {mfc::DialogItem::Button, mfc::IDCANCEL, "Cancel", {384, 236, 448, 262}},
-    };
+    }};
 
     OnCommandId(IDC_START, [this] { OnDownload(); });
     OnCommandId(IDC_RESTORE, [this] { OnRestore(); });
@@ -177,20 +163,10 @@ CUpdateSParamDlg::CUpdateSParamDlg()
     OnNotify(IDC_SPARAM_FILE, mfc::CBN_EDITCHANGE, [this] { EnableControls(); });
     OnNotify(IDC_UNCERTAINTY_FILE, mfc::CBN_SELCHANGE, [this] { uncertaintyCombo.OnSelectionChange(); });
     OnCommandId(IDC_KEEP_CURRENT, [this] { EnableControls(); });
-    OnMessage(fenwold::WM_SENSOR_RECORDS, [this](mfc::WPARAM, mfc::LPARAM) {
-        OnRecords();
-        return 0;
-    });
     OnMessage(fenwold::WM_START_UPLOAD, [this](mfc::WPARAM w, mfc::LPARAM) {
         OnUpload(w);
         return 0;
     });
-    OnMessage(fenwold::WM_DEVICECHANGE, [this](mfc::WPARAM w, mfc::LPARAM l) {
-        if (device != nullptr)
-            device->ForwardDeviceChange(static_cast<std::uint32_t>(w), reinterpret_cast<const std::uint8_t*>(l), -1);
-        return 1;
-    });
-    layout.SetParentWnd(this);
     backupFile.SetOwner(this);
     scratchFile.SetOwner(this);
 }
@@ -221,27 +197,15 @@ void CUpdateSParamDlg::DoDataExchange(mfc::CDataExchange* dx)
 bool CUpdateSParamDlg::OnInitDialog()
 {
     mfc::CDialog::OnInitDialog();
-    layout.DeleteAllPanes();
-    layout.AddStretchX(IDC_SPARAM_FILE);
-    layout.AddStretchX(IDC_UNCERTAINTY_FILE);
-    layout.AddStretchX(IDC_MNEMONIC);
-    layout.AddStretchX(IDC_PROGRESS);
-    layout.AddMoveX(IDC_BROWSE_SPARAM);
-    layout.AddMoveX(IDC_BROWSE_UNCERTAINTY);
-    layout.AddMoveX(IDC_START);
-    layout.AddMoveX(IDC_RESTORE);
-    layout.AddMoveX(mfc::IDOK);
-    layout.AddMoveX(mfc::IDCANCEL);
+    // The text fields widen with the window; the buttons keep to its right edge.
+    layout.SetPanes({
+        {PaneRule::StretchX, {IDC_SPARAM_FILE, IDC_UNCERTAINTY_FILE, IDC_MNEMONIC, IDC_PROGRESS}},
+        {PaneRule::MoveX, {IDC_BROWSE_SPARAM, IDC_BROWSE_UNCERTAINTY, IDC_START, IDC_RESTORE, mfc::IDOK, mfc::IDCANCEL}},
+    });
     layout.BeginLayout();
     sParameterCombo.SetFile(&sParameterFile, this);
     uncertaintyCombo.SetFile(&uncertaintyFile, this);
-    progress.SetRange32(0, 100);
-    if (device != nullptr) {
-        device->Connect(GetSafeHwnd(), true);
-        connected = true;
-    }
-    SetTimer(kTimeoutTimer, kTimeoutCheckMs);
-    stopwatch.Stop();
+    StartTransfers(kTimeoutCheckMs);
     phase = Phase::Idle;
     succeeded = false;
     backupWritten = false;
@@ -458,11 +422,6 @@ void CUpdateSParamDlg::OnTimer(mfc::UINT id)
     }
 }
 
-void CUpdateSParamDlg::OnSize(mfc::UINT type, std::int32_t width, std::int32_t height)
-{
-    layout.OnSize(type, width, height);
-}
-
 void CUpdateSParamDlg::OnRestore()
 {
     if (phase != Phase::Idle)
@@ -494,31 +453,16 @@ void CUpdateSParamDlg::Close()
 
 void CUpdateSParamDlg::OnDestroy()
 {
-    KillTimer(kTimeoutTimer);
-    KillTimer(kUploadTimer);
+    StopTimers();
     uploader.Stop();
     receiver.Finish();
     phase = Phase::Idle;
-    if (connected && device != nullptr)
-        device->Disconnect(true);
-    connected = false;
+    DisconnectDevice(true);
 }
 
 void CUpdateSParamDlg::Serialize(mfc::CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        ar << correctionDefault << upperLimit << lowerLimit;
-    } else {
-        std::int32_t corr = 0;
-        float upper = 0.0f;
-        float lower = 0.0f;
-        ar >> corr >> upper >> lower;
-        ar.Commit([this, corr, upper, lower] {
-            correctionDefault = corr;
-            upperLimit = upper;
-            lowerLimit = lower;
-        });
-    }
+    SerializeValues(ar, correctionDefault, upperLimit, lowerLimit);
     sParameterCombo.Serialize(ar);
     uncertaintyCombo.Serialize(ar);
     layout.Serialize(ar);

@@ -89,16 +89,12 @@ void CUserCombo::ApplyEditorText(const std::string& edited)
 CComboListEditorDlg::CComboListEditorDlg(mfc::CWnd* parent, CUserCombo& combo)
     : CDialog(kTemplateId, parent), combo(combo)
 {
-    mfc::DialogTemplate& t = Template();
-    t.caption = "Combo list editor";
-    t.clientWidth = 320;
-    t.clientHeight = 220;
-    t.items = {
+    Template() = {.caption = "Combo list editor", .clientWidth = 320, .clientHeight = 220, .items = {
         {mfc::DialogItem::Edit, kListEdit, "", {7, 7, 313, 185},
          mfc::WS_VISIBLE | mfc::ES_MULTILINE | mfc::WS_VSCROLL},
         {mfc::DialogItem::Button, mfc::IDOK, "OK", {7, 192, 82, 213}, mfc::WS_VISIBLE},
         {mfc::DialogItem::Button, mfc::IDCANCEL, "Cancel", {238, 192, 313, 213}, mfc::WS_VISIBLE},
-    };
+    }};
 }
 
 bool CComboListEditorDlg::OnInitDialog()

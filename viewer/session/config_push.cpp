@@ -29,6 +29,14 @@ constexpr ui::Color kPlainColour = 0xFFFFFF;
 constexpr runtime::Integer kHeaderWidth = 20;
 constexpr double kDefaultCorrectionFrequency = 50000000.0;
 
+// Driver arguments the settings translate to.
+constexpr std::int32_t kAutoTypeResolution = 0;  // the length follows the wanted resolution
+constexpr std::int32_t kAutoTypeNoiseRatio = 1;  // the length follows the wanted noise content
+constexpr std::int32_t kTerminalMoving = 0;      // a moving average over the last results
+constexpr std::int32_t kTerminalRepeat = 1;      // each result averages a fresh block
+constexpr std::int32_t kSamplingF1 = 1;
+constexpr std::int32_t kSamplingF2 = 2;
+
 int pushDepth = 0;
 
 std::int16_t Flag(bool on)
@@ -45,6 +53,18 @@ std::int32_t Rounded(double value)
         return *rounded;
     return value < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
 }
+
+// Groups a push leaves out when the sensor's logical name holds a text, in any letter case: the
+// thermal sensors are known by their model number in the name.
+struct NameRule {
+    const char* holds;
+    bool skipsRange;
+    bool skipsTriggerAndMode;
+};
+constexpr NameRule kNameRules[] = {
+    {"W83", true, false},  // the thermal sensor has no range paths
+    {"83", false, true},   // thermal sensors measure the continuous average only
+};
 
 bool Contains(std::string text, const std::string& upperPart)
 {
@@ -112,7 +132,8 @@ void Push::Run()
 {
     MarkRow(index_, "CONF", kMarkColour);
 
-    // R1: the reset carries the header of before the push.
+    // The reset goes out before this push sets its channel header, so it is traced under the
+    // header of whatever ran before.
     const std::string pair = StrTrim(Handle()) + ", " + StrTrim(channel_);
     trace_.OutputDebug("tvqpxz_chan_reset(" + pair + ") STARTING");
     driver_.tvqpxz_chan_reset(Handle(), channel_);
@@ -125,7 +146,7 @@ void Push::Run()
         header.resize(static_cast<std::size_t>(kHeaderWidth));
     trace_.DebugHeader(header);
 
-    // R2: unchecked.
+    // Switching averaging itself is not status-checked.
     const std::int16_t averaging = Flag(Settings().Averaging.Enable);
     Starting("tvqpxz_avg_setEnabled", averaging);
     driver_.tvqpxz_avg_setEnabled(Handle(), channel_, averaging);
@@ -134,9 +155,17 @@ void Push::Run()
     if (Settings().Averaging.Enable)
         Averaging();
     Corrections();
-    if (!Contains(Entry().LogicalName, "W83"))
+    bool range = true;
+    bool triggerAndMode = true;
+    for (const NameRule& rule : kNameRules) {
+        if (Contains(Entry().LogicalName, rule.holds)) {
+            range = range && !rule.skipsRange;
+            triggerAndMode = triggerAndMode && !rule.skipsTriggerAndMode;
+        }
+    }
+    if (range)
         Range();
-    if (!Contains(Entry().LogicalName, "83")) {
+    if (triggerAndMode) {
         Trigger();
         Mode();
     }
@@ -160,16 +189,17 @@ void Push::Averaging()
 {
     const bool timeSlot = Settings().Modes.Mode == kModeTimeslot;
     switch (Settings().Averaging.Mode) {
-    case 0: {
+    case kAverageByResolution: {
         Send("tvqpxz_avg_setAutoEnabled", driver_.tvqpxz_avg_setAutoEnabled, std::int16_t{1}, "Average Auto Enabled");
         trace_.OutputDebug(Head("tvqpxz_avg_setAutoType") +
                            ", 0) STARTING");
-        Check(driver_.tvqpxz_avg_setAutoType(Handle(), channel_, 0), "Average Type Normal");
+        Check(driver_.tvqpxz_avg_setAutoType(Handle(), channel_, kAutoTypeResolution), "Average Type Normal");
         Finished("tvqpxz_avg_setAutoType");
         const double resolution = Settings().Averaging.NormVal;
         Starting("tvqpxz_avg_setAutoResolution", resolution);
         Check(driver_.tvqpxz_avg_setAutoResolution(Handle(), channel_, Rounded(resolution)), "Average Resolution");
         Finished("tvqpxz_avg_setAutoResolution");
+        // Traced with a space before the bracket and two before the arrow, unlike its peers.
         const double maxTime = Settings().Averaging.MaxSetTime;
         trace_.OutputDebug("tvqpxz_avg_setAutoMaxMeasuringTime (" + Str(Handle()) + ", " + Str(channel_) + ", " +
                            Str(maxTime) + " ) STARTING");
@@ -180,11 +210,11 @@ void Push::Averaging()
                  "Average Time Slot");
         break;
     }
-    case 1:
+    case kAverageByNoiseRatio:
         Send("tvqpxz_avg_setAutoEnabled", driver_.tvqpxz_avg_setAutoEnabled, std::int16_t{1}, "Average Auto Enabled");
         trace_.OutputDebug(Head("tvqpxz_avg_setAutoType") +
                            ", 1 ) STARTING");
-        Check(driver_.tvqpxz_avg_setAutoType(Handle(), channel_, 1), "Average Type SN");
+        Check(driver_.tvqpxz_avg_setAutoType(Handle(), channel_, kAutoTypeNoiseRatio), "Average Type SN");
         Finished("tvqpxz_avg_setAutoType");
         Send("tvqpxz_avg_setAutoNoiseSignalRatio", driver_.tvqpxz_avg_setAutoNoiseSignalRatio,
              Settings().Averaging.SNVal, "Average SN Value");
@@ -194,7 +224,7 @@ void Push::Averaging()
             Send("tvqpxz_avg_setSlot", driver_.tvqpxz_avg_setSlot, std::int32_t{Settings().Averaging.SlotNum},
                  "Average Time Slot");
         break;
-    case 2:
+    case kAverageManualCount:
         Send("tvqpxz_avg_setAutoEnabled", driver_.tvqpxz_avg_setAutoEnabled, std::int16_t{0}, "Average Auto Disable");
         Send("tvqpxz_avg_setCount", driver_.tvqpxz_avg_setCount, std::int32_t{Settings().Averaging.ManCount},
              "Average Count");
@@ -203,7 +233,7 @@ void Push::Averaging()
         break;
     }
     Send("tvqpxz_avg_setTerminalControl", driver_.tvqpxz_avg_setTerminalControl,
-         std::int32_t{Settings().Averaging.Moving ? 0 : 1}, "Average Terminal Control");
+         Settings().Averaging.Moving ? kTerminalMoving : kTerminalRepeat, "Average Terminal Control");
 }
 
 void Push::Corrections()
@@ -225,7 +255,7 @@ void Push::Corrections()
              "Correction Offset OFF");
     }
 
-    // C6 repeats its arguments after the call.
+    // This call's closing trace line repeats its arguments instead of the usual arrow.
     const std::int16_t sParameters = Flag(Settings().Correction.SParaCor);
     Starting("tvqpxz_corr_setSParamDeviceEnabled", sParameters);
     Check(driver_.tvqpxz_corr_setSParamDeviceEnabled(Handle(), channel_, sParameters), "Correction S parameter");
@@ -266,7 +296,7 @@ void Push::Range()
              "Range Path Selection");
     }
     Send("tvqpxz_chan_setSamplingFrequency", driver_.tvqpxz_chan_setSamplingFrequency,
-         std::int32_t{Settings().Advanced.FreqHigh ? 1 : 2}, "Sampling Frequency");
+         Settings().Advanced.FreqHigh ? kSamplingF1 : kSamplingF2, "Sampling Frequency");
     Send("tvqpxz_chan_setInitContinuousEnabled", driver_.tvqpxz_chan_setInitContinuousEnabled,
          Flag(Settings().Advanced.ContMeas), "Continuous Mode");
 }
@@ -277,7 +307,7 @@ void Push::Trigger()
          "Trigger Source");
     Send("tvqpxz_trigger_setSlope", driver_.tvqpxz_trigger_setSlope, std::int32_t{Settings().Trigger.Slope},
          "Trigger Slope");
-    // T3 is traced by its bare name.
+    // The delay's opening trace line is its bare name, without arguments.
     trace_.OutputDebug("tvqpxz_trigger_setDelay");
     Check(driver_.tvqpxz_trigger_setDelay(Handle(), channel_, Settings().Trigger.Delay), "Trigger Delay");
     Finished("tvqpxz_trigger_setDelay");
@@ -294,7 +324,8 @@ void Push::Trigger()
 void Push::Mode()
 {
     Send("tvqpxz_chan_mode", driver_.tvqpxz_chan_mode, std::int32_t{Settings().Modes.Mode}, "Mode");
-    // M2: neither traced nor checked.
+    // Buffering goes off before every mode, neither traced nor checked; the buffered mode
+    // switches it back on below.
     driver_.tvqpxz_chan_setContAvBufferedEnabled(Handle(), channel_, 0);
 
     switch (Settings().Modes.Mode) {
@@ -346,10 +377,10 @@ void Push::ScopeAveraging()
         Finished(name);
     };
     switch (Settings().Modes.ScopeAvgMode) {
-    case 0: {
+    case kAverageByResolution: {
         Send("tvqpxz_scope_setAutoEnabled", driver_.tvqpxz_scope_setAutoEnabled, std::int16_t{1},
              "Scope Average Auto ON");
-        Send("tvqpxz_scope_setAutoType", driver_.tvqpxz_scope_setAutoType, std::int32_t{0},
+        Send("tvqpxz_scope_setAutoType", driver_.tvqpxz_scope_setAutoType, kAutoTypeResolution,
              "Scope Average Type Normal");
         const double resolution = Settings().Modes.ScopeAVGNormVal;
         Starting("tvqpxz_scope_setAutoResolution", resolution);
@@ -360,15 +391,15 @@ void Push::ScopeAveraging()
              Settings().Modes.ScopeAVGMaxSetTime, "Scope Average Max MeasTime");
         break;
     }
-    case 1:
+    case kAverageByNoiseRatio:
         unchecked("tvqpxz_scope_setAutoEnabled", driver_.tvqpxz_scope_setAutoEnabled, std::int16_t{1});
-        unchecked("tvqpxz_scope_setAutoType", driver_.tvqpxz_scope_setAutoType, std::int32_t{1});
+        unchecked("tvqpxz_scope_setAutoType", driver_.tvqpxz_scope_setAutoType, kAutoTypeNoiseRatio);
         unchecked("tvqpxz_scope_setAutoNoiseSignalRatio", driver_.tvqpxz_scope_setAutoNoiseSignalRatio,
                   Settings().Modes.ScopeAVGSNVal);
         unchecked("tvqpxz_scope_setAutoMaxMeasuringTime", driver_.tvqpxz_scope_setAutoMaxMeasuringTime,
                   Settings().Modes.ScopeAVGMaxSetTime);
         break;
-    case 2:
+    case kAverageManualCount:
         unchecked("tvqpxz_scope_setAutoEnabled", driver_.tvqpxz_scope_setAutoEnabled, std::int16_t{0});
         unchecked("tvqpxz_scope_setAverageCount", driver_.tvqpxz_scope_setAverageCount,
                   std::int32_t{Settings().Modes.ScopeAVGManCount});
@@ -376,7 +407,7 @@ void Push::ScopeAveraging()
     default:
         break;
     }
-    const std::int32_t terminal = Settings().Modes.ScopeAVGMoving ? 0 : 1;
+    const std::int32_t terminal = Settings().Modes.ScopeAVGMoving ? kTerminalMoving : kTerminalRepeat;
     trace_.OutputDebug(Head("tvqpxz_scope_setAverageTerminalControl") + ", " + Str(terminal) + ", " + Str(0) + ", " +
                        Str(1) + " ) STARTING");
     driver_.tvqpxz_scope_setAverageTerminalControl(Handle(), channel_, terminal);

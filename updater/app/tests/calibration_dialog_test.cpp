@@ -15,7 +15,7 @@ using updater::CCalibrationDlg;
 using updater::CFenwoldDlg;
 using Bytes = std::vector<std::uint8_t>;
 
-class CalibrationDialog : public consoletest::ConsoleTest {
+class CalibrationDialog : public consoletest::ChildTest {
 protected:
     void SetUp() override
     {
@@ -26,38 +26,13 @@ protected:
         loop_->SetIdleJump(false);
     }
     CCalibrationDlg& Dlg() { return console_->Calibration(); }
-    template <typename Predicate>
-    bool PumpUntil(Predicate done)
-    {
-        for (int i = 0; i < 20000; ++i) {
-            ui::DoEvents();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            clock_.Advance(5);
-        }
-        return done();
-    }
-    bool Shown(const std::string& text) const
-    {
-        for (const auto& m : dialogs_.messages)
-            if (m.text == text)
-                return true;
-        return false;
-    }
     void Press(std::int32_t id)
     {
         Dlg().UpdateData(false);
         Dlg().SendMessage(mfc::WM_COMMAND, static_cast<mfc::WPARAM>(id));
     }
-    std::string Wire() const
-    {
-        const Bytes b = sensor_->ReceivedBytes();
-        return std::string(b.begin(), b.end());
-    }
     static std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-    std::unique_ptr<CFenwoldDlg> console_;
     std::shared_ptr<usbio::SimulatedSensor> sensor_;
 };
 

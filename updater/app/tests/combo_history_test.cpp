@@ -1,3 +1,6 @@
+// The combo box history: newest first without duplicates, at most twenty, the list editor, and
+// its archive bytes, including damaged ones.
+
 #include <gtest/gtest.h>
 
 #include <string>

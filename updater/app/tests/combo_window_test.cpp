@@ -1,3 +1,6 @@
+// The history combo box on a live dialog: typed texts, selections, edits, a window made again and
+// the list editor.
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -7,14 +7,17 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mfc/dialogs.h"
 #include "qpx_test/temp_folder.h"
 #include "qpx_test/window_fixture.h"
 #include "updater/fenwold_dlg.h"
+#include "usb/sensor_device.h"
 #include "usbio/sim.h"
 #include "win/launch.h"
 
@@ -101,6 +104,56 @@ protected:
 
 private:
     char previousFolder_[4096] = {};
+};
+
+// A child window's tests on the running console and its first simulated sensor.
+class ChildTest : public ConsoleTest {
+protected:
+    using ConsoleTest::ConsoleTest;
+    ~ChildTest() override { console_.reset(); }
+
+    // The console started with the command line and the child open (by it, or by its button).
+    void OpenChild(const std::string& commandLine, updater::CFenwoldDlg::Child child)
+    {
+        console_ = MakeConsole(commandLine);
+        ASSERT_TRUE(console_->Create());
+        if (!console_->ChildWindow(child).HasWindow())
+            console_->OpenChild(child);
+        ASSERT_TRUE(console_->ChildWindow(child).HasWindow());
+    }
+    fenwold::CUsbSensorDevice& Device() { return console_->Device(); }
+    std::shared_ptr<usbio::SimulatedSensor> Sensor() { return backend_.Sensor(0); }
+
+    // Time moves in small steps, so the transfer threads keep up with the timers.
+    template <typename Predicate>
+    bool PumpUntil(Predicate done)
+    {
+        loop_->SetIdleJump(false);
+        for (int i = 0; i < 20000; ++i) {
+            ui::DoEvents();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            clock_.Advance(5);
+        }
+        return done();
+    }
+    // Whether a message box showed the text.
+    bool Shown(const std::string& text) const
+    {
+        for (const auto& m : dialogs_.messages)
+            if (m.text == text)
+                return true;
+        return false;
+    }
+    // All the sensor received.
+    std::string Wire() const
+    {
+        const std::vector<std::uint8_t> b = backend_.Sensor(0)->ReceivedBytes();
+        return std::string(b.begin(), b.end());
+    }
+
+    std::unique_ptr<updater::CFenwoldDlg> console_;
 };
 
 }  // namespace consoletest

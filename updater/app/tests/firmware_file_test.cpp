@@ -64,6 +64,14 @@ struct Shown {
 
 class FirmwareFileCheck : public ::testing::Test, protected SimulatedDeviceWorld {
 protected:
+    // A header of a table of checks, whether it passes, and the message it shows.
+    struct HeaderCase {
+        const char* name;
+        Header header;
+        bool ok;
+        const char* message;
+    };
+
     qpx_test::TempFolder folder{"firmware_file"};
     ui::Window owner{"owner"};
     std::shared_ptr<usbio::SimulatedSensor> sensor;
@@ -151,13 +159,7 @@ TEST_F(FirmwareFileCheck, MagicShortFileAndHeaderLengthBounds)
 TEST_F(FirmwareFileCheck, UsbIdentityChecks)
 {
     Attach();
-    struct Case {
-        const char* name;
-        Header header;
-        bool ok;
-        const char* message;
-    };
-    const Case cases[] = {
+    const HeaderCase cases[] = {
         {"vendor id matches", Header().Flags(0x0001).U16(20, 0x2A5C), true, nullptr},
         {"vendor id differs", Header().Flags(0x0001).U16(20, 0x1234), false,
          "USB vendor IDs do not match !\r\nDevice: 0x2A5C\r\nFile: 0x1234"},
@@ -176,7 +178,7 @@ TEST_F(FirmwareFileCheck, UsbIdentityChecks)
         {"full-width product", Header().Flags(0x0008).Text(84, std::string(60, 'P')).Text(144, "100000"), false,
          nullptr},
     };
-    for (const Case& c : cases) {
+    for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.messages.clear();
         EXPECT_EQ(Check(c.header), c.ok);
@@ -224,13 +226,7 @@ TEST_F(FirmwareFileCheck, HardwareRangesAskTheSensorInOrder)
     info.hardwareVariant = "W83";
     info.hardwareSubvariant = "0123456789";  // ten bytes, no terminator
     Attach("100050", info);
-    struct Case {
-        const char* name;
-        Header header;
-        bool ok;
-        const char* message;
-    };
-    const Case cases[] = {
+    const HeaderCase cases[] = {
         {"all in range", Header().Flags(0x0FC0).Text(164, "1.00").Text(174, "1.04").Text(184, "W83").Text(194, "W83")
                              .Text(204, "0123456789").Text(214, "0123456789"),
          true, nullptr},
@@ -250,7 +246,7 @@ TEST_F(FirmwareFileCheck, HardwareRangesAskTheSensorInOrder)
         {"order", Header().Flags(0x0180).Text(174, "0").Text(184, "Z"), false,
          "HW version is not in the permitted range !\r\nHighest HV: 0\r\nCurrent HV: 1.04"},
     };
-    for (const Case& c : cases) {
+    for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.messages.clear();
         const std::size_t before = DeviceInfoIndexes().size();

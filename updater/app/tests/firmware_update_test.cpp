@@ -14,7 +14,7 @@
 
 namespace {
 
-using consoletest::ConsoleTest;
+using consoletest::ChildTest;
 using updater::CFenwoldDlg;
 using updater::CFirmwareUpdateDlg;
 using Child = CFenwoldDlg::Child;
@@ -55,10 +55,10 @@ public:
     }
 };
 
-class FirmwareUpdateTest : public ConsoleTest {
+class FirmwareUpdateTest : public ChildTest {
 protected:
     explicit FirmwareUpdateTest(std::vector<usbio::SimSensorSpec> sensors = {usbio::SimSensorSpec{}})
-        : ConsoleTest(std::move(sensors))
+        : ChildTest(std::move(sensors))
     {
         // Time passes only as the test says.
         loop_->SetIdleJump(false);
@@ -68,23 +68,17 @@ protected:
     }
     ~FirmwareUpdateTest() override
     {
-        console_.reset();
+        console_.reset();  // before the registry store goes
         win::SetRegistryStorePath("");
     }
 
     // The console started with the command line; the update dialog open (by it, or by its button).
     CFirmwareUpdateDlg& Open(const std::string& commandLine = {})
     {
-        console_ = MakeConsole(commandLine);
-        EXPECT_TRUE(console_->Create());
-        if (!Dialog().HasWindow())
-            console_->OpenChild(Child::FirmwareUpdate);
-        EXPECT_TRUE(Dialog().HasWindow());
+        OpenChild(commandLine, Child::FirmwareUpdate);
         return Dialog();
     }
     CFirmwareUpdateDlg& Dialog() { return console_->FirmwareUpdate(); }
-    fenwold::CUsbSensorDevice& Device() { return console_->Device(); }
-    std::shared_ptr<usbio::SimulatedSensor> Sensor() { return backend_.Sensor(0); }
 
     // Time passes in 100 ms steps; a writer thread that runs is let finish first.
     void Pass(std::uint32_t ms)
@@ -148,7 +142,6 @@ protected:
     }
 
     std::string sample_;
-    std::unique_ptr<CFenwoldDlg> console_;
 };
 
 TEST_F(FirmwareUpdateTest, AWholeRunSendsTheAnnouncedImageThroughEveryPhaseAndResetsTheSensor)

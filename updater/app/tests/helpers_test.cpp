@@ -1,3 +1,6 @@
+// The updater's small helpers: the token parser, the stopwatch across the tick wrap, the wait
+// cursor, menu checks and the About animation's frames.
+
 #include <gtest/gtest.h>
 
 #include <climits>

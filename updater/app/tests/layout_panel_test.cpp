@@ -1,27 +1,22 @@
+// The non-window parts of layouts and panels: each pane rule, pane state, the size constraint,
+// panel styles and fonts, and the golden bytes of their archive records.
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "archive_bytes.h"
 #include "mfc/archive.h"
 #include "updater/pane_layout.h"
 #include "updater/panel_style.h"
 
-using Bytes = std::vector<std::uint8_t>;
+using archivetest::Bytes;
+using archivetest::Le32;
 using updater::ConstrainInput;
 using updater::PaneRule;
 using updater::Size;
-
-namespace {
-
-void Le32(Bytes& out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-}  // namespace
 
 TEST(PaneRules, EachRuleOnGrowAndShrink)
 {
@@ -149,24 +144,16 @@ TEST(PaneLayoutRecord, GoldenBytesAndRoundTrip)
         Le32(expected, v);
     ASSERT_EQ(expected.size(), updater::PaneLayoutState::kRecordSize);
 
-    Bytes stored;
-    {
-        mfc::CArchive ar(stored);
-        state.Serialize(ar);
-    }
+    const Bytes stored = archivetest::Stored(state);
     EXPECT_EQ(stored, expected);
 
     updater::PaneLayoutState loaded;
-    mfc::CArchive in(stored.data(), stored.size());
-    loaded.Serialize(in);
-    EXPECT_TRUE(in.IsOk());
+    EXPECT_TRUE(archivetest::Loaded(loaded, stored));
     EXPECT_EQ(loaded, state);
 
     // 119 bytes: nothing taken.
     updater::PaneLayoutState untouched;
-    mfc::CArchive cut(stored.data(), stored.size() - 1);
-    untouched.Serialize(cut);
-    EXPECT_FALSE(cut.IsOk());
+    EXPECT_FALSE(archivetest::Loaded(untouched, Bytes(stored.begin(), stored.end() - 1)));
     EXPECT_EQ(untouched, updater::PaneLayoutState{});
 }
 
@@ -262,17 +249,11 @@ TEST(PanelRecord, GoldenBytesAndColourSurvivesSaveAndLoad)
     expected.resize(expected.size() + 32 - face.size(), 0);
     ASSERT_EQ(expected.size(), updater::PanelStyle::kRecordSize);
 
-    Bytes stored;
-    {
-        mfc::CArchive ar(stored);
-        panel.SerializePanel(ar);
-    }
+    const Bytes stored = archivetest::StoredBy([&](mfc::CArchive& ar) { panel.SerializePanel(ar); });
     EXPECT_EQ(stored, expected);
 
     updater::PanelStyle loaded;
-    mfc::CArchive in(stored.data(), stored.size());
-    loaded.SerializePanel(in);
-    EXPECT_TRUE(in.IsOk());
+    EXPECT_TRUE(archivetest::LoadedBy(stored, [&](mfc::CArchive& ar) { loaded.SerializePanel(ar); }));
     EXPECT_EQ(loaded.backColour, 0x00C08040u);
     EXPECT_EQ(loaded.textColour, 0u);
     EXPECT_EQ(loaded.fontWidth, 6);
@@ -280,9 +261,8 @@ TEST(PanelRecord, GoldenBytesAndColourSurvivesSaveAndLoad)
     EXPECT_EQ(loaded.logFont, panel.logFont);
 
     updater::PanelStyle untouched;
-    mfc::CArchive cut(stored.data(), 75);
-    untouched.SerializePanel(cut);
-    EXPECT_FALSE(cut.IsOk());
+    EXPECT_FALSE(archivetest::LoadedBy(Bytes(stored.begin(), stored.begin() + 75),
+                                       [&](mfc::CArchive& ar) { untouched.SerializePanel(ar); }));
     EXPECT_EQ(untouched, updater::PanelStyle{});
 }
 

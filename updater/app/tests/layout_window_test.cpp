@@ -1,8 +1,12 @@
+// A resizable dialog's layout on a live window: the first start, every rule, keep-aspect, delayed
+// sizing, reopening where it was, single panes and minimising.
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "archive_bytes.h"
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
 #include "updater/user_resize.h"
@@ -160,18 +164,12 @@ TEST_F(LayoutWindowTest, DialogReopensWhereAndAsLargeAsItWas)
         first.MoveWindow({r.left + 40, r.top + 30, r.right + 40 + 100, r.bottom + 30 + 50});
         last = first.GetWindowRect();
         first.DestroyWindow();
-        mfc::CArchive ar(stored);
-        first.layout.Serialize(ar);
-        ar.Close();
+        stored = archivetest::Stored(first.layout);
     }
     ASSERT_EQ(stored.size(), 120u);
 
     LayoutDialog second;
-    {
-        mfc::CArchive ar(stored.data(), stored.size());
-        second.layout.Serialize(ar);
-        ASSERT_TRUE(ar.IsOk());
-    }
+    ASSERT_TRUE(archivetest::Loaded(second.layout, stored));
     ASSERT_TRUE(second.Create());
     EXPECT_EQ(loop_->PendingMessages(), 0u);  // not a first start
     EXPECT_EQ(second.GetWindowRect(), last);
@@ -190,16 +188,10 @@ TEST_F(LayoutWindowTest, SinglePaneLaysOutItsControlAndKeepsItsPlacement)
     EXPECT_EQ(pane.controlPlacement.normalPosition, (mfc::RECT{230, 185, 310, 215}));
     EXPECT_FALSE(pane.Arrange(updater::PaneRule::CenterXY, 341, 251));  // same size again
 
-    std::vector<std::uint8_t> bytes;
-    {
-        mfc::CArchive ar(bytes);
-        pane.Serialize(ar);
-        ar.Close();
-    }
+    const archivetest::Bytes bytes = archivetest::Stored(pane);
     ASSERT_EQ(bytes.size(), 44u);
     updater::CUserWin loaded;
-    mfc::CArchive in(bytes.data(), bytes.size());
-    loaded.Serialize(in);
+    archivetest::Loaded(loaded, bytes);
     EXPECT_EQ(loaded.controlPlacement, pane.controlPlacement);
 
     updater::CUserWin hidden;

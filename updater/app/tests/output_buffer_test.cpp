@@ -1,3 +1,6 @@
+// The terminal's output buffer: appends and flushes, the byte limit, time stamps, the caret
+// position, keyword matches, and the hex dump of the binary view.
+
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The binary view window and the file combo's browse: the dump, its rebuild, and what it keeps
+// in the settings archive.
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

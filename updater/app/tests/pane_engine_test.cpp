@@ -1,9 +1,13 @@
+// The layout engine against a fake dialog: first start, rules, keep-aspect, delayed sizing,
+// hidden and minimised panes, and its placement through the archive.
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <tuple>
 #include <vector>
 
+#include "archive_bytes.h"
 #include "platform/clock.h"
 #include "updater/pane_engine.h"
 
@@ -235,16 +239,13 @@ TEST(PaneEngine, PlacementSurvivesTheArchive)
         dialog.Resize(engine, 600, 400);
         engine.SaveParentRect();
         EXPECT_EQ(engine.State().placement.normalPosition, (mfc::RECT{300, 200, 916, 639}));
-        mfc::CArchive ar(stored);
-        engine.Serialize(ar);
+        stored = archivetest::Stored(engine);
     }
     ASSERT_EQ(stored.size(), 120u);
 
     FakeDialog dialog;  // opens at its template size again
     PaneEngine engine;
-    mfc::CArchive in(stored.data(), stored.size());
-    engine.Serialize(in);
-    ASSERT_TRUE(in.IsOk());
+    ASSERT_TRUE(archivetest::Loaded(engine, stored));
     Register(engine, dialog);
     engine.BeginLayout();
     EXPECT_EQ(dialog.placement.normalPosition, (mfc::RECT{300, 200, 916, 639}));

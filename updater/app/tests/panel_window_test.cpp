@@ -1,9 +1,13 @@
+// Panels on live dialogs: background and font choices and their archive, font buttons and their
+// bitmaps, and the right-aligned text element.
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "archive_bytes.h"
 #include "mfc/archive.h"
 #include "mfc/gdi.h"
 #include "mfc/wnd.h"
@@ -106,16 +110,12 @@ TEST_F(PanelWindowTest, ChosenBackgroundShowsAndSurvivesTheArchive)
         Item<ui::CommandButton>(dlg, kColour).UserClick();
         EXPECT_EQ(dlg.Panel().BackColor(), 0xAA5500u);
         EXPECT_EQ(dialogs_->colorDialogs, (std::vector<ui::Color>{0xE1FFFF}));
-        mfc::CArchive ar(stored);
-        dlg.panel.SerializePanel(ar);
-        ar.Close();
+        stored = archivetest::StoredBy([&](mfc::CArchive& ar) { dlg.panel.SerializePanel(ar); });
     }
     ASSERT_EQ(stored.size(), 76u);
 
     PanelDialog again;
-    mfc::CArchive ar(stored.data(), stored.size());
-    again.panel.SerializePanel(ar);
-    ASSERT_TRUE(ar.IsOk());
+    ASSERT_TRUE(archivetest::LoadedBy(stored, [&](mfc::CArchive& ar) { again.panel.SerializePanel(ar); }));
     ASSERT_TRUE(again.Create());
     EXPECT_EQ(again.Panel().BackColor(), 0xAA5500u);
 

@@ -60,44 +60,19 @@ public:
     std::string baseSeen;
 };
 
-class SParamDialog : public consoletest::ConsoleTest {
+class SParamDialog : public consoletest::ChildTest {
 protected:
     void Open(const std::string& commandLine)
     {
         sensor_ = backend_.Sensor(0);
         sensor_->SetSilent(true);
-        console_ = MakeConsole(commandLine);
-        ASSERT_TRUE(console_->Create());
-        if (!Dlg().HasWindow())
-            console_->OpenChild(CFenwoldDlg::Child::SParameterUpdate);
-        ASSERT_TRUE(Dlg().HasWindow());
+        OpenChild(commandLine, CFenwoldDlg::Child::SParameterUpdate);
     }
     CUpdateSParamDlg& Dlg() { return console_->SParameterUpdate(); }
     void Send(const std::vector<std::array<std::uint8_t, 16>>& records)
     {
         for (const auto& r : records)
             sensor_->QueueRecord(r);
-    }
-    // Time moves in small steps, so the transfer threads keep up with the timers.
-    template <typename Predicate>
-    bool PumpUntil(Predicate done)
-    {
-        loop_->SetIdleJump(false);
-        for (int i = 0; i < 20000; ++i) {
-            ui::DoEvents();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            clock_.Advance(5);
-        }
-        return done();
-    }
-    bool Shown(const std::string& text) const
-    {
-        for (const auto& m : dialogs_.messages)
-            if (m.text == text)
-                return true;
-        return false;
     }
     std::vector<std::string> Backups() const
     {
@@ -107,11 +82,6 @@ protected:
                 names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
-    }
-    std::string Wire() const
-    {
-        const Bytes b = sensor_->ReceivedBytes();
-        return std::string(b.begin(), b.end());
     }
     // Reads block and answers the read; the dialog then merges and uploads.
     void ReadBlock(const Bytes& block)
@@ -129,7 +99,6 @@ protected:
 
     FakeMerge merge_;
     sparamcalc::ScopedLibrary scopedLibrary_{merge_};
-    std::unique_ptr<CFenwoldDlg> console_;
     std::shared_ptr<usbio::SimulatedSensor> sensor_;
 };
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using consoletest::ConsoleTest;
+using consoletest::ChildTest;
 using updater::CFenwoldDlg;
 using updater::CTerminalDlg;
 using Child = CFenwoldDlg::Child;
@@ -30,23 +30,16 @@ usbio::SensorRecordBytes Record(char kind, std::uint8_t group, std::uint8_t inde
     return r;
 }
 
-class TerminalTest : public ConsoleTest {
+class TerminalTest : public ChildTest {
 protected:
     TerminalTest() { loop_->SetIdleJump(false); }
-    ~TerminalTest() override { console_.reset(); }
 
     CTerminalDlg& Open(const std::string& commandLine = {})
     {
-        console_ = MakeConsole(commandLine);
-        EXPECT_TRUE(console_->Create());
-        if (!Terminal().HasWindow())
-            console_->OpenChild(Child::Terminal);
-        EXPECT_TRUE(Terminal().HasWindow());
+        OpenChild(commandLine, Child::Terminal);
         return Terminal();
     }
     CTerminalDlg& Terminal() { return console_->Terminal(); }
-    fenwold::CUsbSensorDevice& Device() { return console_->Device(); }
-    std::shared_ptr<usbio::SimulatedSensor> Sensor() { return backend_.Sensor(0); }
 
     // Lets the writer finish and the records reach the window.
     void Settle()
@@ -96,8 +89,6 @@ protected:
         Terminal().SendMessage(fenwold::WM_TERMINAL_TEXT, reinterpret_cast<mfc::WPARAM>(text.data()),
                                static_cast<mfc::LPARAM>(text.size()));
     }
-
-    std::unique_ptr<CFenwoldDlg> console_;
 };
 
 TEST_F(TerminalTest, OpensAsUsbTerminalWithoutIeeeReadAndWithItsDefaults)

@@ -7,19 +7,12 @@
 
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
-#include "updater/cal_block_transfer.h"
+#include "updater/cal_block_dialog.h"
 #include "updater/file_combo_window.h"
-#include "updater/output_window.h"
-#include "updater/stopwatch.h"
-#include "updater/user_resize.h"
-
-namespace fenwold {
-class CUsbSensorDevice;
-}
 
 namespace updater {
 
-class CCalibrationDlg : public mfc::CDialog {
+class CCalibrationDlg : public CCalBlockDialog {
 public:
     static constexpr std::uint32_t IDD = 101;
     enum : std::int32_t {
@@ -40,17 +33,12 @@ public:
     CCalibrationDlg();
     ~CCalibrationDlg() override;
 
-    void SetDevice(fenwold::CUsbSensorDevice* newDevice) { device = newDevice; }
     void SetAutoClose(bool on) { autoClose = on; }
 
     bool OnInitDialog() override;
     void DoDataExchange(mfc::CDataExchange* dx) override;
-    void OnOK() override { Close(); }
-    void OnCancel() override { Close(); }
-    void OnClose() override { Close(); }
     void OnDestroy() override;
     void OnTimer(mfc::UINT id) override;
-    void OnSize(mfc::UINT type, std::int32_t width, std::int32_t height) override;
     void Serialize(mfc::CArchive& ar) override;
 
     void OnReadCalibration();
@@ -66,26 +54,18 @@ public:
 
 private:
     void StartRead(CFileCombo& destination, const std::string& command, bool descriptor);
-    void OnRecords();
+    void OnRecords() override;
     void OnResponse(const fenwold::SensorRecord& record);
     void EndTransfer();
     void EnableControls();
-    void Close();
+    void Close() override;
 
-    fenwold::CUsbSensorDevice* device = nullptr;
     bool autoClose = false;
-    bool connected = false;
 
     CFileCombo readCombo;
     CFileCombo writeCombo;
     CFileCombo descriptorCombo;
     CFileCombo* destination = nullptr;
-    mfc::CProgressCtrl progress;
-    CStopwatch stopwatch;
-    CUserResize layout;
-    COutputWindowDlg outputSettings;
-    CalBlockReceiver receiver{"canceled"};
-    CalBlockUploader uploader;
 
     bool reading = false;
     bool descriptorMode = false;

@@ -37,7 +37,7 @@ public:
     const std::string& EditText() const { return editText; }
     // The first entry equal to text ignoring case, or -1.
     std::int32_t FindStringExact(const std::string& text) const;
-    // "nothing selected !" and FALSE without a selection.
+    // "nothing selected !" and false without a selection.
     bool GetSelectedIndex(std::int32_t& index) const;
     bool GetSelectedText(std::string& out) const;
     // The selected entry into the bound text.

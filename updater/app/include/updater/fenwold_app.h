@@ -20,7 +20,7 @@ public:
     CSingleInstanceLock(const CSingleInstanceLock&) = delete;
     CSingleInstanceLock& operator=(const CSingleInstanceLock&) = delete;
 
-    // FALSE when another process holds it (or the file cannot be made).
+    // false when another process holds it (or the file cannot be made).
     bool Acquire();
     void Release();
     bool Held() const { return fd >= 0; }

@@ -23,7 +23,7 @@ public:
     // The owner shows its data again after a file was chosen.
     void SetShowData(std::function<void()> showData) { showData_ = std::move(showData); }
 
-    // Cancelled: FALSE, and the text and the history stay as they were.
+    // Cancelled: false, and the text and the history stay as they were.
     bool BrowseFile(const std::string& filter, const std::string& initialFolder, bool save);
     void OnSelectionChange();
     bool OpenFileOfCombo(bool binary, bool report);

@@ -22,15 +22,15 @@
 #include "updater/output_buffer.h"
 #include "updater/output_window.h"
 #include "updater/panel_element.h"
+#include "updater/child_window.h"
 #include "updater/stopwatch.h"
-#include "updater/user_resize.h"
 #include "usb/sensor_device.h"
 
 namespace updater {
 
 class CCommandLineOptions;
 
-class CFirmwareUpdateDlg : public mfc::CDialog, public fenwold::ITransferCallback {
+class CFirmwareUpdateDlg : public CChildWindow, public fenwold::ITransferCallback {
 public:
     static constexpr std::uint32_t IDD = 103;
     static constexpr std::uint32_t kMenuId = 133;
@@ -89,12 +89,8 @@ public:
     int OnCreate() override;
     bool OnInitDialog() override;
     void DoDataExchange(mfc::CDataExchange* dx) override;
-    void OnOK() override { Close(); }
-    void OnCancel() override { Close(); }
-    void OnClose() override { Close(); }
     void OnDestroy() override;
     void OnTimer(mfc::UINT id) override;
-    void OnSize(mfc::UINT type, std::int32_t width, std::int32_t height) override;
     void OnMove(std::int32_t x, std::int32_t y) override;
     mfc::HBRUSH OnCtlColor(mfc::CDC* dc, mfc::CWnd* control, mfc::UINT kind) override;
 
@@ -147,7 +143,7 @@ private:
     // An IN request of one answer byte; false when it was not answered.
     bool AskSensor(std::uint8_t request, std::uint16_t index, std::uint8_t& answer);
     void Finish(bool error);
-    void Close();
+    void Close() override;
     void ErrorBox(const std::string& text);
 
     CStopwatch stopwatch;
@@ -158,7 +154,6 @@ private:
     std::string fileName;
     COutputBuffer output;
     CFirmwareFile firmwareFile;
-    CUserResize layout;
     std::int32_t sensorCount = 0;
     const CCommandLineOptions* options = nullptr;
     std::unique_ptr<CPanelElement> statePanel;
@@ -170,7 +165,6 @@ private:
 
     CEditOutput editOutput{stateMessages};
     bool busy = false;
-    bool connected = false;
     bool lastRunSucceeded = false;
     // Device changes only logged while the sensor was busy; the device rescans after the run.
     bool heldBackChanges = false;

@@ -82,7 +82,7 @@ public:
     const std::string& Pending() const { return pending; }
     bool IsChanged() const { return changed != 0; }
 
-    // TRUE when the text starts with keyword and what follows, blanks skipped, does not
+    // true when the text starts with keyword and what follows, blanks skipped, does not
     // start with the comment character; the rest is split into at most ten tokens.
     bool MatchKeyword(const char* keyword, const char* delimiters, char comment);
     std::int32_t GetTokenCount() const { return tokenCount; }

@@ -33,7 +33,7 @@ public:
     // The application's main window and the dialog together.
     virtual void MinimizeAll() = 0;
     virtual void RestoreAll() = 0;
-    // FALSE when the dialog has no control with the id.
+    // false when the dialog has no control with the id.
     virtual bool GetControlRect(std::int32_t id, mfc::RECT& rect) = 0;
     // Moves the control and brings it to the top.
     virtual void SetControlRect(std::int32_t id, const mfc::RECT& rect) = 0;
@@ -72,7 +72,7 @@ public:
     void OnSizeTimer(std::uint32_t timerId);
 
     void ShowPane(std::int32_t controlId, bool hide);
-    // The pane's rectangle at the design size; FALSE when no pane has the id.
+    // The pane's rectangle at the design size; false when no pane has the id.
     bool FindPane(std::int32_t controlId, mfc::RECT& rect) const;
     Size GetDesignSize() const { return designSize; }
     Size GetLastSize() const { return lastSize; }

@@ -66,7 +66,7 @@ struct PaneState {
     Size baseSize;      // the dialog's design client size
     mfc::RECT baseRect;
 
-    // The control's new rectangle for the dialog size, or FALSE when it is to stay as it is.
+    // The control's new rectangle for the dialog size, or false when it is to stay as it is.
     // current is the control's rectangle now (taken as the base on first use).
     bool Arrange(PaneRule rule, const mfc::RECT& current, Size size, mfc::RECT& result);
 };

@@ -47,15 +47,15 @@ public:
     void SetTextColor(COLORREF colour) { style->SetTextColor(colour); }
     void SetBackColor(COLORREF colour) { style->SetBackColor(colour); }
 
-    // Makes the font; "can't set font <face>" and FALSE when it cannot be made (the font
+    // Makes the font; "can't set font <face>" and false when it cannot be made (the font
     // made before stays). The window gets the font and is painted again.
     bool ApplyFont();
     void SetWindow(mfc::CWnd* newWindow);
-    // The user's choices; FALSE when cancelled.
+    // The user's choices; false when cancelled.
     bool ChooseFont();
     bool ChooseBackColor();
     bool ChooseTextColor();
-    // FALSE without an owner or when a bitmap is missing: the buttons then stay plain.
+    // false without an owner or when a bitmap is missing: the buttons then stay plain.
     bool AttachButtons(std::int32_t fontButtonId, std::int32_t colourButtonId);
     void RefreshPanel(std::int32_t fontButtonId, std::int32_t colourButtonId);
     // The colours of this panel's window; other controls keep the brush given.
@@ -91,7 +91,7 @@ public:
     CTextElement& operator=(const CTextElement& other);
 
     // Takes the place of the placeholder control id: its rectangle at the design size, its
-    // alignment and its text; the placeholder is hidden. FALSE when there is no such control.
+    // alignment and its text; the placeholder is hidden. false when there is no such control.
     bool AttachToControl(mfc::CDialog* dialog, mfc::CDC* dc, std::int32_t controlId, CUserResize* layout);
     // At most 999 characters.
     void DrawPrintf(const char* format, ...);
@@ -142,7 +142,7 @@ public:
     CFontButton();
     ~CFontButton() override;
 
-    // Binds the dialog's button, makes it owner-drawn and attaches the label; FALSE when there
+    // Binds the dialog's button, makes it owner-drawn and attaches the label; false when there
     // is no such button or a state bitmap is missing.
     bool Setup(mfc::CDialog* dialog, mfc::CDC* dc, std::int32_t controlId, CUserResize* layout);
     void DrawItem(mfc::DRAWITEMSTRUCT& item) override;

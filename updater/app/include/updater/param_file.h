@@ -46,16 +46,16 @@ public:
     bool Skip(std::int64_t count);
     void Delete();
 
-    // Loads the owner's state from the file at path. FALSE when the file cannot be opened,
+    // Loads the owner's state from the file at path. false when the file cannot be opened,
     // is empty ("Size of ... is 0") or is damaged: a damaged archive commits nothing,
     // is reported once ("The settings file is damaged.") and is deleted, so the next store
     // writes it anew.
     bool LoadArchive(mfc::CObject* newOwner = nullptr, const char* newPath = nullptr);
     // Stores the owner's state into a temporary file renamed over path, so a failed write
-    // leaves the old file whole. FALSE when nothing was written.
+    // leaves the old file whole. false when nothing was written.
     bool SerializeFile(bool report);
 
-    // File choice through the dialog service; cancelled: FALSE and nothing changes.
+    // File choice through the dialog service; cancelled: false and nothing changes.
     bool Browse(const std::string& filter, const std::string& initialFolder, bool save);
     bool BrowseWithFileDialog(const std::string& filter, const std::string& initialFolder);
     // Starts the editor on the file, its path made absolute from the working folder.

@@ -11,17 +11,17 @@
 
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
+#include "updater/child_window.h"
 #include "updater/file_combo_window.h"
 #include "updater/output_buffer.h"
 #include "updater/output_window.h"
 #include "updater/panel_element.h"
 #include "updater/terminal_options.h"
-#include "updater/user_resize.h"
 #include "usb/sensor_device.h"
 
 namespace updater {
 
-class CTerminalDlg : public mfc::CDialog {
+class CTerminalDlg : public CChildWindow {
 public:
     static constexpr std::uint32_t IDD = 304;
     static constexpr std::uint32_t kMenuId = 305;
@@ -104,9 +104,6 @@ public:
     int OnCreate() override;
     bool OnInitDialog() override;
     void DoDataExchange(mfc::CDataExchange* dx) override;
-    void OnOK() override { Close(); }
-    void OnCancel() override { Close(); }
-    void OnClose() override { Close(); }
     void OnDestroy() override;
     void OnTimer(mfc::UINT id) override;
     void OnSize(mfc::UINT type, std::int32_t width, std::int32_t height) override;
@@ -154,7 +151,7 @@ public:
     CLoopControlsDlg loopDialog;
     COutputPostfilterDlg postFilterDialog;
     CResponseTimeDlg responseTimeDialog;
-    CUserResize layout;
+    using CChildWindow::layout;
     mfc::CDialog* mainDialog = nullptr;
     std::int32_t interfaceKind = kInterfaceUsb;
     CaretPosition lastPosition;
@@ -165,16 +162,21 @@ public:
     CAdvancedOptionsDlg advancedDialog;
 
 private:
-    void Close();
+    void BindButtons();
+    void BindMenuCommands();
+    void BindMessages();
+    void Close() override;
     void ToggleLoop(std::int32_t mode, std::int32_t buttonId);
     void PrintProtocolLine(const char* prefix, const std::string& line);
+    // In protocol mode, what went out is shown in the output as well.
+    void EchoSent(const std::string& line);
+    void FinishSending();
     void PrintText(const char* text, std::size_t length);
     void PrintHex(const char* text, std::size_t length);
     mfc::LRESULT OnDeviceChange(mfc::WPARAM event, mfc::LPARAM data);
     void ShowPosition();
 
     CEditOutput editOutput{outputEdit};
-    bool connected = false;
 };
 
 }  // namespace updater

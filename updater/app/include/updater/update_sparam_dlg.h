@@ -8,16 +8,9 @@
 
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
-#include "updater/cal_block_transfer.h"
+#include "updater/cal_block_dialog.h"
 #include "updater/file_combo_window.h"
-#include "updater/output_window.h"
 #include "updater/param_file.h"
-#include "updater/stopwatch.h"
-#include "updater/user_resize.h"
-
-namespace fenwold {
-class CUsbSensorDevice;
-}
 
 namespace updater {
 
@@ -44,7 +37,7 @@ private:
     CFileCombo combo;
 };
 
-class CUpdateSParamDlg : public mfc::CDialog {
+class CUpdateSParamDlg : public CCalBlockDialog {
 public:
     static constexpr std::uint32_t IDD = 123;
     enum : std::int32_t {
@@ -69,18 +62,13 @@ public:
     CUpdateSParamDlg();
     ~CUpdateSParamDlg() override;
 
-    void SetDevice(fenwold::CUsbSensorDevice* newDevice) { device = newDevice; }
     void SetConsole(mfc::CDialog* newConsole) { console = newConsole; }
     void SetOptions(const CCommandLineOptions* newOptions) { options = newOptions; }
 
     bool OnInitDialog() override;
     void DoDataExchange(mfc::CDataExchange* dx) override;
-    void OnOK() override { Close(); }
-    void OnCancel() override { Close(); }
-    void OnClose() override { Close(); }
     void OnDestroy() override;
     void OnTimer(mfc::UINT id) override;
-    void OnSize(mfc::UINT type, std::int32_t width, std::int32_t height) override;
     void Serialize(mfc::CArchive& ar) override;
 
     void OnDownload();
@@ -102,31 +90,23 @@ public:
     std::int32_t keepCurrent = 0;
 
 private:
-    void OnRecords();
+    void OnRecords() override;
     void OnResponse(const fenwold::SensorRecord& record);
     void OnPacing();
     void Fail(const std::string& text);
-    void Close();
+    void Close() override;
     void ApplyOptions();
     std::string Serial() const;
     std::string MnemonicOf(const std::string& path) const;
 
-    fenwold::CUsbSensorDevice* device = nullptr;
     mfc::CDialog* console = nullptr;
     const CCommandLineOptions* options = nullptr;
-    bool connected = false;
 
     CFileCombo sParameterCombo;
     CFileCombo uncertaintyCombo;
-    mfc::CProgressCtrl progress;
     mfc::CButton keepButton;
     CParamFile backupFile;
     CParamFile scratchFile;
-    CStopwatch stopwatch;
-    CUserResize layout;
-    COutputWindowDlg outputSettings;
-    CalBlockReceiver receiver{"cancelled"};
-    CalBlockUploader uploader;
 
     Phase phase = Phase::Idle;
     bool awaitingConfirmation = false;

@@ -4,6 +4,7 @@
 // by one rule on its own.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "mfc/archive.h"
 #include "mfc/object.h"
@@ -35,6 +36,20 @@ public:
     void AddCenterXY(std::int32_t id) { engine.AddCenterXY(id); }
     void AddCenterY(std::int32_t id) { engine.AddCenterY(id); }
     void DeleteAllPanes() { engine.DeleteAllPanes(); }
+
+    // The controls that follow the dialog's size by one rule.
+    struct PaneGroup {
+        PaneRule rule;
+        std::initializer_list<std::int32_t> ids;
+    };
+    // The dialog's whole layout, registered afresh.
+    void SetPanes(std::initializer_list<PaneGroup> groups)
+    {
+        engine.DeleteAllPanes();
+        for (const PaneGroup& group : groups)
+            for (const std::int32_t id : group.ids)
+                engine.AddPane(group.rule, id);
+    }
 
     // In the dialog's WM_CREATE after the panes are registered, and at the end of its
     // OnInitDialog.
@@ -84,7 +99,7 @@ public:
     void SetParent(mfc::CDialog* dialog) { parentDialog = dialog; }
     void SetBaseSize(std::int32_t width, std::int32_t height) { pane.baseSize = {width, height}; }
     void SetHidden(bool hidden) { pane.hidden = hidden; }
-    // Lays the control out for the dialog's client size by rule; FALSE when there is no such
+    // Lays the control out for the dialog's client size by rule; false when there is no such
     // control or it stays as it is (hidden, or already laid out at that size).
     bool Arrange(PaneRule rule, std::int32_t width, std::int32_t height);
 

@@ -1,0 +1,45 @@
+#include "updater/cal_block_dialog.h"
+
+#include "mfc/dialogs.h"
+#include "usb/sensor_device.h"
+
+namespace updater {
+
+CCalBlockDialog::CCalBlockDialog(std::uint32_t templateId, const char* cancelledText)
+    : CChildWindow(templateId),
+      receiver(cancelledText),
+      uploader(device, stopwatch,
+               {[this](std::uint32_t ms) { SetTimer(kUploadTimer, ms); }, [this] { KillTimer(kUploadTimer); },
+                [this](int pos) { progress.SetPos(pos); }, [](const std::string& text) { ShowError(text); }})
+{
+    OnMessage(fenwold::WM_SENSOR_RECORDS, [this](mfc::WPARAM, mfc::LPARAM) {
+        OnRecords();
+        return 0;
+    });
+    OnMessage(fenwold::WM_DEVICECHANGE, [this](mfc::WPARAM w, mfc::LPARAM l) {
+        if (device != nullptr)
+            device->ForwardDeviceChange(static_cast<std::uint32_t>(w), reinterpret_cast<const std::uint8_t*>(l), -1);
+        return 1;
+    });
+}
+
+void CCalBlockDialog::StartTransfers(std::uint32_t checkMs)
+{
+    progress.SetRange32(0, 100);
+    ConnectDevice(device);
+    SetTimer(kTimeoutTimer, checkMs);
+    stopwatch.Stop();
+}
+
+void CCalBlockDialog::StopTimers()
+{
+    KillTimer(kTimeoutTimer);
+    KillTimer(kUploadTimer);
+}
+
+void CCalBlockDialog::ShowError(const std::string& text)
+{
+    mfc::MessageBox(text, "Error", mfc::MB_OK | mfc::MB_ICONERROR);
+}
+
+}  // namespace updater

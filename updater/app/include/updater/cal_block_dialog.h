@@ -1,0 +1,48 @@
+#pragma once
+// The part "Calibration" and "Update S-Parameters" share: both read the sensor's calibration
+// block and upload one. An upload is paced by a window timer and shown on the progress bar; a
+// second timer lets the dialog give up on a sensor that stopped answering.
+
+#include <cstdint>
+#include <string>
+
+#include "mfc/wnd.h"
+#include "updater/cal_block_transfer.h"
+#include "updater/child_window.h"
+#include "updater/output_window.h"
+#include "updater/stopwatch.h"
+
+namespace fenwold {
+class CUsbSensorDevice;
+}
+
+namespace updater {
+
+class CCalBlockDialog : public CChildWindow {
+public:
+    void SetDevice(fenwold::CUsbSensorDevice* newDevice) { device = newDevice; }
+
+protected:
+    enum : mfc::UINT { kTimeoutTimer = 0, kUploadTimer = 1 };
+
+    // cancelledText: what a read cancelled by the user reports.
+    CCalBlockDialog(std::uint32_t templateId, const char* cancelledText);
+
+    // At the end of the dialog's set-up: the progress bar's range, the device connected and the
+    // timeout check running every checkMs.
+    void StartTransfers(std::uint32_t checkMs);
+    void StopTimers();
+    // The records the device queued for the dialog.
+    virtual void OnRecords() = 0;
+
+    static void ShowError(const std::string& text);
+
+    fenwold::CUsbSensorDevice* device = nullptr;
+    mfc::CProgressCtrl progress;
+    CStopwatch stopwatch;
+    COutputWindowDlg outputSettings;
+    CalBlockReceiver receiver;
+    CalBlockUploader uploader;
+};
+
+}  // namespace updater
