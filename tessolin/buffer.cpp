@@ -85,10 +85,35 @@ void RequireSection(std::uint64_t offset, std::uint64_t count, std::uint64_t ele
         ThrowError(ERR_READ_PAST_END);
 }
 
-std::uint32_t NumericBlockSize(std::uint32_t channels, bool withThermC)
+// Sizes of the block's sections and records, in bytes; every value is four bytes wide.
+constexpr std::uint64_t kWord = 4;
+constexpr std::uint64_t kFrequencySize = kWord;  // a float
+constexpr std::uint64_t kLevelSize = kWord;      // an int32
+// The numeric block: per channel two zero defaults and five reference values (rNull, rSer, nRef,
+// aTherm, bTherm), from revision 2 on three more (cTherm, dTherm, cJ); once, the dither, six
+// floats (temperature, frequency, the four power limits) and the two descriptors.
+constexpr std::uint64_t kNumericPerChannel = 7 * kWord;
+constexpr std::uint64_t kThermCPerChannel = 3 * kWord;
+constexpr std::uint64_t kNumericFixed = 9 * kWord;
+// An abso/refl record: magnitude (int32) and sigma per channel, then the reflection's real part,
+// imaginary part and sigma.
+constexpr std::uint64_t kChannelCalSize = 2 * kWord;
+constexpr std::uint64_t kReflectionSize = 3 * kWord;
+// A linearity point: its level, order + 1 coefficients and sigma.
+constexpr std::uint64_t kLinFixed = 3 * kWord;
+// An S-parameter point: its frequency, then four values of real part, imaginary part and sigma.
+constexpr std::uint64_t kSParaPointSize = kWord + 4 * 3 * kWord;
+// The block ends in the byte sum of all before it and that sum's complement.
+constexpr std::uint64_t kChecksumSize = 2 * kWord;
+
+std::uint64_t NumericBlockSize(std::uint64_t channels, bool withThermC)
 {
-    return (withThermC ? 40u : 28u) * channels + 36u;
+    return (kNumericPerChannel + (withThermC ? kThermCPerChannel : 0)) * channels + kNumericFixed;
 }
+
+std::uint64_t AbsoReflRecordSize(std::uint64_t channels) { return kChannelCalSize * channels + kReflectionSize; }
+
+std::uint64_t LinPointSize(std::uint64_t order) { return kWord * order + kLinFixed; }
 
 std::uint32_t ClampLength(std::size_t size)
 {
@@ -187,50 +212,81 @@ public:
     // Computes the offsets into set.header_ and returns the total length (64-bit: it may not fit).
     static std::uint64_t Layout(CTessolin& set);
     static void Encode(const CTessolin& set, char* out, std::uint32_t total);
+
+private:
+    static_assert(kHeaderSize == kHeaderImageStart + 4 * CTessolin::kHeaderWords);
+    static_assert(sizeof CTessolin::defaultSignature == kVersionByte - kSignatureStart);
+    static_assert(sizeof(CTessolin::SParaPoint) == kSParaPointSize);
+
+    // A validated block and its header image.
+    struct Block {
+        const char* data;
+        std::uint32_t length;
+        signed char revision;
+        std::uint32_t h[CTessolin::kHeaderWords];
+    };
+    static Block ReadHeader(const char* data, std::uint32_t length);
+    static void RequireSections(const Block& b, std::uint32_t order);
+    static void ParseStrings(CTessolin& set, const Block& b);
+    static void ParseNumeric(CTessolin& set, const Block& b);
+    static void ParseAbsoRefl(CTessolin& set, const Block& b);
+    static void ParseLin(CTessolin& set, const Block& b);
+    static void ParseSPara(CTessolin& set, const Block& b);
 };
 
 void TessolinCodec::Validate(const char* data, std::uint32_t length)
 {
     if (data == nullptr || length < kHeaderSize)
         ThrowError(ERR_BAD_BUFFER);
-    if (std::memcmp(data, CTessolin::defaultSignature, sizeof CTessolin::defaultSignature) != 0)
+    if (std::memcmp(data + kSignatureStart, CTessolin::defaultSignature, sizeof CTessolin::defaultSignature) != 0)
         ThrowError(ERR_BAD_SIGNATURE);
-    if (data[14] != CTessolin::latestKvtVersion)
+    if (data[kVersionByte] != CTessolin::latestKvtVersion)
         ThrowError(ERR_BAD_VERSION);
-    if (static_cast<signed char>(data[15]) > CTessolin::latestKvtRevision)
+    if (static_cast<signed char>(data[kRevisionByte]) > CTessolin::latestKvtRevision)
         ThrowError(ERR_NEWER_REVISION);
-    if (length < LoadU32(data + 16))
+    if (length < LoadU32(data + kTotalLengthStart))
         ThrowError(ERR_BAD_BUFFER);
     const std::uint64_t checksumOffset = LoadU32(data + kHeaderImageStart + 4 * kChecksumOffset);
-    if (checksumOffset + 8 > length)
+    if (checksumOffset + kChecksumSize > length)
         ThrowError(ERR_BAD_BUFFER);
     const std::uint32_t sum = tessolin::GetChecksum(data, std::uint32_t(checksumOffset));
     if (LoadU32(data + checksumOffset) != sum || LoadU32(data + checksumOffset + 4) != ~sum)
         ThrowError(ERR_BAD_CHECKSUM);
 }
 
-void TessolinCodec::Parse(CTessolin& target, const char* data, std::uint32_t length)
+TessolinCodec::Block TessolinCodec::ReadHeader(const char* data, std::uint32_t length)
 {
     Validate(data, length);
-
-    const auto revision = static_cast<signed char>(data[15]);
-    std::uint32_t h[CTessolin::kHeaderWords];
+    Block b{data, length, static_cast<signed char>(data[kRevisionByte]), {}};
     for (std::uint32_t i = 0; i < CTessolin::kHeaderWords; ++i)
-        h[i] = LoadU32(data + kHeaderImageStart + 4 * i);
-    if (revision == '0')
-        h[kMnemonicOffset] = 0;
-
+        b.h[i] = LoadU32(data + kHeaderImageStart + 4 * i);
+    // A revision-0 block has no mnemonic: its word is no offset.
+    if (b.revision == '0')
+        b.h[kMnemonicOffset] = 0;
     // More than a data set can hold.
-    const std::uint32_t channels = h[kChannelCount];
-    if (channels > CTessolin::kChannelSlots || h[kCountA] != 0 || h[kCountB] != 0)
+    if (b.h[kChannelCount] > CTessolin::kChannelSlots || b.h[kCountA] != 0 || b.h[kCountB] != 0)
         ThrowError(ERR_BAD_BUFFER);
+    return b;
+}
 
-    // Everything goes into a copy, so a refused block leaves the set as it was.
-    CTessolin set = tessolin::detail::GuardAlloc([&] { return CTessolin(target); });
+// Every section must lie inside the block before anything is sized after its counts.
+void TessolinCodec::RequireSections(const Block& b, std::uint32_t order)
+{
+    const std::uint32_t* h = b.h;
+    const std::uint64_t perFrequency = std::max<std::uint32_t>(h[kLevelCount], 1);
+    RequireSection(h[kFrequencyOffset], h[kFrequencyCount], kFrequencySize, b.length);
+    RequireSection(h[kLevelOffset], h[kLevelCount], kLevelSize, b.length);
+    RequireSection(h[kRecordOffset], h[kFrequencyCount] * perFrequency, AbsoReflRecordSize(h[kChannelCount]),
+                   b.length);
+    RequireSection(h[kLinOffset], h[kLinCount], LinPointSize(order), b.length);
+    RequireSection(h[kSParaOffset], h[kSParaCount], kSParaPointSize, b.length);
+}
 
+void TessolinCodec::ParseStrings(CTessolin& set, const Block& b)
+{
     auto str = [&](std::uint32_t word, std::string& into) {
-        std::uint32_t position = h[word];
-        into = tessolin::GetString(data, length, position, ERR_READ_PAST_END, '\0');
+        std::uint32_t position = b.h[word];
+        into = tessolin::GetString(b.data, b.length, position, ERR_READ_PAST_END, '\0');
     };
     str(kSensorNameOffset, set.sensorName_);
     str(kStockNumberOffset, set.stockNumber_);
@@ -240,12 +296,16 @@ void TessolinCodec::Parse(CTessolin& target, const char* data, std::uint32_t len
         str(kCalLabOffset + i, set.calLab_[i]);
         str(kCalEngOffset + i, set.calEng_[i]);
     }
-    if (h[kMnemonicOffset] != 0)
+    if (b.h[kMnemonicOffset] != 0)
         str(kMnemonicOffset, set.mnemonic_);
+}
 
-    const bool withThermC = revision > '1';
-    RequireSection(h[kNumericOffset], 1, NumericBlockSize(channels, withThermC), length);
-    Reader numeric(data + h[kNumericOffset]);
+void TessolinCodec::ParseNumeric(CTessolin& set, const Block& b)
+{
+    const std::uint32_t channels = b.h[kChannelCount];
+    const bool withThermC = b.revision > '1';
+    RequireSection(b.h[kNumericOffset], 1, NumericBlockSize(channels, withThermC), b.length);
+    Reader numeric(b.data + b.h[kNumericOffset]);
     for (std::uint32_t c = 0; c < channels; ++c) {
         set.zeroDefault_[c][0] = numeric.I32();
         set.zeroDefault_[c][1] = numeric.I32();
@@ -266,39 +326,27 @@ void TessolinCodec::Parse(CTessolin& target, const char* data, std::uint32_t len
         for (float* array : {set.cTherm_, set.dTherm_, set.cJ_})
             for (std::uint32_t c = 0; c < channels; ++c)
                 array[c] = numeric.F32();
+}
 
-    const std::uint32_t frequencies = h[kFrequencyCount];
-    const std::uint32_t levels = h[kLevelCount];
-    const std::uint32_t perFrequency = std::max<std::uint32_t>(levels, 1);
-    const std::uint32_t linPoints = h[kLinCount];
-    const std::uint32_t order = OrderOf(set.intPolyDescr_);
-    const std::uint32_t sParaPoints = h[kSParaCount];
-    if (linPoints != 0 && order > kMaxOrder)
-        ThrowError(ERR_BAD_BUFFER);
-
-    // Every section must lie inside the block before anything is sized after its counts.
-    const std::uint32_t recordSize = 8 * channels + 12;
-    const std::uint32_t linSize = 4 * order + 12;
-    RequireSection(h[kFrequencyOffset], frequencies, 4, length);
-    RequireSection(h[kLevelOffset], levels, 4, length);
-    RequireSection(h[kRecordOffset], std::uint64_t(frequencies) * perFrequency, recordSize, length);
-    RequireSection(h[kLinOffset], linPoints, linSize, length);
-    RequireSection(h[kSParaOffset], sParaPoints, 52, length);
-
+// An empty section's offset is never checked, so no pointer is formed from it.
+void TessolinCodec::ParseAbsoRefl(CTessolin& set, const Block& b)
+{
+    const std::uint32_t frequencies = b.h[kFrequencyCount];
+    const std::uint32_t levels = b.h[kLevelCount];
+    const std::uint32_t channels = b.h[kChannelCount];
     set.SetAbsoReflCalPointNumber(frequencies, levels);
-    // An empty section's offset is never checked, so no pointer is formed from it.
     if (frequencies != 0) {
-        Reader freq(data + h[kFrequencyOffset]);
+        Reader freq(b.data + b.h[kFrequencyOffset]);
         for (float& f : set.frequencies_)
             f = freq.F32();
     }
     if (levels != 0) {
-        Reader level(data + h[kLevelOffset]);
+        Reader level(b.data + b.h[kLevelOffset]);
         for (std::int32_t& l : set.levels_)
             l = level.I32();
     }
     if (frequencies != 0) {
-        Reader rec(data + h[kRecordOffset]);
+        Reader rec(b.data + b.h[kRecordOffset]);
         for (CTessolin::AbsoReflRecord& r : set.records_) {
             for (std::uint32_t c = 0; c < channels; ++c) {
                 r.channel[c].magnitude = rec.I32();
@@ -309,32 +357,56 @@ void TessolinCodec::Parse(CTessolin& target, const char* data, std::uint32_t len
             r.reflSigma = rec.F32();
         }
     }
+}
 
-    set.SetLinCalPointNumber(linPoints);
-    if (linPoints != 0) {
-        Reader lin(data + h[kLinOffset]);
-        for (CTessolin::LinPoint& p : set.linPoints_) {
-            p.level = lin.I32();
-            for (std::uint32_t i = 0; i <= order; ++i)
-                p.coeff[i] = lin.I32();
-            p.sigma = lin.F32();
+void TessolinCodec::ParseLin(CTessolin& set, const Block& b)
+{
+    const std::uint32_t order = OrderOf(set.intPolyDescr_);
+    set.SetLinCalPointNumber(b.h[kLinCount]);
+    if (b.h[kLinCount] == 0)
+        return;
+    Reader lin(b.data + b.h[kLinOffset]);
+    for (CTessolin::LinPoint& p : set.linPoints_) {
+        p.level = lin.I32();
+        for (std::uint32_t i = 0; i <= order; ++i)
+            p.coeff[i] = lin.I32();
+        p.sigma = lin.F32();
+    }
+}
+
+void TessolinCodec::ParseSPara(CTessolin& set, const Block& b)
+{
+    set.SetSParaCalPointNumber(b.h[kSParaCount]);
+    if (b.h[kSParaCount] == 0)
+        return;
+    Reader sp(b.data + b.h[kSParaOffset]);
+    for (CTessolin::SParaPoint& p : set.sParaPoints_) {
+        p.frequency = sp.F32();
+        for (CTessolin::SParaValue& v : p.value) {
+            v.real = sp.F32();
+            v.imag = sp.F32();
+            v.sigma = sp.F32();
         }
     }
+}
 
-    set.SetSParaCalPointNumber(sParaPoints);
-    if (sParaPoints != 0) {
-        Reader sp(data + h[kSParaOffset]);
-        for (CTessolin::SParaPoint& p : set.sParaPoints_) {
-            p.frequency = sp.F32();
-            for (CTessolin::SParaValue& v : p.value) {
-                v.real = sp.F32();
-                v.imag = sp.F32();
-                v.sigma = sp.F32();
-            }
-        }
-    }
+void TessolinCodec::Parse(CTessolin& target, const char* data, std::uint32_t length)
+{
+    const Block block = ReadHeader(data, length);
 
-    std::copy(std::begin(h), std::end(h), set.header_);
+    // Everything goes into a copy, so a refused block leaves the set as it was.
+    CTessolin set = tessolin::detail::GuardAlloc([&] { return CTessolin(target); });
+    ParseStrings(set, block);
+    ParseNumeric(set, block);
+    const std::uint32_t order = OrderOf(set.intPolyDescr_);
+    if (block.h[kLinCount] != 0 && order > kMaxOrder)
+        ThrowError(ERR_BAD_BUFFER);
+    RequireSections(block, order);
+    ParseAbsoRefl(set, block);
+    ParseLin(set, block);
+    ParseSPara(set, block);
+
+    std::copy(std::begin(block.h), std::end(block.h), set.header_);
     target = std::move(set);
 }
 
@@ -363,17 +435,17 @@ std::uint64_t TessolinCodec::Layout(CTessolin& set)
         h[word] = present ? static_cast<std::uint32_t>(pos) : 0;
         pos += size;
     };
-    section(kNumericOffset, NumericBlockSize(std::uint32_t(channels), true), true);
-    section(kFrequencyOffset, 4ull * set.frequencies_.size(), true);
-    section(kLevelOffset, 4ull * set.levels_.size(), !set.levels_.empty());
-    section(kRecordOffset, (8 * channels + 12) * set.records_.size(), true);
+    section(kNumericOffset, NumericBlockSize(channels, true), true);
+    section(kFrequencyOffset, kFrequencySize * set.frequencies_.size(), true);
+    section(kLevelOffset, kLevelSize * set.levels_.size(), !set.levels_.empty());
+    section(kRecordOffset, AbsoReflRecordSize(channels) * set.records_.size(), true);
     section(kTableAOffset, 0, false);
     section(kTableBOffset, 0, false);
     section(kTableCOffset, 0, false);
-    section(kLinOffset, (4ull * OrderOf(set.intPolyDescr_) + 12) * set.linPoints_.size(), !set.linPoints_.empty());
-    section(kSParaOffset, 52ull * set.sParaPoints_.size(), true);
+    section(kLinOffset, LinPointSize(OrderOf(set.intPolyDescr_)) * set.linPoints_.size(), !set.linPoints_.empty());
+    section(kSParaOffset, kSParaPointSize * set.sParaPoints_.size(), true);
     h[kChecksumOffset] = static_cast<std::uint32_t>(pos);
-    return pos + 8;
+    return pos + kChecksumSize;
 }
 
 void TessolinCodec::Encode(const CTessolin& set, char* out, std::uint32_t total)
@@ -381,6 +453,7 @@ void TessolinCodec::Encode(const CTessolin& set, char* out, std::uint32_t total)
     const std::uint32_t* h = set.header_;
     const std::uint32_t channels = h[kChannelCount];
     Writer w(out);
+    // The fixed start, field by field in block order.
     w.Bytes(CTessolin::defaultSignature, sizeof CTessolin::defaultSignature);
     w.Bytes(&CTessolin::latestKvtVersion, 1);
     w.Bytes(&CTessolin::latestKvtRevision, 1);

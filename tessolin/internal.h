@@ -37,8 +37,14 @@ enum HeaderWord : std::uint32_t {
     kMnemonicOffset = 38,
 };
 
-constexpr std::uint32_t kHeaderSize = 176;
+// The block's fixed start, by byte: the signature, the format's version and revision (one
+// byte each), the block's total length, then the header image of kHeaderWords words.
+constexpr std::uint32_t kSignatureStart = 0;
+constexpr std::uint32_t kVersionByte = 14;
+constexpr std::uint32_t kRevisionByte = 15;
+constexpr std::uint32_t kTotalLengthStart = 16;
 constexpr std::uint32_t kHeaderImageStart = 20;
+constexpr std::uint32_t kHeaderSize = 176;  // the image's end
 constexpr std::uint32_t kMaxOrder = 2;
 
 inline std::uint32_t OrderOf(std::uint32_t descriptor) { return (descriptor >> 8) & 0xFFu; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "about/about_form.h"
+#include "about/about_texts.h"
 #include "about/setup_tool_tips.h"
 #include "qtshell/shell.h"
 #include "runtime/app.h"
@@ -39,6 +40,7 @@ bool DisplayAvailable()
 int main(int argc, char** argv)
 {
     runtime::SetProgramName("Sentavo");
+    about::texts::SetViewerVersionTexts(runtime::App());
     // The command line as given, before Qt takes its own options out of it.
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
@@ -53,6 +55,7 @@ int main(int argc, char** argv)
     // A missing driver reaches the user as a driver error when a sensor is opened.
     sentavo::BindSensorDriver();
     sentavo::BindSetSetupFormToolTips(sentavo::about::SetSetupFormToolTips);
+    about::Sources().driverLibraryPath = [] { return sentavo::SensorDriverPath(); };
     sentavo::BindAboutForm([] { about::ShowAboutForm(); });
     return qtshell::Run(argc, argv, [&commandLine] { sentavo::StartViewer(commandLine); });
 }

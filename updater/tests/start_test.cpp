@@ -22,6 +22,7 @@
 #include "ui/window.h"
 #include "updater/fenwold_app.h"
 #include "updater/fenwold_dlg.h"
+#include "updater/debug_window_dlg.h"
 #include "updater/firmware_update_dlg.h"
 #include "usbio/sim.h"
 
@@ -306,6 +307,52 @@ ui::ProgressBar* ProgressOf(ui::Window* w)
         if (auto* bar = dynamic_cast<ui::ProgressBar*>(c))
             return bar;
     return nullptr;
+}
+
+// "DEBUG" beside the terminal: the debug window stays on screen while the console hides, its
+// menu's requests fill the log, and it is rendered with that log.
+TEST_F(FenwoldStartTest, DebugWindowBesideTheTerminalWithALog)
+{
+    usbio::SimBackend backend({usbio::SimSensorSpec{}});
+    usbio::ScopedBackend scoped(backend);
+    backend.Sensor(0)->SetDebugAnswer(5, 3, {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x64});
+    const char* debug = "Debug Window";
+    bool besideTerminal = false;
+    std::string log;
+    const auto trigger = [](const char* item) {
+        auto* action = ControlCaptioned<ui::MenuItem>(*WindowCaptioned("Debug Window"), item);
+        ASSERT_NE(action, nullptr) << item;
+        qtshell::MenuAction(*action)->trigger();
+    };
+    const int code = Run(
+        {
+            {"both shown", [&] { return OnScreen(WindowCaptioned(debug)) && OnScreen(WindowCaptioned("USB terminal")); },
+             [&] {
+                 besideTerminal = !OnScreen(ConsoleWindow());
+                 // The terminal has the sensor open already: no scan.
+                 for (const char* item : {"&Device Descriptor", "&Read Driver Info", "Get Manifestation Status Pro.", "Get HW Version",
+                                          "Get Con&figuration"})
+                     trigger(item);
+             }},
+            {"log shown", [&] { return Console()->DebugWindow().LogText().find("Device Name") != std::string::npos; },
+             [&] {
+                 log = Console()->DebugWindow().LogText();
+                 shots_.push_back(Shot(*WindowCaptioned(debug), "fenwold_debug_window.png"));
+                 Click(*WindowCaptioned(debug), "OK");
+             }},
+            {"debug window closed", [&] { return WindowCaptioned(debug) == nullptr; },
+             [] { Click(*WindowCaptioned("USB terminal"), "O&K"); }},
+            {"console back", [] { return WindowCaptioned("USB terminal") == nullptr && OnScreen(ConsoleWindow()); },
+             [] { Click(*ConsoleWindow(), "&OK"); }},
+        },
+        {"DEBUG", "TERMINAL"});
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(besideTerminal);
+    EXPECT_NE(log.find("Manif.status 3 ?: 01, 00, 00, 00, 00, 00, 00, 64, \r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("HW version    : 1.04\r\n"), std::string::npos) << log;
+    ASSERT_EQ(shots_.size(), 1u);
+    QPixmap image(QString::fromStdString(shots_[0]));
+    EXPECT_GT(image.width(), 300);
 }
 
 // The block windows on screen: "Update S-Parameters" in the middle of restoring a backup (the

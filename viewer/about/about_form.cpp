@@ -1,9 +1,8 @@
 #include "about/about_form.h"
 
-#include <algorithm>
-#include <filesystem>
-
+#include "about/about_texts.h"
 #include "about/rtf_gen.h"
+#include "about/system_report.h"
 #include "about/version_info.h"
 #include "runtime/app.h"
 #include "runtime/basic.h"
@@ -14,11 +13,6 @@
 namespace about {
 
 namespace {
-
-std::string Pad(const std::string& text, std::size_t width)
-{
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
 
 std::string PercentEncode(const std::string& s)
 {
@@ -50,8 +44,8 @@ AboutFormWindow::AboutFormWindow() : ui::Window("AboutForm")
     CreateSupportString.SetCaption("copy support informations to clipboard");
     Close.SetCaption("OK");
     ProductLink.SetCaption("click here to open product homepage");
-    HomeLink.SetCaption(AboutTexts::kHomePage);
-    SupportMail.SetCaption(AboutTexts::kSupportMail);
+    HomeLink.SetCaption(texts::kHomeCaption);
+    SupportMail.SetCaption(texts::kSupportMail);
 
     AppName.Move(8, 8, 380, 18);
     AppDesc.Move(8, 26, 380, 18);
@@ -65,6 +59,19 @@ AboutFormWindow::AboutFormWindow() : ui::Window("AboutForm")
     HomeLink.Move(280, 210, 250, 18);
     ProductLink.Move(280, 230, 250, 18);
     SupportMail.Move(280, 250, 250, 18);
+    const char* const captions[] = {"Support mail:", "Product  homepage:", "Company homepage:"};
+    const int tops[] = {250, 230, 210};
+    for (int i = 0; i < 3; ++i) {
+        ui::Label& caption = Label.Load(i);
+        caption.SetCaption(captions[i]);
+        caption.Move(150, tops[i], 125, 18);
+    }
+    for (ui::Label* link : {&HomeLink, &ProductLink, &SupportMail}) {
+        runtime::FontSpec font = link->Font();
+        font.underline = true;
+        link->SetFont(font);
+        link->SetForeColor(ui::RGB(0, 0, 255));
+    }
 
     OnLoad = [this] { FormLoad(); };
     ShowSystemInfo.OnClick = [this] { Toggle(ShowSystemInfo, SysInfoValue); };
@@ -72,9 +79,9 @@ AboutFormWindow::AboutFormWindow() : ui::Window("AboutForm")
     ShowLegalNotes.OnClick = [this] { Toggle(ShowLegalNotes, LizText); };
     CreateSupportString.OnClick = [this] { ui::Dialogs().SetClipboardText(supportText_); };
     Close.OnClick = [this] { Hide(); };
-    HomeLink.OnClick = [] { (void)win::ShellOpen(AboutTexts::kHomePage); };
+    HomeLink.OnClick = [] { (void)win::ShellOpen(texts::kHomePage); };
     ProductLink.OnClick = [] {
-        (void)win::ShellOpen(std::string(AboutTexts::kAppNoteBase) + runtime::App().LegalTrademarks);
+        (void)win::ShellOpen(std::string(texts::kAppNoteBase) + runtime::App().LegalTrademarks);
     };
     SupportMail.OnClick = [this] {
         (void)win::ShellOpen(MailTarget(runtime::App().ProductName, versionText_, buildDateText_));
@@ -95,13 +102,13 @@ std::string AboutFormWindow::VersionLabel(int major, int minor, int revision, co
 std::string AboutFormWindow::MailTarget(const std::string& productName, const std::string& version,
                                         const std::string& dateText)
 {
-    return std::string("mailto:") + AboutTexts::kSupportMail + "?SUBJECT=" +
+    return std::string("mailto:") + texts::kSupportMail + "?SUBJECT=" +
            PercentEncode("Question to " + productName + ", version " + version + " from " + dateText);
 }
 
 void AboutFormWindow::SupportLine(const std::string& label, const std::string& value)
 {
-    supportText_ += Pad(label, 22) + value + "\r\n";
+    supportText_ += SupportLineText(label, value);
 }
 
 void AboutFormWindow::FormLoad()
@@ -116,7 +123,7 @@ void AboutFormWindow::FormLoad()
     Show();
 
     SetCaption("Information about " + app.ProductName);
-    buildDateText_ = runtime::DateText(runtime::ProgramFileDate());
+    buildDateText_ = runtime::DateText(Sources().programFileDate());
     versionText_ = std::to_string(app.Major) + "." + std::to_string(app.Minor) + RevisionSuffix(app.Revision);
     AppName.SetCaption(app.ProductName);
     AppDesc.SetCaption(app.Comments);
@@ -128,67 +135,19 @@ void AboutFormWindow::FormLoad()
     SupportLine("Version:", versionText_);
     SupportLine("Date:", buildDateText_);
 
+    const ReportPlaces places = ReadReportPlaces(DriverFolderOf(Sources().driverLibraryPath(), runtime::ProgramFolder()));
     RTFHeader(SysInfoValue, sysInfoRtf_, "Lucida Console");
-    const std::string os = GetOSName();
-    RTFAppend(SysInfoValue, sysInfoRtf_, "Operating system", true, true, false, false, 0, 0, -1);
-    std::size_t start = 0;
-    while (start <= os.size()) {
-        std::size_t end = os.find(',', start);
-        if (end == std::string::npos)
-            end = os.size();
-        std::string part = os.substr(start, end - start);
-        const auto b = part.find_first_not_of(' ');
-        part = b == std::string::npos ? "" : part.substr(b, part.find_last_not_of(' ') - b + 1);
-        RTFAppend(SysInfoValue, sysInfoRtf_, std::string(20, ' ') + part, true, false, false, false, 0, 0, -1);
-        start = end + 1;
-    }
-    supportText_ += "Operating system:" + os + "\r\n";
+    ReportWriter system(SysInfoValue, sysInfoRtf_, supportText_);
+    WriteSystemReport(system, places, Sources().osName(), ReadLanguageSettings(Sources().localeName()));
     SysInfoValue.SetSelStart(0);
 
-    DriverReport();
+    RTFHeader(DriverInfoValue, driverInfoRtf_, "Lucida Console");
+    ReportWriter drivers(DriverInfoValue, driverInfoRtf_, supportText_);
+    WriteDriverReport(drivers, places);
+    DriverInfoValue.SetSelStart(1);
 
     LizText.SetFont({"Arial", 10});
-    LizText.SetTextRTF("{\\plain\\fs20{\\b\\qc Published by\\par}{\\qc QPX toolkit developers\\par}"
-                       "{\\b\\qc Terms and Conditions of Use\\par}{\\ql Use at your own risk.\\par}}");
-}
-
-std::vector<std::pair<std::string, std::string>> AboutFormWindow::DriverLines(const std::string& folder)
-{
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() > 7 && name.rfind("libtv", 0) == 0 && name.ends_with(".so"))
-            files.push_back(name);
-    }
-    std::sort(files.begin(), files.end());
-    std::vector<std::pair<std::string, std::string>> lines;
-    for (const std::string& f : files) {
-        const VersionReport r = GetFileVersionReport(folder + "/" + f);
-        lines.emplace_back(Pad(r.OriginalFileName, 20).substr(0, 20), r.FileVersion);
-    }
-    return lines;
-}
-
-void AboutFormWindow::DriverReport()
-{
-    RTFHeader(DriverInfoValue, driverInfoRtf_, "Lucida Console");
-    // Our drivers lie beside the program.
-    const std::string folder = runtime::ProgramFolder();
-    const auto lines = DriverLines(folder);
-    if (!lines.empty()) {
-        const std::string heading = "Installed TVR VXI PnP drivers";
-        RTFAppend(DriverInfoValue, driverInfoRtf_, heading, true, true, false, false, 0, 2, -1);
-        RTFAppend(DriverInfoValue, driverInfoRtf_, "(path: " + folder + ")", true, false, true, false, 0, 2, -1);
-        RTFAppend(DriverInfoValue, driverInfoRtf_, "", true, true, false, false, 0, 2, -1);
-        supportText_ += "\r\n" + heading + ":\r\n";
-        for (const auto& [name, version] : lines) {
-            RTFAppend(DriverInfoValue, driverInfoRtf_, name + version, true, false, false, false, 0, 0, -1);
-            SupportLine(name, version);
-        }
-        RTFAppend(DriverInfoValue, driverInfoRtf_, "", true, true, false, false, 0, 2, -1);
-    }
-    DriverInfoValue.SetSelStart(1);
+    LizText.SetTextRTF(texts::kLegalNotesRtf);
 }
 
 void AboutFormWindow::HideAllPanels()
@@ -210,6 +169,13 @@ void AboutFormWindow::Toggle(ui::CommandButton& button, ui::RichTextBox& panel)
     } else if (tag == "hide") {
         HideAllPanels();
     }
+}
+
+AboutSources& Sources()
+{
+    static AboutSources sources{[] { return runtime::ProgramFileDate(); }, [] { return std::string(); },
+                                [] { return GetOSName(); }, [] { return PosixLocaleName(); }};
+    return sources;
 }
 
 void ShowAboutForm()

@@ -112,7 +112,8 @@ void Push::Run()
 {
     MarkRow(index_, "CONF", kMarkColour);
 
-    // R1: the reset carries the header of before the push.
+    // The reset goes out before this push sets its channel header, so it is traced under the
+    // header of whatever ran before.
     const std::string pair = StrTrim(Handle()) + ", " + StrTrim(channel_);
     trace_.OutputDebug("tvqpxz_chan_reset(" + pair + ") STARTING");
     driver_.tvqpxz_chan_reset(Handle(), channel_);
@@ -125,7 +126,7 @@ void Push::Run()
         header.resize(static_cast<std::size_t>(kHeaderWidth));
     trace_.DebugHeader(header);
 
-    // R2: unchecked.
+    // Switching averaging itself is not status-checked.
     const std::int16_t averaging = Flag(Settings().Averaging.Enable);
     Starting("tvqpxz_avg_setEnabled", averaging);
     driver_.tvqpxz_avg_setEnabled(Handle(), channel_, averaging);
@@ -160,7 +161,7 @@ void Push::Averaging()
 {
     const bool timeSlot = Settings().Modes.Mode == kModeTimeslot;
     switch (Settings().Averaging.Mode) {
-    case 0: {
+    case kAverageByResolution: {
         Send("tvqpxz_avg_setAutoEnabled", driver_.tvqpxz_avg_setAutoEnabled, std::int16_t{1}, "Average Auto Enabled");
         trace_.OutputDebug(Head("tvqpxz_avg_setAutoType") +
                            ", 0) STARTING");
@@ -170,6 +171,7 @@ void Push::Averaging()
         Starting("tvqpxz_avg_setAutoResolution", resolution);
         Check(driver_.tvqpxz_avg_setAutoResolution(Handle(), channel_, Rounded(resolution)), "Average Resolution");
         Finished("tvqpxz_avg_setAutoResolution");
+        // Traced with a space before the bracket and two before the arrow, unlike its peers.
         const double maxTime = Settings().Averaging.MaxSetTime;
         trace_.OutputDebug("tvqpxz_avg_setAutoMaxMeasuringTime (" + Str(Handle()) + ", " + Str(channel_) + ", " +
                            Str(maxTime) + " ) STARTING");
@@ -180,7 +182,7 @@ void Push::Averaging()
                  "Average Time Slot");
         break;
     }
-    case 1:
+    case kAverageByNoiseRatio:
         Send("tvqpxz_avg_setAutoEnabled", driver_.tvqpxz_avg_setAutoEnabled, std::int16_t{1}, "Average Auto Enabled");
         trace_.OutputDebug(Head("tvqpxz_avg_setAutoType") +
                            ", 1 ) STARTING");
@@ -194,7 +196,7 @@ void Push::Averaging()
             Send("tvqpxz_avg_setSlot", driver_.tvqpxz_avg_setSlot, std::int32_t{Settings().Averaging.SlotNum},
                  "Average Time Slot");
         break;
-    case 2:
+    case kAverageManualCount:
         Send("tvqpxz_avg_setAutoEnabled", driver_.tvqpxz_avg_setAutoEnabled, std::int16_t{0}, "Average Auto Disable");
         Send("tvqpxz_avg_setCount", driver_.tvqpxz_avg_setCount, std::int32_t{Settings().Averaging.ManCount},
              "Average Count");
@@ -225,7 +227,7 @@ void Push::Corrections()
              "Correction Offset OFF");
     }
 
-    // C6 repeats its arguments after the call.
+    // This call's closing trace line repeats its arguments instead of the usual arrow.
     const std::int16_t sParameters = Flag(Settings().Correction.SParaCor);
     Starting("tvqpxz_corr_setSParamDeviceEnabled", sParameters);
     Check(driver_.tvqpxz_corr_setSParamDeviceEnabled(Handle(), channel_, sParameters), "Correction S parameter");
@@ -277,7 +279,7 @@ void Push::Trigger()
          "Trigger Source");
     Send("tvqpxz_trigger_setSlope", driver_.tvqpxz_trigger_setSlope, std::int32_t{Settings().Trigger.Slope},
          "Trigger Slope");
-    // T3 is traced by its bare name.
+    // The delay's opening trace line is its bare name, without arguments.
     trace_.OutputDebug("tvqpxz_trigger_setDelay");
     Check(driver_.tvqpxz_trigger_setDelay(Handle(), channel_, Settings().Trigger.Delay), "Trigger Delay");
     Finished("tvqpxz_trigger_setDelay");
@@ -294,7 +296,8 @@ void Push::Trigger()
 void Push::Mode()
 {
     Send("tvqpxz_chan_mode", driver_.tvqpxz_chan_mode, std::int32_t{Settings().Modes.Mode}, "Mode");
-    // M2: neither traced nor checked.
+    // Buffering goes off before every mode, neither traced nor checked; the buffered mode
+    // switches it back on below.
     driver_.tvqpxz_chan_setContAvBufferedEnabled(Handle(), channel_, 0);
 
     switch (Settings().Modes.Mode) {
@@ -346,7 +349,7 @@ void Push::ScopeAveraging()
         Finished(name);
     };
     switch (Settings().Modes.ScopeAvgMode) {
-    case 0: {
+    case kAverageByResolution: {
         Send("tvqpxz_scope_setAutoEnabled", driver_.tvqpxz_scope_setAutoEnabled, std::int16_t{1},
              "Scope Average Auto ON");
         Send("tvqpxz_scope_setAutoType", driver_.tvqpxz_scope_setAutoType, std::int32_t{0},
@@ -360,7 +363,7 @@ void Push::ScopeAveraging()
              Settings().Modes.ScopeAVGMaxSetTime, "Scope Average Max MeasTime");
         break;
     }
-    case 1:
+    case kAverageByNoiseRatio:
         unchecked("tvqpxz_scope_setAutoEnabled", driver_.tvqpxz_scope_setAutoEnabled, std::int16_t{1});
         unchecked("tvqpxz_scope_setAutoType", driver_.tvqpxz_scope_setAutoType, std::int32_t{1});
         unchecked("tvqpxz_scope_setAutoNoiseSignalRatio", driver_.tvqpxz_scope_setAutoNoiseSignalRatio,
@@ -368,7 +371,7 @@ void Push::ScopeAveraging()
         unchecked("tvqpxz_scope_setAutoMaxMeasuringTime", driver_.tvqpxz_scope_setAutoMaxMeasuringTime,
                   Settings().Modes.ScopeAVGMaxSetTime);
         break;
-    case 2:
+    case kAverageManualCount:
         unchecked("tvqpxz_scope_setAutoEnabled", driver_.tvqpxz_scope_setAutoEnabled, std::int16_t{0});
         unchecked("tvqpxz_scope_setAverageCount", driver_.tvqpxz_scope_setAverageCount,
                   std::int32_t{Settings().Modes.ScopeAVGManCount});

@@ -70,26 +70,38 @@ std::optional<double> AsFieldNumber(const IniValue& v)
     return AsNumber(v);
 }
 
-template <class Field, class Convert>
-void Exchange(std::string_view fileName, std::string_view section, std::string_view key,
-              Field& value, Long direction, const IniValue& defaultValue, Convert convert)
+// A value read (or a default) as a field of the given type, or nullopt when it does not fit.
+template <class Field>
+std::optional<Field> FieldValue(const IniValue& v);
+
+template <>
+std::optional<Integer> FieldValue<Integer>(const IniValue& v)
 {
-    switch (direction) {
-    case kIniReset:
-        if (auto v = convert(defaultValue)) value = *v;
-        break;
-    case kIniRead: {
-        const IniValue read = IniReadValue(fileName, section, key, defaultValue, defaultValue);
-        if (auto v = convert(read)) value = *v;
-        else if (auto d = convert(defaultValue)) value = *d;
-        break;
-    }
-    case kIniWrite:
-        IniWriteValue(fileName, section, key, IniValue(value));
-        break;
-    default:
-        break;
-    }
+    const auto d = AsFieldNumber(v);
+    return d ? runtime::ToInteger(*d) : std::nullopt;
+}
+
+template <>
+std::optional<Long> FieldValue<Long>(const IniValue& v)
+{
+    const auto d = AsFieldNumber(v);
+    return d ? runtime::ToLong(*d) : std::nullopt;
+}
+
+template <>
+std::optional<double> FieldValue<double>(const IniValue& v)
+{
+    const auto d = AsFieldNumber(v);
+    if (!d || !std::isfinite(*d)) return std::nullopt;
+    return d;
+}
+
+template <>
+std::optional<bool> FieldValue<bool>(const IniValue& v)
+{
+    if (const auto* b = std::get_if<bool>(&v)) return *b;
+    if (const auto* s = std::get_if<std::string>(&v)) return IsTrueText(*s);
+    return *AsNumber(v) != 0.0;
 }
 
 }  // namespace
@@ -121,46 +133,31 @@ void IniWriteValue(std::string_view fileName, std::string_view section, std::str
     win::WritePrivateProfileString(section, key, WriteText(value), fileName);
 }
 
-void IniExchange(std::string_view fileName, std::string_view section, std::string_view key,
-                 Integer& value, Long direction, const IniValue& defaultValue)
+template <class Field>
+void IniExchange(std::string_view fileName, std::string_view section, std::string_view key, Field& value,
+                 Long direction, const IniValue& defaultValue)
 {
-    Exchange(fileName, section, key, value, direction, defaultValue,
-             [](const IniValue& v) -> std::optional<Integer> {
-                 const auto d = AsFieldNumber(v);
-                 return d ? runtime::ToInteger(*d) : std::nullopt;
-             });
+    switch (direction) {
+    case kIniReset:
+        if (auto v = FieldValue<Field>(defaultValue)) value = *v;
+        break;
+    case kIniRead: {
+        const IniValue read = IniReadValue(fileName, section, key, defaultValue, defaultValue);
+        if (auto v = FieldValue<Field>(read)) value = *v;
+        else if (auto d = FieldValue<Field>(defaultValue)) value = *d;
+        break;
+    }
+    case kIniWrite:
+        IniWriteValue(fileName, section, key, IniValue(value));
+        break;
+    default:
+        break;
+    }
 }
 
-void IniExchange(std::string_view fileName, std::string_view section, std::string_view key,
-                 Long& value, Long direction, const IniValue& defaultValue)
-{
-    Exchange(fileName, section, key, value, direction, defaultValue,
-             [](const IniValue& v) -> std::optional<Long> {
-                 const auto d = AsFieldNumber(v);
-                 return d ? runtime::ToLong(*d) : std::nullopt;
-             });
-}
-
-void IniExchange(std::string_view fileName, std::string_view section, std::string_view key,
-                 double& value, Long direction, const IniValue& defaultValue)
-{
-    Exchange(fileName, section, key, value, direction, defaultValue,
-             [](const IniValue& v) -> std::optional<double> {
-                 const auto d = AsFieldNumber(v);
-                 if (!d || !std::isfinite(*d)) return std::nullopt;
-                 return d;
-             });
-}
-
-void IniExchange(std::string_view fileName, std::string_view section, std::string_view key,
-                 bool& value, Long direction, const IniValue& defaultValue)
-{
-    Exchange(fileName, section, key, value, direction, defaultValue,
-             [](const IniValue& v) -> std::optional<bool> {
-                 if (const auto* b = std::get_if<bool>(&v)) return *b;
-                 if (const auto* s = std::get_if<std::string>(&v)) return IsTrueText(*s);
-                 return *AsNumber(v) != 0.0;
-             });
-}
+template void IniExchange(std::string_view, std::string_view, std::string_view, Integer&, Long, const IniValue&);
+template void IniExchange(std::string_view, std::string_view, std::string_view, Long&, Long, const IniValue&);
+template void IniExchange(std::string_view, std::string_view, std::string_view, double&, Long, const IniValue&);
+template void IniExchange(std::string_view, std::string_view, std::string_view, bool&, Long, const IniValue&);
 
 }  // namespace sentavo

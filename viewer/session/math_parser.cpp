@@ -176,6 +176,165 @@ bool MathParser::StoreOperand(const std::string& token, Long slot, bool lastSlot
     return false;
 }
 
+// What the scan carries from one character to the next.
+struct MathParser::ParseState {
+    Long depth = 0;           // bracket depth; priorities grow by ten a level
+    std::string token;        // the operand or function name being read
+    std::string pending;      // a two-argument function waiting for its ';'
+    std::string relational;   // the relational operator read so far ("<", then "<=")
+    std::string saved;        // the factorial's argument, handed on to the next operator
+    bool operandDue = false;  // the token is complete: it is the new row's first operand
+    bool readAgain = false;   // the character is read once more after the one handled
+};
+
+bool MathParser::OpenBracket(ParseState& s, Long i)
+{
+    ++s.depth;
+    if (s.token.empty())
+        return true;
+    if (IsInNameList(s.token, UnaryFunctionList)) {
+        if (!NewRow(i, s.token, 10 * s.depth, 1)) return false;
+        s.token.clear();
+        return true;
+    }
+    if (IsInNameList(s.token, BinaryFunctionList)) {
+        s.pending = s.token;
+        s.token.clear();
+        return true;
+    }
+    errorDescription_ = "Function <" + s.token + "> unknown at pos " + PositionText(i);
+    return false;
+}
+
+bool MathParser::CloseBracket(ParseState& s, Long i)
+{
+    if (--s.depth < 0) {
+        errorDescription_ = "Too many closing brackets at pos " + PositionText(i);
+        return false;
+    }
+    return true;
+}
+
+bool MathParser::AdditiveSign(ParseState& s, Long i, char c)
+{
+    if (!s.token.empty() && (s.token.back() == 'E' || s.token.back() == 'e')) {
+        s.token += c;  // exponent sign
+        return true;
+    }
+    if (!NewRow(i, std::string(1, c), 10 * s.depth + 2, 2)) return false;
+    if (s.token.empty()) s.token = "0";  // a sign subtracts from zero
+    s.operandDue = true;
+    return true;
+}
+
+bool MathParser::BinaryOperator(ParseState& s, Long i, std::string_view name, Long priority)
+{
+    if (!NewRow(i, name, 10 * s.depth + priority, 2)) return false;
+    s.operandDue = true;
+    return true;
+}
+
+bool MathParser::Factorial(ParseState& s, Long i)
+{
+    if (!NewRow(i, "!", 10 * s.depth + 9, 1)) return false;
+    s.saved = s.token;
+    s.operandDue = true;
+    return true;
+}
+
+bool MathParser::ArgumentSeparator(ParseState& s, Long i)
+{
+    if (s.pending.empty()) {
+        errorDescription_ = "syntax error at pos:" + PositionText(i);
+        return false;
+    }
+    if (!NewRow(i, s.pending, 10 * s.depth, 2)) return false;
+    s.pending.clear();
+    s.operandDue = true;
+    return true;
+}
+
+// A bar opens an absolute value where no operand precedes it, and closes one after an operand.
+bool MathParser::AbsBar(ParseState& s, Long i)
+{
+    if (s.token.empty()) {
+        ++s.depth;
+        return NewRow(i, "abs", 10 * s.depth, 1);
+    }
+    if (--s.depth < 0) {
+        errorDescription_ = "syntax error at pos:" + PositionText(i);
+        return false;
+    }
+    return true;
+}
+
+// The first character of "<", "<=", "<>", ... opens the row; the next ones rename it.
+bool MathParser::Relational(ParseState& s, Long i, char c)
+{
+    if (s.relational.empty()) {
+        if (!NewRow(i, "", 0, 2)) return false;
+        s.operandDue = true;
+    }
+    s.relational += c;
+    ExprTableRow& row = exprTable_[rowCount_];
+    row.OpName = s.relational;
+    row.OpCode = OperationCode(s.relational);
+    row.Priority = 10 * s.depth + 1;
+    row.ArgCount = 2;
+    row.Position = i;
+    return true;
+}
+
+bool MathParser::VariableLetter(ParseState& s, Long i, char c)
+{
+    if (!s.token.empty() && IsDigit(s.token.back())) {
+        // "2x" is 2*x: close the number, then read the letter again
+        s.readAgain = true;
+        return BinaryOperator(s, i, "*", 3);
+    }
+    s.token += c;
+    return true;
+}
+
+bool MathParser::ReadCharacter(ParseState& s, Long i, char c)
+{
+    switch (c) {
+    case ' ': return true;
+    case '(': case '[': case '{': return OpenBracket(s, i);
+    case ')': case ']': case '}': return CloseBracket(s, i);
+    case '+': case '-': return AdditiveSign(s, i, c);
+    case '*': case '/': case '%': case '\\': return BinaryOperator(s, i, std::string(1, c), 3);
+    case '^': return BinaryOperator(s, i, "^", 4);
+    case '!': return Factorial(s, i);
+    case ';': return ArgumentSeparator(s, i);
+    case '|': return AbsBar(s, i);
+    case '=': case '<': case '>': return Relational(s, i, c);
+    case 'x': case 'y': case 'z': case 'X': case 'Y': case 'Z': return VariableLetter(s, i, c);
+    default:
+        s.token += c;
+        return true;
+    }
+}
+
+// After an operator: the token read before it becomes the new row's first operand.
+bool MathParser::TakeOperand(ParseState& s)
+{
+    if (!s.operandDue) {
+        s.relational.clear();
+        return true;
+    }
+    if (s.token.empty()) {
+        errorDescription_ = "missing argument";
+        return false;
+    }
+    if (!StoreOperand(s.token, 1, false)) return false;
+    s.token.clear();
+    s.operandDue = false;
+    // the factorial's argument also stands as the left operand of the next operator
+    if (exprTable_[rowCount_].OpName == "!") s.token = s.saved;
+    return true;
+}
+
 bool MathParser::ParseExpression()
 {
     exprTable_.assign(kMaxRows + 2, ExprTableRow{});
@@ -190,140 +349,16 @@ bool MathParser::ParseExpression()
         return false;
     }
 
-    Long depth = 0;
-    std::string token, pending, relational, saved;
-    bool operandDue = false;
-
+    ParseState s;
     std::size_t idx = 0;
     while (idx < text.size()) {
-        const char c = text[idx];
-        const Long i = static_cast<Long>(idx + 1);
-        bool readAgain = false;
-        switch (c) {
-        case ' ':
-            break;
-        case '(':
-        case '[':
-        case '{':
-            ++depth;
-            if (!token.empty()) {
-                if (IsInNameList(token, UnaryFunctionList)) {
-                    if (!NewRow(i, token, 10 * depth, 1)) return false;
-                    token.clear();
-                } else if (IsInNameList(token, BinaryFunctionList)) {
-                    pending = token;
-                    token.clear();
-                } else {
-                    errorDescription_ = "Function <" + token + "> unknown at pos " + PositionText(i);
-                    return false;
-                }
-            }
-            break;
-        case ')':
-        case ']':
-        case '}':
-            if (--depth < 0) {
-                errorDescription_ = "Too many closing brackets at pos " + PositionText(i);
-                return false;
-            }
-            break;
-        case '+':
-        case '-':
-            if (!token.empty() && (token.back() == 'E' || token.back() == 'e')) {
-                token += c;  // exponent sign
-            } else {
-                if (!NewRow(i, std::string(1, c), 10 * depth + 2, 2)) return false;
-                if (token.empty()) token = "0";  // a sign subtracts from zero
-                operandDue = true;
-            }
-            break;
-        case '*':
-        case '/':
-        case '%':
-        case '\\':
-            if (!NewRow(i, std::string(1, c), 10 * depth + 3, 2)) return false;
-            operandDue = true;
-            break;
-        case '^':
-            if (!NewRow(i, "^", 10 * depth + 4, 2)) return false;
-            operandDue = true;
-            break;
-        case '!':
-            if (!NewRow(i, "!", 10 * depth + 9, 1)) return false;
-            saved = token;
-            operandDue = true;
-            break;
-        case ';':
-            if (pending.empty()) {
-                errorDescription_ = "syntax error at pos:" + PositionText(i);
-                return false;
-            }
-            if (!NewRow(i, pending, 10 * depth, 2)) return false;
-            pending.clear();
-            operandDue = true;
-            break;
-        case '|':
-            if (token.empty()) {
-                ++depth;
-                if (!NewRow(i, "abs", 10 * depth, 1)) return false;
-            } else if (--depth < 0) {
-                errorDescription_ = "syntax error at pos:" + PositionText(i);
-                return false;
-            }
-            break;
-        case '=':
-        case '<':
-        case '>': {
-            if (relational.empty()) {
-                if (!NewRow(i, "", 0, 2)) return false;
-                operandDue = true;
-            }
-            relational += c;
-            ExprTableRow& row = exprTable_[rowCount_];
-            row.OpName = relational;
-            row.OpCode = OperationCode(relational);
-            row.Priority = 10 * depth + 1;
-            row.ArgCount = 2;
-            row.Position = i;
-            break;
-        }
-        case 'x':
-        case 'y':
-        case 'z':
-        case 'X':
-        case 'Y':
-        case 'Z':
-            if (!token.empty() && IsDigit(token.back())) {
-                // "2x" is 2*x: close the number, then read the letter again
-                if (!NewRow(i, "*", 10 * depth + 3, 2)) return false;
-                operandDue = true;
-                readAgain = true;
-            } else {
-                token += c;
-            }
-            break;
-        default:
-            token += c;
-            break;
-        }
-
-        if (operandDue) {
-            if (token.empty()) {
-                errorDescription_ = "missing argument";
-                return false;
-            }
-            if (!StoreOperand(token, 1, false)) return false;
-            token.clear();
-            operandDue = false;
-            // the factorial's argument also stands as the left operand of the next operator
-            if (exprTable_[rowCount_].OpName == "!") token = saved;
-        } else {
-            relational.clear();
-        }
-        if (!readAgain) ++idx;
+        s.readAgain = false;
+        if (!ReadCharacter(s, static_cast<Long>(idx + 1), text[idx]) || !TakeOperand(s))
+            return false;
+        if (!s.readAgain) ++idx;
     }
 
-    if (depth > 0) {
+    if (s.depth > 0) {
         errorDescription_ = "Not enough closing brackets";
         return false;
     }
@@ -333,8 +368,8 @@ bool MathParser::ParseExpression()
     for (Long r = 1; r <= rowCount_; ++r) {
         Slot(r, exprTable_[r].ArgCount) = exprTable_[r + 1].Arg1;
     }
-    if (!token.empty()) {
-        if (!StoreOperand(token, exprTable_[rowCount_].ArgCount, true)) return false;
+    if (!s.token.empty()) {
+        if (!StoreOperand(s.token, exprTable_[rowCount_].ArgCount, true)) return false;
     }
     FinishTable();
     return true;

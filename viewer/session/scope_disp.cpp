@@ -15,7 +15,6 @@ namespace sentavo {
 
 namespace {
 
-constexpr Integer kTrigInternal = 4;
 constexpr ui::Color kGreen = 0x00FF00;
 constexpr ui::Color kYellow = 0x00FFFF;
 constexpr ui::Color kRed = 0x0000FF;
@@ -175,7 +174,7 @@ void ScopeDispWindow::Scope_Sensorselect_Click()
         RemoveAllButFirstCursor(Display);
         ScopeMarkerCount = static_cast<Integer>(Display.Cursors().Count());
         TrigCursorIndex = ExclStartCursorIndex = ExclStopCursorIndex = FirstSlotCursorIndex = -1;
-        if (entry.Settings.Trigger.Mode == kTrigInternal) {
+        if (entry.Settings.Trigger.Mode == kTriggerSourceInternal) {
             ui::GraphCursor& trig = Display.Cursors().Add();
             entry.ScopeViewState = 1;
             ++ScopeMarkerCount;
@@ -241,7 +240,7 @@ void ScopeDispWindow::UpdateValues(runtime::Integer sensor)
     Display.PlotY(dBm, m.ScopeOffset * 1000, m.ScopeTime * 1000 / static_cast<double>(dBm.size()));
     if (!ScopeZoomed)
         Display.SetAxisRange(1, m.ScopeOffset * 1000, (m.ScopeTime + m.ScopeOffset) * 1000);
-    if (entry.Settings.Trigger.Mode == kTrigInternal && Display.Cursors().Exists(TrigCursorIndex))
+    if (entry.Settings.Trigger.Mode == kTriggerSourceInternal && Display.Cursors().Exists(TrigCursorIndex))
         Display.Cursors().Item(TrigCursorIndex).SetYPosition(entry.Settings.Trigger.level);
     if (Display.Annotations().Count() > 0)
         Display.Annotations().RemoveAll();

@@ -83,6 +83,11 @@ const std::string& SensorDriverError()
     return LoadError();
 }
 
+const std::string& SensorDriverPath()
+{
+    return Library().Path();
+}
+
 
 const DriverFunctions& Tvqpxz()
 {

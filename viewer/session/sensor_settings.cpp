@@ -2,11 +2,105 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "session/ini_io.h"
 #include "win/profile.h"
 
 namespace sentavo {
+
+namespace {
+
+// One key of a section: its name, the field it holds and the field's reset value. Integer and
+// Long defaults are typed, so a read value is rounded into them as a number.
+template <class Record>
+struct IniKey {
+    const char* name;
+    std::variant<Integer Record::*, Long Record::*, double Record::*, bool Record::*> field;
+    IniValue defaultValue;
+};
+
+// The rows stand in the order a fresh file gets its keys.
+const IniKey<SensorModes> kModeKeys[] = {
+    {"Mode", &SensorModes::Mode, Long{0}},
+    {"ContAVAper", &SensorModes::ContAVAper, 0.1},
+    {"ContAvSmooth", &SensorModes::ContAvSmooth, true},
+    {"BuffAVBuffer", &SensorModes::BuffAVBuffer, Integer{100}},
+    {"BurstAVDropTol", &SensorModes::BurstAVDropTol, 0.0001},
+    {"TSlotCount", &SensorModes::TSlotCount, Integer{8}},
+    {"TSlotWidth", &SensorModes::TSlotWidth, 0.001},
+    {"TSlotGraph", &SensorModes::TSlotGraph, true},
+    {"TSlotTable", &SensorModes::TSlotTable, true},
+    {"TSlotExclDispInSlot", &SensorModes::TSlotExclDispInSlot, Integer{0}},
+    {"TSlotExclStart", &SensorModes::TSlotExclStart, 0.0},
+    {"TSlotExclStop", &SensorModes::TSlotExclStop, 0.0},
+    {"ScopePoints", &SensorModes::ScopePoints, Integer{312}},
+    {"ScopeTime", &SensorModes::ScopeTime, 0.01},
+    {"ScopeOffset", &SensorModes::ScopeOffset, 0.0},
+    {"ScopeRealtime", &SensorModes::ScopeRealtime, false},
+    {"ScopeAVGEnable", &SensorModes::ScopeAVGEnable, true},
+    {"ScopeAvgMode", &SensorModes::ScopeAvgMode, Integer{0}},
+    {"ScopeAVGNormVal", &SensorModes::ScopeAVGNormVal, 3.0},
+    {"ScopeAVGSNVal", &SensorModes::ScopeAVGSNVal, 0.1},
+    {"ScopeAVGManCount", &SensorModes::ScopeAVGManCount, Long{4}},
+    {"ScopeAVGMaxSetTime", &SensorModes::ScopeAVGMaxSetTime, 4.0},
+    {"ScopeAVGMoving", &SensorModes::ScopeAVGMoving, true},
+};
+
+const IniKey<SensorAveraging> kAveragingKeys[] = {
+    {"Enable", &SensorAveraging::Enable, true},
+    {"Mode", &SensorAveraging::Mode, Integer{0}},
+    {"NormVal", &SensorAveraging::NormVal, 3.0},
+    {"SNVal", &SensorAveraging::SNVal, 0.1},
+    {"ManCount", &SensorAveraging::ManCount, Long{4}},
+    {"MaxSetTime", &SensorAveraging::MaxSetTime, 4.0},
+    {"SlotNum", &SensorAveraging::SlotNum, Integer{4}},
+    {"Moving", &SensorAveraging::Moving, true},
+};
+
+const IniKey<SensorTrigger> kTriggerKeys[] = {
+    {"Mode", &SensorTrigger::Mode, Integer{3}},
+    {"Slope", &SensorTrigger::Slope, Integer{0}},
+    {"Count", &SensorTrigger::Count, Long{1}},
+    {"Delay", &SensorTrigger::Delay, 0.0},
+    {"level", &SensorTrigger::level, -30.0},
+    {"Hyster", &SensorTrigger::Hyster, 0.0},
+    {"HoldOff", &SensorTrigger::HoldOff, 0.0},
+};
+
+const IniKey<SensorCorrection> kCorrectionKeys[] = {
+    {"Freq", &SensorCorrection::Freq, false},
+    {"FreqVal", &SensorCorrection::FreqVal, 50000000.0},
+    {"Offset", &SensorCorrection::Offset, false},
+    {"OffsetVal", &SensorCorrection::OffsetVal, 0.0},
+    {"Gamma", &SensorCorrection::Gamma, false},
+    {"GammaAmp", &SensorCorrection::GammaAmp, 1.0},
+    {"GammaPha", &SensorCorrection::GammaPha, 0.0},
+    {"Duty", &SensorCorrection::Duty, false},
+    {"DutyVal", &SensorCorrection::DutyVal, 1.0},
+    {"SParaCor", &SensorCorrection::SParaCor, false},
+};
+
+const IniKey<SensorAdvanced> kAdvancedKeys[] = {
+    {"RangeAuto", &SensorAdvanced::RangeAuto, true},
+    {"RangeCross", &SensorAdvanced::RangeCross, 0.0},
+    {"RangePath", &SensorAdvanced::RangePath, Integer{2}},
+    {"FreqHigh", &SensorAdvanced::FreqHigh, true},
+};
+
+template <class Record, std::size_t N>
+void ExchangeSection(Record& record, const IniKey<Record> (&keys)[N], std::string_view fileName,
+                     const std::string& section, Long direction)
+{
+    for (const IniKey<Record>& key : keys)
+        std::visit(
+            [&](auto member) {
+                IniExchange(fileName, section, key.name, record.*member, direction, key.defaultValue);
+            },
+            key.field);
+}
+
+}  // namespace
 
 void ExchangeSensorSettings(SensorSettings& settings, std::string_view fileName,
                             std::string_view sectionPrefix, Long direction)
@@ -18,81 +112,13 @@ void ExchangeSensorSettings(SensorSettings& settings, std::string_view fileName,
         batch.emplace(fileName);
 
     const std::string prefix(sectionPrefix);
-    const std::string mode = prefix + "_MODE";
-    const std::string aver = prefix + "_AVER";
-    const std::string trig = prefix + "_TRIG";
-    const std::string corr = prefix + "_CORR";
-    const std::string adva = prefix + "_ADVA";
-
-    // Integer and Long defaults are typed, so they are read as numbers and rounded in.
-    const auto I = [](int v) { return IniValue(static_cast<Integer>(v)); };
-    const auto L = [](long v) { return IniValue(static_cast<Long>(v)); };
-    const auto D = [](double v) { return IniValue(v); };
-    const auto B = [](bool v) { return IniValue(v); };
-
-    SensorModes& m = settings.Modes;
-    IniExchange(fileName, mode, "Mode", m.Mode, direction, L(0));
-    IniExchange(fileName, mode, "ContAVAper", m.ContAVAper, direction, D(0.1));
-    IniExchange(fileName, mode, "ContAvSmooth", m.ContAvSmooth, direction, B(true));
-    IniExchange(fileName, mode, "BuffAVBuffer", m.BuffAVBuffer, direction, I(100));
-    IniExchange(fileName, mode, "BurstAVDropTol", m.BurstAVDropTol, direction, D(0.0001));
-    IniExchange(fileName, mode, "TSlotCount", m.TSlotCount, direction, I(8));
-    IniExchange(fileName, mode, "TSlotWidth", m.TSlotWidth, direction, D(0.001));
-    IniExchange(fileName, mode, "TSlotGraph", m.TSlotGraph, direction, B(true));
-    IniExchange(fileName, mode, "TSlotTable", m.TSlotTable, direction, B(true));
-    IniExchange(fileName, mode, "TSlotExclDispInSlot", m.TSlotExclDispInSlot, direction, I(0));
-    IniExchange(fileName, mode, "TSlotExclStart", m.TSlotExclStart, direction, D(0));
-    IniExchange(fileName, mode, "TSlotExclStop", m.TSlotExclStop, direction, D(0));
-    IniExchange(fileName, mode, "ScopePoints", m.ScopePoints, direction, I(312));
-    IniExchange(fileName, mode, "ScopeTime", m.ScopeTime, direction, D(0.01));
-    IniExchange(fileName, mode, "ScopeOffset", m.ScopeOffset, direction, D(0));
-    IniExchange(fileName, mode, "ScopeRealtime", m.ScopeRealtime, direction, B(false));
-    IniExchange(fileName, mode, "ScopeAVGEnable", m.ScopeAVGEnable, direction, B(true));
-    IniExchange(fileName, mode, "ScopeAvgMode", m.ScopeAvgMode, direction, I(0));
-    IniExchange(fileName, mode, "ScopeAVGNormVal", m.ScopeAVGNormVal, direction, D(3));
-    IniExchange(fileName, mode, "ScopeAVGSNVal", m.ScopeAVGSNVal, direction, D(0.1));
-    IniExchange(fileName, mode, "ScopeAVGManCount", m.ScopeAVGManCount, direction, L(4));
-    IniExchange(fileName, mode, "ScopeAVGMaxSetTime", m.ScopeAVGMaxSetTime, direction, D(4));
-    IniExchange(fileName, mode, "ScopeAVGMoving", m.ScopeAVGMoving, direction, B(true));
-
-    SensorAveraging& a = settings.Averaging;
-    IniExchange(fileName, aver, "Enable", a.Enable, direction, B(true));
-    IniExchange(fileName, aver, "Mode", a.Mode, direction, I(0));
-    IniExchange(fileName, aver, "NormVal", a.NormVal, direction, D(3));
-    IniExchange(fileName, aver, "SNVal", a.SNVal, direction, D(0.1));
-    IniExchange(fileName, aver, "ManCount", a.ManCount, direction, L(4));
-    IniExchange(fileName, aver, "MaxSetTime", a.MaxSetTime, direction, D(4));
-    IniExchange(fileName, aver, "SlotNum", a.SlotNum, direction, I(4));
-    IniExchange(fileName, aver, "Moving", a.Moving, direction, B(true));
-
-    SensorTrigger& t = settings.Trigger;
-    IniExchange(fileName, trig, "Mode", t.Mode, direction, I(3));
-    IniExchange(fileName, trig, "Slope", t.Slope, direction, I(0));
-    IniExchange(fileName, trig, "Count", t.Count, direction, L(1));
-    IniExchange(fileName, trig, "Delay", t.Delay, direction, D(0));
-    IniExchange(fileName, trig, "level", t.level, direction, D(-30));
-    IniExchange(fileName, trig, "Hyster", t.Hyster, direction, D(0));
-    IniExchange(fileName, trig, "HoldOff", t.HoldOff, direction, D(0));
-
-    SensorCorrection& c = settings.Correction;
-    IniExchange(fileName, corr, "Freq", c.Freq, direction, B(false));
-    IniExchange(fileName, corr, "FreqVal", c.FreqVal, direction, D(50000000));
-    IniExchange(fileName, corr, "Offset", c.Offset, direction, B(false));
-    IniExchange(fileName, corr, "OffsetVal", c.OffsetVal, direction, D(0));
-    IniExchange(fileName, corr, "Gamma", c.Gamma, direction, B(false));
-    IniExchange(fileName, corr, "GammaAmp", c.GammaAmp, direction, D(1));
-    IniExchange(fileName, corr, "GammaPha", c.GammaPha, direction, D(0));
-    IniExchange(fileName, corr, "Duty", c.Duty, direction, B(false));
-    IniExchange(fileName, corr, "DutyVal", c.DutyVal, direction, D(1));
-    IniExchange(fileName, corr, "SParaCor", c.SParaCor, direction, B(false));
-
-    SensorAdvanced& v = settings.Advanced;
-    IniExchange(fileName, adva, "RangeAuto", v.RangeAuto, direction, B(true));
-    IniExchange(fileName, adva, "RangeCross", v.RangeCross, direction, D(0));
-    IniExchange(fileName, adva, "RangePath", v.RangePath, direction, I(2));
-    IniExchange(fileName, adva, "FreqHigh", v.FreqHigh, direction, B(true));
+    ExchangeSection(settings.Modes, kModeKeys, fileName, prefix + "_MODE", direction);
+    ExchangeSection(settings.Averaging, kAveragingKeys, fileName, prefix + "_AVER", direction);
+    ExchangeSection(settings.Trigger, kTriggerKeys, fileName, prefix + "_TRIG", direction);
+    ExchangeSection(settings.Correction, kCorrectionKeys, fileName, prefix + "_CORR", direction);
+    ExchangeSection(settings.Advanced, kAdvancedKeys, fileName, prefix + "_ADVA", direction);
     // the continuous-measurement switch lasts one session only
-    IniExchange(fileName, adva, "ContMeas", v.ContMeas, kIniReset, B(false));
+    IniExchange(fileName, prefix + "_ADVA", "ContMeas", settings.Advanced.ContMeas, kIniReset, IniValue(false));
 }
 
 }  // namespace sentavo

@@ -93,6 +93,73 @@ private:
     std::string range_;
 };
 
+// One set of averaging fields, as the record keeps it twice: the sensor's own (SensorAveraging)
+// and the scope's (the ScopeAVG fields of SensorModes). The pages show both sets alike.
+template <class Record>
+struct AveragingFields {
+    bool Record::*enable;
+    Integer Record::*mode;
+    double Record::*normVal;
+    double Record::*snVal;
+    Long Record::*manCount;
+    double Record::*maxSetTime;
+    bool Record::*moving;
+};
+
+constexpr AveragingFields<SensorAveraging> kSensorAveraging{
+    &SensorAveraging::Enable,  &SensorAveraging::Mode,       &SensorAveraging::NormVal, &SensorAveraging::SNVal,
+    &SensorAveraging::ManCount, &SensorAveraging::MaxSetTime, &SensorAveraging::Moving};
+constexpr AveragingFields<SensorModes> kScopeAveraging{
+    &SensorModes::ScopeAVGEnable,   &SensorModes::ScopeAvgMode,       &SensorModes::ScopeAVGNormVal,
+    &SensorModes::ScopeAVGSNVal,    &SensorModes::ScopeAVGManCount,   &SensorModes::ScopeAVGMaxSetTime,
+    &SensorModes::ScopeAVGMoving};
+
+struct AveragingBoxes {
+    ui::CheckBox& state;
+    ui::ControlArray<ui::OptionButton>& mode;
+    ui::TextBox& resolution;
+    ui::TextBox& noiseRatio;
+    ui::TextBox& count;
+    ui::TextBox& maxTime;
+    ui::CheckBox& moving;
+};
+
+AveragingBoxes SensorAveragingBoxes(SetupFormWindow& f)
+{
+    return {f.SensAVGState,  f.SensAvgMode,    f.SensAvgResValue, f.SensAvgSNRValue,
+            f.SensAvgCount,  f.SensAvgMaxTime, f.MovingAveraging};
+}
+
+AveragingBoxes ScopeAveragingBoxes(SetupFormWindow& f)
+{
+    return {f.ScopeAVGState, f.ScopeAvgMode,    f.ScopeAvgResValue,    f.ScopeAvgSNRValue,
+            f.ScopeAvgCount, f.ScopeAvgMaxTime, f.ScopeMovingAveraging};
+}
+
+template <class Record>
+void ShowAveraging(const AveragingBoxes& b, const Record& r, const AveragingFields<Record>& f)
+{
+    SetChecked(b.state, r.*f.enable);
+    SelectOption(b.mode, r.*f.mode);
+    b.resolution.SetText(Text(r.*f.normVal));
+    b.noiseRatio.SetText(Text(r.*f.snVal));
+    b.count.SetText(Text(r.*f.manCount));
+    b.maxTime.SetText(Text(r.*f.maxSetTime));
+    SetChecked(b.moving, r.*f.moving);
+}
+
+template <class Record>
+void TakeAveraging(const AveragingBoxes& b, Record& r, const AveragingFields<Record>& f, WholeNumbers& whole)
+{
+    r.*f.enable = b.state.Value() == 1;
+    r.*f.mode = OptionIndex(b.mode);
+    r.*f.normVal = Number(b.resolution);
+    r.*f.snVal = Number(b.noiseRatio);
+    whole.Take(b.count, r.*f.manCount);
+    r.*f.maxSetTime = Number(b.maxTime);
+    r.*f.moving = b.moving.Value() != 0;
+}
+
 }  // namespace
 
 void SettingsToForm(const SensorSettings& settings)
@@ -123,31 +190,19 @@ void SettingsToForm(const SensorSettings& settings)
     f.ScopeTime.SetText(Text(m.ScopeTime * kMilli));
     f.ScopeTimeOffset.SetText(Text(m.ScopeOffset * kMilli));
     SetChecked(f.ScopeRealtime, m.ScopeRealtime);
-    SetChecked(f.ScopeAVGState, m.ScopeAVGEnable);
-    SelectOption(f.ScopeAvgMode, m.ScopeAvgMode);
-    f.ScopeAvgResValue.SetText(Text(m.ScopeAVGNormVal));
-    f.ScopeAvgSNRValue.SetText(Text(m.ScopeAVGSNVal));
-    f.ScopeAvgCount.SetText(Text(m.ScopeAVGManCount));
-    f.ScopeAvgMaxTime.SetText(Text(m.ScopeAVGMaxSetTime));
-    SetChecked(f.ScopeMovingAveraging, m.ScopeAVGMoving);
+    ShowAveraging(ScopeAveragingBoxes(f), m, kScopeAveraging);
 
-    SetChecked(f.SensAVGState, a.Enable);
-    SelectOption(f.SensAvgMode, a.Mode);
-    f.SensAvgResValue.SetText(Text(a.NormVal));
-    f.SensAvgSNRValue.SetText(Text(a.SNVal));
-    f.SensAvgCount.SetText(Text(a.ManCount));
-    f.SensAvgMaxTime.SetText(Text(a.MaxSetTime));
+    ShowAveraging(SensorAveragingBoxes(f), a, kSensorAveraging);
     f.SensAvgSlot.SetText(Text(a.SlotNum));
-    SetChecked(f.MovingAveraging, a.Moving);
 
     SelectIfListed(f.SensTrigger, t.Mode);
-    f.SensTriggerSlope[t.Slope == 0 ? 0 : 1].SetValue(true);
+    f.SensTriggerSlope[t.Slope == kSlopePositive ? 0 : 1].SetValue(true);
     f.SensTriggerCount.SetText(Text(t.Count));
     f.SensTriggerDelay.SetText(Text(std::round(t.Delay * kMilli * 1000) / 1000));
     f.SensTriggerLevel.SetText(Text(t.level));
     f.SensTriggerHyst.SetText(Text(t.Hyster));
     f.SensTriggerHoldOff.SetText(Text(t.HoldOff * kMilli));
-    f.SensTriggerNow.SetVisible(t.Mode == 0);
+    f.SensTriggerNow.SetVisible(t.Mode == kTriggerSourceSingle);
 
     SetChecked(f.CorrFreqEnable, true);
     f.CorrFreqValue.SetText(Text(c.FreqVal / kMega));
@@ -201,25 +256,13 @@ void FormToSettings(SensorSettings& settings)
     m.ScopeTime = Number(f.ScopeTime) / kMilli;
     m.ScopeOffset = Number(f.ScopeTimeOffset) / kMilli;
     m.ScopeRealtime = f.ScopeRealtime.Value() == 1;
-    m.ScopeAVGEnable = f.ScopeAVGState.Value() == 1;
-    m.ScopeAvgMode = OptionIndex(f.ScopeAvgMode);
-    m.ScopeAVGNormVal = Number(f.ScopeAvgResValue);
-    m.ScopeAVGSNVal = Number(f.ScopeAvgSNRValue);
-    whole.Take(f.ScopeAvgCount, m.ScopeAVGManCount);
-    m.ScopeAVGMaxSetTime = Number(f.ScopeAvgMaxTime);
-    m.ScopeAVGMoving = f.ScopeMovingAveraging.Value() != 0;
+    TakeAveraging(ScopeAveragingBoxes(f), m, kScopeAveraging, whole);
 
-    a.Enable = f.SensAVGState.Value() == 1;
-    a.Mode = OptionIndex(f.SensAvgMode);
-    a.NormVal = Number(f.SensAvgResValue);
-    a.SNVal = Number(f.SensAvgSNRValue);
-    whole.Take(f.SensAvgCount, a.ManCount);
-    a.MaxSetTime = Number(f.SensAvgMaxTime);
+    TakeAveraging(SensorAveragingBoxes(f), a, kSensorAveraging, whole);
     whole.Take(f.SensAvgSlot, a.SlotNum);
-    a.Moving = f.MovingAveraging.Value() != 0;
 
     t.Mode = static_cast<Integer>(f.SensTrigger.ListIndex());
-    t.Slope = f.SensTriggerSlope[0].Value() ? 0 : 1;
+    t.Slope = f.SensTriggerSlope[0].Value() ? kSlopePositive : kSlopeNegative;
     whole.Take(f.SensTriggerCount, t.Count);
     // Whole milliseconds, a half to the even neighbour.
     t.Delay = runtime::RoundHalfEven(Number(f.SensTriggerDelay)) / kMilli;

@@ -24,7 +24,6 @@ constexpr double kHeightSlack = 250;
 constexpr ui::Color kMarkedNameColor = 0x00FF00;
 constexpr runtime::Long kGridCentre = 4;
 constexpr double kScopePointsLimit = 1024;
-constexpr Integer kTriggerSingle = 0;
 constexpr Integer kListLimit = 32767;
 
 struct ModeEntry {
@@ -231,7 +230,7 @@ void SetupFormWindow::SensTrigger_Click()
     SettingsChanged(CurrentSensor);
     ScopeSelectionChanged();
     SlotSelectionChanged();
-    SensTriggerNow.SetVisible(SensTrigger.ListIndex() == kTriggerSingle);
+    SensTriggerNow.SetVisible(SensTrigger.ListIndex() == kTriggerSourceSingle);
 }
 
 void SetupFormWindow::SensTriggerNow_Click()

@@ -14,7 +14,6 @@ namespace sentavo {
 
 namespace {
 
-constexpr Integer kTrigInternal = 4;
 constexpr ui::Color kGreen = 0x00FF00;
 constexpr int kStyleLevel = 6;
 constexpr int kTableValueColumns = 5;
@@ -62,7 +61,7 @@ void TimeSlotDispWindow::UpdateValues(runtime::Integer sensor)
     DSP->Array.MaxMin(dBm, SlotMax, SlotMin);
     CWGraphFunction::GraphPlotSteps(Display, dBm);
     Display.SetAxisRange(1, 0.3, entry.Settings.Modes.TSlotCount + 0.7);
-    if (entry.Settings.Trigger.Mode == kTrigInternal && Display.Cursors().Exists(TimeSlotTrigCursorIndex))
+    if (entry.Settings.Trigger.Mode == kTriggerSourceInternal && Display.Cursors().Exists(TimeSlotTrigCursorIndex))
         Display.Cursors().Item(TimeSlotTrigCursorIndex).SetYPosition(entry.Settings.Trigger.level);
     Display.Refresh();
 
@@ -92,7 +91,7 @@ void TimeSlotDispWindow::Timeslot_Sensorselect_Click()
             continue;
         if (setup == nullptr || setup->SensSelect.Text() != entry.LogicalName)
             continue;
-        if (entry.Settings.Trigger.Mode == kTrigInternal) {
+        if (entry.Settings.Trigger.Mode == kTriggerSourceInternal) {
             ui::GraphCursor& trig = Display.Cursors().Add();
             entry.TimeSlotViewState = 1;
             ++TimeSlotMarkerCount;

@@ -1,5 +1,6 @@
 // The help pages copied beside the built program: one for every topic the viewer opens and a
-// contents page linking them; the Help command and F1 open them, a missing page opens nothing.
+// contents page linking them; the Help command and F1 (main window, settings and recording
+// windows) open them, a missing page opens nothing.
 #include "setup_fixture.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,12 @@ TEST_F(HelpCommandTest, HelpAndF1OpenTheBuiltPages)
         {"F1 in the main window", [] { sentavo::MDIMain->UserKeyDown(kF1, 0); }, 1112},
         {"F1 on the trigger level", [] { PressF1(Form().SensTriggerLevel); }, 7121},
         {"F1 on the slot width", [] { PressF1(Form().SensSlotWidth); }, 7152},
+        {"F1 on the recording interval",
+         [] {
+             sentavo::TimeForm->Show();
+             sentavo::TimeForm->TimeIntervalBox.UserKeyDown(kF1, 0);
+         },
+         1114},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "view_fixture.h"
+
 #include "platform/clock.h"
 #include "platform/sensordriver/binding.h"
 #include "qpx_test/temp_folder.h"
@@ -36,63 +38,13 @@
 
 namespace {
 
-QApplication& TheApp()
-{
-    static int argc = 1;
-    static char name[] = "sentavo_qt_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using viewtest::Settle;
+using viewtest::Sim;
 
-platform::sensordriver::SimulationControl& Sim()
-{
-    static platform::sensordriver::SimulationControl library;
-    return library;
-}
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
-class MainWindowViewTest : public ::testing::Test {
+class MainWindowViewTest : public viewtest::ViewTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Sim().IsLoaded() || Sim().Load()) << Sim().Error();
-        Sim()->qpxsim_Reset();
-        sentavo::ResetSentavoGlobal();
-        // The pictures lie next to the program; the settings file goes to a folder of our own.
-        const std::string programFolder = runtime::ProgramFolder();
-        for (const auto& file : std::filesystem::directory_iterator(programFolder))
-            if (file.path().extension() == ".png")
-                std::filesystem::copy_file(file.path(), dir_.File(file.path().filename().string()));
-        savedPath_ = runtime::App().Path;
-        runtime::App().Path = dir_.Path();
-        ::setenv("HOME", dir_.Path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ui::ResetForms();
-        Settle();
-        runtime::App().Path = savedPath_;
-    }
-
     // Renders the main window into a PNG and returns it.
-    static QImage Shot(const std::string& name)
-    {
-        Settle();
-        QWidget* top = qtshell::WindowWidget(*sentavo::MDIMain);
-        EXPECT_NE(top, nullptr);
-        if (!top)
-            return {};
-        QImage shot = top->grab().toImage();
-        const char* dir = std::getenv("QPX_TEST_TMP");
-        shot.save(QString::fromLocal8Bit(dir ? dir : "/tmp") + "/" + QString::fromStdString(name));
-        return shot;
-    }
+    static QImage Shot(const std::string& name) { return ViewTest::Shot(*sentavo::MDIMain, name); }
 
     static std::size_t Colours(const QImage& image)
     {
@@ -108,15 +60,6 @@ protected:
         auto* widget = qobject_cast<QLabel*>(qtshell::ControlWidget(label));
         return widget ? widget->text() : QString();
     }
-
-    struct AppInit {
-        AppInit() { TheApp(); }
-    } init_;
-    qpx_test::TempFolder dir_;
-    platform::VirtualClock clock_{1000};
-    platform::ScopedClock scopedClock_{clock_};
-    qtshell::Application shell_;
-    std::string savedPath_;
 };
 
 TEST_F(MainWindowViewTest, SimulationModeOnTheScreen)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "view_fixture.h"
+
 #include "about/setup_tool_tips.h"
 #include "platform/clock.h"
 #include "platform/sensordriver/binding.h"
@@ -27,69 +29,12 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "sentavo_setup_view_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using viewtest::Settle;
+using viewtest::Sim;
 
-platform::sensordriver::SimulationControl& Sim()
-{
-    static platform::sensordriver::SimulationControl library;
-    return library;
-}
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
-class SetupWindowViewTest : public ::testing::Test {
+class SetupWindowViewTest : public viewtest::ViewTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Sim().IsLoaded() || Sim().Load()) << Sim().Error();
-        Sim()->qpxsim_Reset();
-        sentavo::ResetSentavoGlobal();
-        for (const auto& file : std::filesystem::directory_iterator(runtime::ProgramFolder()))
-            if (file.path().extension() == ".png")
-                std::filesystem::copy_file(file.path(), dir_.File(file.path().filename().string()));
-        savedPath_ = runtime::App().Path;
-        runtime::App().Path = dir_.Path();
-        ::setenv("HOME", dir_.Path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ui::ResetForms();
-        Settle();
-        runtime::App().Path = savedPath_;
-    }
-
-    static QImage Shot(const std::string& name)
-    {
-        Settle();
-        QWidget* window = qtshell::WindowWidget(*sentavo::SetupForm);
-        EXPECT_NE(window, nullptr);
-        if (!window)
-            return {};
-        QImage shot = window->grab().toImage();
-        const char* dir = std::getenv("QPX_TEST_TMP");
-        shot.save(QString::fromLocal8Bit(dir ? dir : "/tmp") + "/" + QString::fromStdString(name));
-        return shot;
-    }
-
-    struct AppInit {
-        AppInit() { App(); }
-    } init_;
-    qpx_test::TempFolder dir_;
-    platform::VirtualClock clock_{1000};
-    platform::ScopedClock scopedClock_{clock_};
-    qtshell::Application shell_;
-    std::string savedPath_;
+    static QImage Shot(const std::string& name) { return ViewTest::Shot(*sentavo::SetupForm, name); }
 };
 
 TEST_F(SetupWindowViewTest, EveryPageOfADiodeSensor)

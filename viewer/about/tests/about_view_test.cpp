@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "about/about_form.h"
+#include "about/about_texts.h"
 #include "qtshell/shell.h"
 #include "qtshell/widgets.h"
 #include "runtime/app.h"
@@ -35,8 +36,9 @@ TEST(AboutView, EachPanelOnTheScreen)
     App();
     qtshell::Application shell;
     runtime::App().ProductName = "Sentavo";
-    runtime::App().Comments = "Viewer for USB RF power sensors";
-    runtime::App().LegalCopyright = "QPX toolkit developers";
+    about::texts::SetViewerVersionTexts(runtime::App());
+    // The built driver, so that the driver panel lists it.
+    about::Sources().driverLibraryPath = [] { return std::string(QPX_TEST_DRIVER_DIR) + "/libtvqpxz.so"; };
     about::AboutFormWindow form;
     form.Show();
     Settle();

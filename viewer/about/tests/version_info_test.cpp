@@ -5,6 +5,8 @@
 #include <string>
 
 #include "about/version_info.h"
+#include "qpx_test/temp_folder.h"
+#include "qpx_test/version_fixture.h"
 
 namespace {
 
@@ -66,6 +68,16 @@ TEST(VersionReport, MissingFileAndFileWithoutRecord)
     EXPECT_EQ(empty.Summary, "");
     EXPECT_EQ(empty.FileVersion, "");
     EXPECT_EQ(empty.CompanyName, "");
+
+    // A record cut short inside its strings counts as no record at all.
+    qpx_test::Bytes r;
+    for (std::uint32_t v : {0xFEEF04BDu, 0x10000u, 0x10002u, 0x30004u, 0x10002u, 0x30004u, 0x3Fu, 0u, 0u, 2u, 0u, 0u, 0u})
+        r.U32(v);
+    r.U16(0x0409).U16(0x04B0).U16(1).Str("CompanyName").U16(40).Raw("short");
+    qpx_test::WriteBytes(path, qpx_test::Elf(".qpxversion", r.b));
+    const about::VersionReport cut = about::GetFileVersionReport(path);
+    EXPECT_EQ(cut.Summary, "");
+    EXPECT_EQ(cut.CompanyName, "");
     std::remove(path.c_str());
 }
 

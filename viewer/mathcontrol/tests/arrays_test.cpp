@@ -1,3 +1,4 @@
+// Array members: reshaping, shifting, bins, parts, moments, derivative, scaling and sums.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,19 +8,9 @@
 #include "mathcontrol/math_control.h"
 #include "test_util.h"
 
-using mathcontrol::Integer;
-using mathcontrol::Long;
-using mathcontrol::MathControl;
-using mathcontrol::MathStatus;
-using mathcontrol::Variant;
-using mathcontrol::VarType;
-using mctest::Arr;
-using mctest::IsArray;
-using mctest::Untyped;
+using namespace mctest::common;
 
 namespace {
-
-constexpr MathStatus kOk = MathStatus::Ok;
 
 TEST(ArrayAdjustIndex, GrowsTheShorterToTheLongersBounds)
 {

@@ -12,18 +12,10 @@
 #include "mathcontrol/math_control.h"
 #include "test_util.h"
 
-using mathcontrol::Integer;
-using mathcontrol::Long;
-using mathcontrol::MathControl;
-using mathcontrol::MathStatus;
-using mathcontrol::Variant;
-using mctest::Arr;
-using mctest::IsArray;
-using mctest::Untyped;
+using namespace mctest::common;
 
 namespace {
 
-constexpr MathStatus kOk = MathStatus::Ok;
 constexpr Long kLongMin = std::numeric_limits<Long>::min();
 constexpr Long kLongMax = std::numeric_limits<Long>::max();
 

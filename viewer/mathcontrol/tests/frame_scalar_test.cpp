@@ -1,3 +1,4 @@
+// The math control's frame (size, tap and noise-bandwidth tables, error status) and its scalar members.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,18 +8,12 @@
 #include <vector>
 
 #include "mathcontrol/math_control.h"
+#include "test_util.h"
+
+using namespace mctest::common;
 #include "runtime/basic.h"
 
-using mathcontrol::Integer;
-using mathcontrol::Long;
-using mathcontrol::MathControl;
-using mathcontrol::MathStatus;
-using mathcontrol::Variant;
-using mathcontrol::VarType;
-
 namespace {
-
-constexpr MathStatus kOk = MathStatus::Ok;
 
 TEST(MathControlFrame, KeepsItsSizeWhateverTheHostAsks)
 {

@@ -11,16 +11,9 @@
 #include "runtime/basic.h"
 #include "test_util.h"
 
-using mathcontrol::Integer;
-using mathcontrol::Long;
-using mathcontrol::MathControl;
-using mathcontrol::MathStatus;
-using mathcontrol::Variant;
-using mctest::Arr;
+using namespace mctest::common;
 
 namespace {
-
-constexpr MathStatus kOk = MathStatus::Ok;
 
 // The random source made repeatable, as the noise member does it.
 void Reseed(double seed)

@@ -1,3 +1,4 @@
+// Phase and I/Q members: scalar conversions, phase arithmetic, continuous phase, crest, levels and limits.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,17 +9,10 @@
 #include "mathcontrol/math_control.h"
 #include "test_util.h"
 
-using mathcontrol::Integer;
-using mathcontrol::MathControl;
-using mathcontrol::MathStatus;
-using mathcontrol::Variant;
-using mctest::Arr;
-using mctest::IsArray;
-using mctest::Untyped;
+using namespace mctest::common;
 
 namespace {
 
-constexpr MathStatus kOk = MathStatus::Ok;
 constexpr double kPi = 3.14159265358979;
 
 TEST(IQScalars, PhaseOfIQByQuadrant)

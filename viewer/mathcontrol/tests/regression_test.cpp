@@ -1,3 +1,4 @@
+// Fitting and solving members: weighted lines, polynomials, matrix solving, complex products, S-parameters.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,18 +9,9 @@
 #include "mathcontrol/math_control.h"
 #include "test_util.h"
 
-using mathcontrol::DoubleMatrix;
-using mathcontrol::Long;
-using mathcontrol::MathControl;
-using mathcontrol::MathStatus;
-using mathcontrol::Variant;
-using mctest::Arr;
-using mctest::IsArray;
-using mctest::Untyped;
+using namespace mctest::common;
 
 namespace {
-
-constexpr MathStatus kOk = MathStatus::Ok;
 
 TEST(RegressLinW, FitsWeightedLines)
 {

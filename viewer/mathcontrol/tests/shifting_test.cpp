@@ -1,3 +1,4 @@
+// Resolution and sample shifting members: resolution grid, down-sampling, FFT flip, shifts and slopes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,21 +10,9 @@
 #include "mathcontrol/math_control.h"
 #include "test_util.h"
 
-using mathcontrol::Integer;
-using mathcontrol::Long;
-using mathcontrol::MathControl;
-using mathcontrol::MathStatus;
-using mathcontrol::Variant;
-using mctest::Arr;
-using mctest::IsArray;
-using mctest::Untyped;
-using V = std::vector<double>;
+using namespace mctest::common;
 
 namespace {
-
-constexpr MathStatus kOk = MathStatus::Ok;
-
-V Values(const Variant& v) { return v.AsDoubleArray()->values; }
 
 V Impulse(std::size_t n, std::size_t at)
 {

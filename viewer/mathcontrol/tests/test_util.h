@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "mathcontrol/math_control.h"
 #include "mathcontrol/variant.h"
 
 namespace mctest {
@@ -36,5 +37,26 @@ inline ::testing::AssertionResult IsArray(const Variant& v, std::vector<double> 
     }
     return ::testing::AssertionSuccess();
 }
+
+// The names every math control test reads unqualified, brought in with
+// `using namespace mctest::common;`.
+namespace common {
+using mathcontrol::DoubleMatrix;
+using mathcontrol::Integer;
+using mathcontrol::Long;
+using mathcontrol::MathControl;
+using mathcontrol::MathStatus;
+using mathcontrol::Variant;
+using mathcontrol::VarType;
+using mctest::Arr;
+using mctest::IsArray;
+using mctest::Untyped;
+using V = std::vector<double>;
+
+inline constexpr MathStatus kOk = MathStatus::Ok;
+
+// The values of a Double array.
+inline V Values(const Variant& v) { return v.AsDoubleArray()->values; }
+}  // namespace common
 
 }  // namespace mctest

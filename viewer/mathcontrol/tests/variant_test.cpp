@@ -1,15 +1,15 @@
+// The Variant value: numeric text, numbers from scalars, and the Double matrix's rows and bounds.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
 
 #include "mathcontrol/variant.h"
+#include "test_util.h"
 
-using mathcontrol::DoubleMatrix;
-using mathcontrol::Integer;
-using mathcontrol::Long;
+using namespace mctest::common;
+
 using mathcontrol::NumericText;
-using mathcontrol::Variant;
 using mathcontrol::VariantArray;
 
 namespace {

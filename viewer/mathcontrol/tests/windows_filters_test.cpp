@@ -1,3 +1,4 @@
+// Signal window and filter members: window losses, noise bandwidths, windowing, power, filters, distortion.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,20 +10,9 @@
 #include "mathcontrol/math_control.h"
 #include "test_util.h"
 
-using mathcontrol::Integer;
-using mathcontrol::Long;
-using mathcontrol::MathControl;
-using mathcontrol::MathStatus;
-using mathcontrol::Variant;
-using mctest::Arr;
-using mctest::IsArray;
-using V = std::vector<double>;
+using namespace mctest::common;
 
 namespace {
-
-constexpr MathStatus kOk = MathStatus::Ok;
-
-V Values(const Variant& v) { return v.AsDoubleArray()->values; }
 
 V Noise(std::size_t n, unsigned seed)
 {

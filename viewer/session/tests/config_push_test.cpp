@@ -27,6 +27,39 @@ Names FunctionNames(const std::vector<std::string>& calls)
     return names;
 }
 
+// How a push traced one call, judged by its first opening line and the closing line after it.
+enum class Traced {
+    Usual,             // "name(  args ) STARTING" ... "name -> FINISHED"
+    SpacedName,        // "name ( args ) STARTING", a space before the bracket
+    BareName,          // the opening line is the bare name
+    RepeatsArguments,  // the closing line repeats the arguments: "name(  args ) FINISHED"
+    Not,               // no line at all
+};
+
+Traced TraceShape(const std::vector<std::string>& trace, const std::string& function)
+{
+    for (auto line = trace.begin(); line != trace.end(); ++line) {
+        const std::size_t at = line->find(function);
+        if (at == std::string::npos)
+            continue;
+        const std::string rest = line->substr(at + function.size());
+        if (rest.empty())
+            return Traced::BareName;
+        if (rest.rfind(" (", 0) == 0)
+            return Traced::SpacedName;
+        if (rest.rfind("(", 0) != 0)
+            continue;  // a longer name that starts with this one
+        for (auto closing = line + 1; closing != trace.end(); ++closing) {
+            if (closing->find(function + "(") != std::string::npos)
+                return closing->ends_with(") FINISHED") ? Traced::RepeatsArguments : Traced::Usual;
+            if (closing->find(function + " ") != std::string::npos)
+                return Traced::Usual;
+        }
+        return Traced::Usual;
+    }
+    return Traced::Not;
+}
+
 const Names kReset = {"tvqpxz_chan_reset", "tvqpxz_avg_setEnabled"};
 const Names kCorrectionsOff = {"tvqpxz_chan_setCorrectionFrequency", "tvqpxz_corr_setOffsetEnabled",
                                "tvqpxz_corr_setSParamDeviceEnabled", "tvqpxz_chan_setSourceGammaCorrEnabled",
@@ -418,7 +451,7 @@ TEST_F(ConfigPushTest, NoiseRatioAndManualAveragingTraceLines)
     s.Modes.Mode = 2;
     ApplySensorSettings(1);
     std::vector<std::string> trace = TakeTrace();
-    // Only A4 has the odd spelling; the same call in the noise-ratio branch is traced as usual.
+    // Only the resolution branch spaces the max-time call oddly; the noise-ratio branch traces it as usual.
     EXPECT_EQ(Names(trace.begin() + 4, trace.begin() + 16),
               (Names{
                   Headed("tvqpxz_avg_setAutoEnabled(  {h},  2,  1 ) STARTING"),
@@ -503,7 +536,7 @@ TEST_F(ConfigPushTest, TimeSlotAndScopeCallsHaveTheirOwnTraceLines)
                   Headed("tvqpxz_scope_setRealtimeEnabled(  {h},  2,  1 ) STARTING"),
                   Headed("tvqpxz_scope_setRealtimeEnabled -> FINISHED"),
               }));
-    // M2 is neither traced nor checked.
+    // Switching buffering off before the mode is neither traced nor checked.
     EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
                             [](const std::string& l) { return l.find("setContAvBufferedEnabled") != std::string::npos; }),
               0);
@@ -562,119 +595,125 @@ TEST_F(ConfigPushTest, OnlyLabelledCallsAreCheckedAndAFailureDoesNotStopThePush)
     }
 }
 
-// Every call of the push with the label its failure is reported under (none: not checked).
-TEST_F(ConfigPushTest, EachCallReportsUnderItsOwnLabel)
+// Every call of the push: how its trace lines look and the label its failure is reported under
+// (none: not checked). A row names the settings that make the push send the call.
+TEST_F(ConfigPushTest, EachCallIsTracedInItsShapeAndReportsUnderItsOwnLabel)
 {
     using Settings = sentavo::SensorSettings;
-    using Tweak = void (*)(Settings&);
+    struct Setup {
+        const char* name;
+        void (*apply)(Settings&);
+    };
     struct Case {
-        const char* call;
         const char* function;
-        Tweak setUp;
+        Setup setUp;
+        Traced traced;
         const char* label;
     };
-    const Tweak normal = [](Settings& s) { s.Averaging = {true, 0, 3, 0.01, 16, 4, 1, false}; };
-    const Tweak normalSlot = [](Settings& s) {
+    const Setup normal = {"averaging by resolution", [](Settings& s) { s.Averaging = {true, 0, 3, 0.01, 16, 4, 1, false}; }};
+    const Setup normalSlot = {"averaging by resolution, time slots", [](Settings& s) {
         s.Averaging = {true, 0, 3, 0.01, 16, 4, 1, false};
-        s.Modes.Mode = 2;
-    };
-    const Tweak noise = [](Settings& s) { s.Averaging = {true, 1, 3, 0.01, 16, 4, 1, false}; };
-    const Tweak noiseSlot = [](Settings& s) {
+        s.Modes.Mode = sentavo::kModeTimeslot;
+    }};
+    const Setup noise = {"averaging by noise ratio", [](Settings& s) { s.Averaging = {true, 1, 3, 0.01, 16, 4, 1, false}; }};
+    const Setup noiseSlot = {"averaging by noise ratio, time slots", [](Settings& s) {
         s.Averaging = {true, 1, 3, 0.01, 16, 4, 1, false};
-        s.Modes.Mode = 2;
-    };
-    const Tweak manual = [](Settings& s) { s.Averaging = {true, 2, 3, 0.01, 16, 4, 1, false}; };
-    const Tweak correctionsOn = [](Settings& s) { s.Correction = {true, 1e9, true, 1.5, true, 0.1, 45, true, 50, true}; };
-    const Tweak plain = [](Settings&) {};
-    const Tweak rangeFixed = [](Settings& s) { s.Advanced.RangeAuto = false; };
-    const Tweak buffered = [](Settings& s) { s.Modes.Mode = 1; };
-    const Tweak slots = [](Settings& s) { s.Modes.Mode = 2; };
-    const Tweak burst = [](Settings& s) { s.Modes.Mode = 3; };
-    const Tweak scopeNormal = [](Settings& s) { s.Modes.Mode = 4; };
-    const Tweak scopeNoise = [](Settings& s) {
-        s.Modes.Mode = 4;
-        s.Modes.ScopeAvgMode = 1;
-    };
-    const Tweak scopeManual = [](Settings& s) {
-        s.Modes.Mode = 4;
-        s.Modes.ScopeAvgMode = 2;
-    };
+        s.Modes.Mode = sentavo::kModeTimeslot;
+    }};
+    const Setup manual = {"manual averaging count", [](Settings& s) { s.Averaging = {true, 2, 3, 0.01, 16, 4, 1, false}; }};
+    const Setup correctionsOn = {"every correction on", [](Settings& s) { s.Correction = {true, 1e9, true, 1.5, true, 0.1, 45, true, 50, true}; }};
+    const Setup plain = {"plain", [](Settings&) {}};
+    const Setup rangeFixed = {"fixed range", [](Settings& s) { s.Advanced.RangeAuto = false; }};
+    const Setup buffered = {"buffered ContAv", [](Settings& s) { s.Modes.Mode = sentavo::kModeBufferedContAv; }};
+    const Setup slots = {"time slots", [](Settings& s) { s.Modes.Mode = sentavo::kModeTimeslot; }};
+    const Setup burst = {"burst", [](Settings& s) { s.Modes.Mode = sentavo::kModeBurst; }};
+    const Setup scopeNormal = {"scope averaging by resolution", [](Settings& s) { s.Modes.Mode = sentavo::kModeScope; }};
+    const Setup scopeNoise = {"scope averaging by noise ratio", [](Settings& s) {
+        s.Modes.Mode = sentavo::kModeScope;
+        s.Modes.ScopeAvgMode = sentavo::kAverageByNoiseRatio;
+    }};
+    const Setup scopeManual = {"scope manual averaging count", [](Settings& s) {
+        s.Modes.Mode = sentavo::kModeScope;
+        s.Modes.ScopeAvgMode = sentavo::kAverageManualCount;
+    }};
     const Case cases[] = {
-        {"R1", "tvqpxz_chan_reset", plain, nullptr},
-        {"R2", "tvqpxz_avg_setEnabled", normal, nullptr},
-        {"A1", "tvqpxz_avg_setAutoEnabled", normal, "Average Auto Enabled"},
-        {"A2", "tvqpxz_avg_setAutoType", normal, "Average Type Normal"},
-        {"A3", "tvqpxz_avg_setAutoResolution", normal, "Average Resolution"},
-        {"A4", "tvqpxz_avg_setAutoMaxMeasuringTime", normal, "Average Max MeasTime"},
-        {"A5", "tvqpxz_avg_setSlot", normalSlot, "Average Time Slot"},
-        {"A6", "tvqpxz_avg_setAutoEnabled", noise, "Average Auto Enabled"},
-        {"A7", "tvqpxz_avg_setAutoType", noise, "Average Type SN"},
-        {"A8", "tvqpxz_avg_setAutoNoiseSignalRatio", noise, "Average SN Value"},
-        {"A9", "tvqpxz_avg_setAutoMaxMeasuringTime", noise, "Average Max MeasTime"},
-        {"A10", "tvqpxz_avg_setSlot", noiseSlot, "Average Time Slot"},
-        {"A11", "tvqpxz_avg_setAutoEnabled", manual, "Average Auto Disable"},
-        {"A12", "tvqpxz_avg_setCount", manual, "Average Count"},
-        {"A13", "tvqpxz_avg_setTerminalControl", manual, "Average Terminal Control"},
-        {"C1", "tvqpxz_chan_setCorrectionFrequency", correctionsOn, "Correction Frequency"},
-        {"C2", "tvqpxz_chan_setCorrectionFrequency", plain, "Correction Frequency"},
-        {"C3", "tvqpxz_corr_setOffsetEnabled", correctionsOn, "Correction Offset ON"},
-        {"C4", "tvqpxz_corr_setOffset", correctionsOn, "Correction Offset VALUE"},
-        {"C5", "tvqpxz_corr_setOffsetEnabled", plain, "Correction Offset OFF"},
-        {"C6", "tvqpxz_corr_setSParamDeviceEnabled", plain, "Correction S parameter"},
-        {"C7", "tvqpxz_chan_setSourceGammaCorrEnabled", correctionsOn, "Correction Gamma ON"},
-        {"C8", "tvqpxz_chan_setSourceGammaMagnitude", correctionsOn, "Correction Gamma Amp"},
-        {"C9", "tvqpxz_chan_setSourceGammaPhase", correctionsOn, "Correction Gamma Pha"},
-        {"C10", "tvqpxz_chan_setSourceGammaCorrEnabled", plain, "Correction Gamma OFF"},
-        {"C11", "tvqpxz_corr_setDutyCycleEnabled", correctionsOn, "Correction Duty Cycle ON"},
-        {"C12", "tvqpxz_corr_setDutyCycle", correctionsOn, "Correction Duty Cycle Value"},
-        {"C13", "tvqpxz_corr_setDutyCycleEnabled", plain, "Correction Duty Cycle OFF"},
-        {"G1", "tvqpxz_range_setAutoEnabled", plain, "Range Auto ON"},
-        {"G2", "tvqpxz_range_setCrossoverLevel", plain, "Range Crossover Level"},
-        {"G3", "tvqpxz_range_setAutoEnabled", rangeFixed, "Range Auto OFF"},
-        {"G4", "tvqpxz_range_setRange", rangeFixed, "Range Path Selection"},
-        {"G5", "tvqpxz_chan_setSamplingFrequency", plain, "Sampling Frequency"},
-        {"G6", "tvqpxz_chan_setInitContinuousEnabled", plain, "Continuous Mode"},
-        {"T1", "tvqpxz_trigger_setSource", plain, "Trigger Source"},
-        {"T2", "tvqpxz_trigger_setSlope", plain, "Trigger Slope"},
-        {"T3", "tvqpxz_trigger_setDelay", plain, "Trigger Delay"},
-        {"T4", "tvqpxz_trigger_setCount", plain, "Trigger Count"},
-        {"T5", "tvqpxz_trigger_setLevel", plain, "Trigger Level"},
-        {"T6", "tvqpxz_trigger_setHysteresis", plain, "Trigger Hysteresis"},
-        {"T7", "tvqpxz_trigger_setHoldoff", plain, "Trigger HoldOff"},
-        {"M1", "tvqpxz_chan_mode", plain, "Mode"},
-        {"M2", "tvqpxz_chan_setContAvBufferedEnabled", plain, nullptr},
-        {"M3", "tvqpxz_chan_setContAvAperture", plain, "ContAV aperture"},
-        {"M4", "tvqpxz_chan_setContAvSmoothingEnabled", plain, "ContAV smoothing"},
-        {"M2+M5", "tvqpxz_chan_setContAvBufferedEnabled", buffered, "BufferedAV"},
-        {"M6", "tvqpxz_chan_setContAvBufferSize", buffered, "BufferedAV Size"},
-        {"M7", "tvqpxz_tslot_configureTimeSlot", slots, "Time Slot Configuration"},
-        {"M8", "tvqpxz_timing_configureExclude", slots, "Time Slot Exclude Configuration"},
-        {"M9", "tvqpxz_chan_setBurstDropoutTolerance", burst, "Burst Dropout Tolerance"},
-        {"M10", "tvqpxz_scope_setAverageEnabled", scopeNormal, "Scope Average"},
-        {"M11", "tvqpxz_scope_setAutoEnabled", scopeNormal, "Scope Average Auto ON"},
-        {"M12", "tvqpxz_scope_setAutoType", scopeNormal, "Scope Average Type Normal"},
-        {"M13", "tvqpxz_scope_setAutoResolution", scopeNormal, "Scope Average Normal Resolution"},
-        {"M14", "tvqpxz_scope_setAutoMaxMeasuringTime", scopeNormal, "Scope Average Max MeasTime"},
-        {"M15", "tvqpxz_scope_setAutoEnabled", scopeNoise, nullptr},
-        {"M16", "tvqpxz_scope_setAutoType", scopeNoise, nullptr},
-        {"M17", "tvqpxz_scope_setAutoNoiseSignalRatio", scopeNoise, nullptr},
-        {"M18", "tvqpxz_scope_setAutoMaxMeasuringTime", scopeNoise, nullptr},
-        {"M19", "tvqpxz_scope_setAutoEnabled", scopeManual, nullptr},
-        {"M20", "tvqpxz_scope_setAverageCount", scopeManual, nullptr},
-        {"M21", "tvqpxz_scope_setAverageTerminalControl", scopeNormal, nullptr},
-        {"M22", "tvqpxz_scope_setPoints", scopeNormal, nullptr},
-        {"M23", "tvqpxz_scope_setTime", scopeNormal, nullptr},
-        {"M24", "tvqpxz_scope_setOffsetTime", scopeNormal, nullptr},
-        {"M25", "tvqpxz_scope_setRealtimeEnabled", scopeNormal, nullptr},
+        {"tvqpxz_chan_reset", plain, Traced::Usual, nullptr},
+        {"tvqpxz_avg_setEnabled", normal, Traced::Usual, nullptr},
+        {"tvqpxz_avg_setAutoEnabled", normal, Traced::Usual, "Average Auto Enabled"},
+        {"tvqpxz_avg_setAutoType", normal, Traced::Usual, "Average Type Normal"},
+        {"tvqpxz_avg_setAutoResolution", normal, Traced::Usual, "Average Resolution"},
+        {"tvqpxz_avg_setAutoMaxMeasuringTime", normal, Traced::SpacedName, "Average Max MeasTime"},
+        {"tvqpxz_avg_setSlot", normalSlot, Traced::Usual, "Average Time Slot"},
+        {"tvqpxz_avg_setAutoEnabled", noise, Traced::Usual, "Average Auto Enabled"},
+        {"tvqpxz_avg_setAutoType", noise, Traced::Usual, "Average Type SN"},
+        {"tvqpxz_avg_setAutoNoiseSignalRatio", noise, Traced::Usual, "Average SN Value"},
+        {"tvqpxz_avg_setAutoMaxMeasuringTime", noise, Traced::Usual, "Average Max MeasTime"},
+        {"tvqpxz_avg_setSlot", noiseSlot, Traced::Usual, "Average Time Slot"},
+        {"tvqpxz_avg_setAutoEnabled", manual, Traced::Usual, "Average Auto Disable"},
+        {"tvqpxz_avg_setCount", manual, Traced::Usual, "Average Count"},
+        {"tvqpxz_avg_setTerminalControl", manual, Traced::Usual, "Average Terminal Control"},
+        {"tvqpxz_chan_setCorrectionFrequency", correctionsOn, Traced::Usual, "Correction Frequency"},
+        {"tvqpxz_chan_setCorrectionFrequency", plain, Traced::Usual, "Correction Frequency"},
+        {"tvqpxz_corr_setOffsetEnabled", correctionsOn, Traced::Usual, "Correction Offset ON"},
+        {"tvqpxz_corr_setOffset", correctionsOn, Traced::Usual, "Correction Offset VALUE"},
+        {"tvqpxz_corr_setOffsetEnabled", plain, Traced::Usual, "Correction Offset OFF"},
+        {"tvqpxz_corr_setSParamDeviceEnabled", plain, Traced::RepeatsArguments, "Correction S parameter"},
+        {"tvqpxz_chan_setSourceGammaCorrEnabled", correctionsOn, Traced::Usual, "Correction Gamma ON"},
+        {"tvqpxz_chan_setSourceGammaMagnitude", correctionsOn, Traced::Usual, "Correction Gamma Amp"},
+        {"tvqpxz_chan_setSourceGammaPhase", correctionsOn, Traced::Usual, "Correction Gamma Pha"},
+        {"tvqpxz_chan_setSourceGammaCorrEnabled", plain, Traced::Usual, "Correction Gamma OFF"},
+        {"tvqpxz_corr_setDutyCycleEnabled", correctionsOn, Traced::Usual, "Correction Duty Cycle ON"},
+        {"tvqpxz_corr_setDutyCycle", correctionsOn, Traced::Usual, "Correction Duty Cycle Value"},
+        {"tvqpxz_corr_setDutyCycleEnabled", plain, Traced::Usual, "Correction Duty Cycle OFF"},
+        {"tvqpxz_range_setAutoEnabled", plain, Traced::Usual, "Range Auto ON"},
+        {"tvqpxz_range_setCrossoverLevel", plain, Traced::Usual, "Range Crossover Level"},
+        {"tvqpxz_range_setAutoEnabled", rangeFixed, Traced::Usual, "Range Auto OFF"},
+        {"tvqpxz_range_setRange", rangeFixed, Traced::Usual, "Range Path Selection"},
+        {"tvqpxz_chan_setSamplingFrequency", plain, Traced::Usual, "Sampling Frequency"},
+        {"tvqpxz_chan_setInitContinuousEnabled", plain, Traced::Usual, "Continuous Mode"},
+        {"tvqpxz_trigger_setSource", plain, Traced::Usual, "Trigger Source"},
+        {"tvqpxz_trigger_setSlope", plain, Traced::Usual, "Trigger Slope"},
+        {"tvqpxz_trigger_setDelay", plain, Traced::BareName, "Trigger Delay"},
+        {"tvqpxz_trigger_setCount", plain, Traced::Usual, "Trigger Count"},
+        {"tvqpxz_trigger_setLevel", plain, Traced::Usual, "Trigger Level"},
+        {"tvqpxz_trigger_setHysteresis", plain, Traced::Usual, "Trigger Hysteresis"},
+        {"tvqpxz_trigger_setHoldoff", plain, Traced::Usual, "Trigger HoldOff"},
+        {"tvqpxz_chan_mode", plain, Traced::Usual, "Mode"},
+        {"tvqpxz_chan_setContAvBufferedEnabled", plain, Traced::Not, nullptr},
+        {"tvqpxz_chan_setContAvAperture", plain, Traced::Usual, "ContAV aperture"},
+        {"tvqpxz_chan_setContAvSmoothingEnabled", plain, Traced::Usual, "ContAV smoothing"},
+        {"tvqpxz_chan_setContAvBufferedEnabled", buffered, Traced::Usual, "BufferedAV"},
+        {"tvqpxz_chan_setContAvBufferSize", buffered, Traced::Usual, "BufferedAV Size"},
+        {"tvqpxz_tslot_configureTimeSlot", slots, Traced::Usual, "Time Slot Configuration"},
+        {"tvqpxz_timing_configureExclude", slots, Traced::Usual, "Time Slot Exclude Configuration"},
+        {"tvqpxz_chan_setBurstDropoutTolerance", burst, Traced::Usual, "Burst Dropout Tolerance"},
+        {"tvqpxz_scope_setAverageEnabled", scopeNormal, Traced::Usual, "Scope Average"},
+        {"tvqpxz_scope_setAutoEnabled", scopeNormal, Traced::Usual, "Scope Average Auto ON"},
+        {"tvqpxz_scope_setAutoType", scopeNormal, Traced::Usual, "Scope Average Type Normal"},
+        {"tvqpxz_scope_setAutoResolution", scopeNormal, Traced::Usual, "Scope Average Normal Resolution"},
+        {"tvqpxz_scope_setAutoMaxMeasuringTime", scopeNormal, Traced::Usual, "Scope Average Max MeasTime"},
+        {"tvqpxz_scope_setAutoEnabled", scopeNoise, Traced::Usual, nullptr},
+        {"tvqpxz_scope_setAutoType", scopeNoise, Traced::Usual, nullptr},
+        {"tvqpxz_scope_setAutoNoiseSignalRatio", scopeNoise, Traced::Usual, nullptr},
+        {"tvqpxz_scope_setAutoMaxMeasuringTime", scopeNoise, Traced::Usual, nullptr},
+        {"tvqpxz_scope_setAutoEnabled", scopeManual, Traced::Usual, nullptr},
+        {"tvqpxz_scope_setAverageCount", scopeManual, Traced::Usual, nullptr},
+        {"tvqpxz_scope_setAverageTerminalControl", scopeNormal, Traced::Usual, nullptr},
+        {"tvqpxz_scope_setPoints", scopeNormal, Traced::Usual, nullptr},
+        {"tvqpxz_scope_setTime", scopeNormal, Traced::Usual, nullptr},
+        {"tvqpxz_scope_setOffsetTime", scopeNormal, Traced::Usual, nullptr},
+        {"tvqpxz_scope_setRealtimeEnabled", scopeNormal, Traced::Usual, nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + " with settings " + c.setUp.name);
         Settings& s = Sensors[1].Settings;
         s = Plain();
-        c.setUp(s);
+        c.setUp.apply(s);
         ApplySensorSettings(1);
         const std::vector<std::string> clean = FunctionNames(TakeCalls());
-        ASSERT_NE(std::find(clean.begin(), clean.end(), c.function), clean.end()) << c.call << " is not sent";
-        ASSERT_EQ(Sensors[1].StatusText, "") << c.call;
+        ASSERT_NE(std::find(clean.begin(), clean.end(), c.function), clean.end()) << "not sent";
+        ASSERT_EQ(Sensors[1].StatusText, "");
+        EXPECT_EQ(TraceShape(TakeTrace(), c.function), c.traced);
 
         Inject(c.function, 2, -1084620797, "Parameter 3 out of range: simulated", 0);
         ApplySensorSettings(1);
@@ -683,10 +722,10 @@ TEST_F(ConfigPushTest, EachCallReportsUnderItsOwnLabel)
         sent.erase(std::remove_if(sent.begin(), sent.end(),
                                   [](const std::string& f) { return f.rfind("tvqpxz_error_", 0) == 0; }),
                    sent.end());
-        EXPECT_EQ(sent, clean) << c.call << ": a failure changes nothing that follows";
+        EXPECT_EQ(sent, clean) << "a failure changes nothing that follows";
         const std::string expected =
             c.label ? std::string(c.label) + "\r\n  Parameter 3 out of range: simulated\r\n" : std::string();
-        EXPECT_EQ(Sensors[1].StatusText, expected) << c.call;
+        EXPECT_EQ(Sensors[1].StatusText, expected);
         TakeTrace();
     }
 }

@@ -2,22 +2,24 @@
 // The About window: the program's name, version and date, three panels shown one at a time
 // (system report, driver report, legal notes), the support text for the clipboard and links.
 
+#include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "platform/clock.h"
 #include "ui/control.h"
 #include "ui/richtext.h"
 #include "ui/window.h"
 
 namespace about {
 
-// Neutral texts of our own.
-struct AboutTexts {
-    static constexpr const char* kHomePage = "https://example.org/qpx";
-    static constexpr const char* kAppNoteBase = "https://example.org/qpx/notes/";
-    static constexpr const char* kSupportMail = "support@example.org";
+// What the window reads from the machine; the program and tests may replace any of it.
+struct AboutSources {
+    std::function<platform::DateTime()> programFileDate;  // the program file's date
+    std::function<std::string()> driverLibraryPath;       // the loaded driver; "" (default): none
+    std::function<std::string()> osName;                  // GetOSName
+    std::function<std::string()> localeName;              // PosixLocaleName
 };
+AboutSources& Sources();
 
 class AboutFormWindow : public ui::Window {
 public:
@@ -30,10 +32,6 @@ public:
     static std::string RevisionSuffix(int revision);
     // The version label's text.
     static std::string VersionLabel(int major, int minor, int revision, const std::string& dateText);
-    // One line per "libtv*.so" in folder (sorted by name): the file's original name cut or
-    // padded to 20 characters, then its file version.
-    static std::vector<std::pair<std::string, std::string>> DriverLines(const std::string& folder);
-
     // The subject of the support mail, percent-encoded for a mailto URI.
     static std::string MailTarget(const std::string& productName, const std::string& version,
                                   const std::string& dateText);
@@ -53,13 +51,14 @@ public:
     ui::Label HomeLink{*this, "HomeLink"};
     ui::Label ProductLink{*this, "ProductLink"};
     ui::Label SupportMail{*this, "SupportMail"};
+    // Captions beside the links: 0 support mail, 1 product page, 2 home page.
+    ui::ControlArray<ui::Label> Label{*this, "Label"};
 
 private:
     void FormLoad();
     void HideAllPanels();
     void Toggle(ui::CommandButton& button, ui::RichTextBox& panel);
     void SupportLine(const std::string& label, const std::string& value);
-    void DriverReport();
 
     std::string supportText_;
     std::string sysInfoRtf_;

@@ -44,13 +44,18 @@ void IniWriteValue(std::string_view fileName, std::string_view section, std::str
 // file (the field stays as it is); any other direction does nothing. A number that does not
 // fit the field (a hand edit of 100000 into an Integer, or no finite number at all) leaves the
 // field at its default, so one bad key never stops the others from being read.
-void IniExchange(std::string_view fileName, std::string_view section, std::string_view key,
-                 Integer& value, Long direction, const IniValue& defaultValue);
-void IniExchange(std::string_view fileName, std::string_view section, std::string_view key,
-                 Long& value, Long direction, const IniValue& defaultValue);
-void IniExchange(std::string_view fileName, std::string_view section, std::string_view key,
-                 double& value, Long direction, const IniValue& defaultValue);
-void IniExchange(std::string_view fileName, std::string_view section, std::string_view key,
-                 bool& value, Long direction, const IniValue& defaultValue);
+// Field is Integer, Long, double or bool (instantiated in ini_io.cpp).
+template <class Field>
+void IniExchange(std::string_view fileName, std::string_view section, std::string_view key, Field& value,
+                 Long direction, const IniValue& defaultValue);
+
+extern template void IniExchange(std::string_view, std::string_view, std::string_view, Integer&, Long,
+                                 const IniValue&);
+extern template void IniExchange(std::string_view, std::string_view, std::string_view, Long&, Long,
+                                 const IniValue&);
+extern template void IniExchange(std::string_view, std::string_view, std::string_view, double&, Long,
+                                 const IniValue&);
+extern template void IniExchange(std::string_view, std::string_view, std::string_view, bool&, Long,
+                                 const IniValue&);
 
 }  // namespace sentavo

@@ -64,7 +64,20 @@ public:
     const std::vector<OperandRecord>& Variables() const { return variables_; }
 
 private:
+    // The scan: one handler per class of character, each false with errorDescription_ set.
+    struct ParseState;
     bool ParseExpression();
+    bool ReadCharacter(ParseState& s, Long i, char c);
+    bool OpenBracket(ParseState& s, Long i);
+    bool CloseBracket(ParseState& s, Long i);
+    bool AdditiveSign(ParseState& s, Long i, char c);
+    bool BinaryOperator(ParseState& s, Long i, std::string_view name, Long priority);
+    bool Factorial(ParseState& s, Long i);
+    bool ArgumentSeparator(ParseState& s, Long i);
+    bool AbsBar(ParseState& s, Long i);
+    bool Relational(ParseState& s, Long i, char c);
+    bool VariableLetter(ParseState& s, Long i, char c);
+    bool TakeOperand(ParseState& s);
     bool StoreOperand(const std::string& token, Long slot, bool lastSlot);
     bool RegisterVariable(const std::string& name, bool lastSlot);
     bool NewRow(Long position, std::string_view opName, Long priority, Long argCount);

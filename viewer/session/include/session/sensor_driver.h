@@ -19,6 +19,9 @@ bool BindSensorDriver(const std::string& fileName = platform::sensordriver::kDri
 bool SensorDriverBound();
 // Why the last binding failed ("" after a success).
 const std::string& SensorDriverError();
+// Where the bound library was loaded from: a path, or the bare name when the system's library
+// search found it; "" when none is bound.
+const std::string& SensorDriverPath();
 
 // The driver's function table: the bound library's, or the stand-in that refuses every call.
 const platform::sensordriver::DriverFunctions& Tvqpxz();

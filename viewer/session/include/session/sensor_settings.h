@@ -12,8 +12,32 @@ namespace sentavo {
 using runtime::Integer;
 using runtime::Long;
 
+// Measurement modes (SensorModes::Mode), numbered as the driver and the files number them.
+inline constexpr Long kModeContAv = 0;
+inline constexpr Long kModeBufferedContAv = 1;
+inline constexpr Long kModeTimeslot = 2;
+inline constexpr Long kModeBurst = 3;
+inline constexpr Long kModeScope = 4;
+
+// How the sensor picks its averaging length (SensorAveraging::Mode, SensorModes::ScopeAvgMode):
+// for a resolution, for a noise content, or a count the user gives.
+inline constexpr Integer kAverageByResolution = 0;
+inline constexpr Integer kAverageByNoiseRatio = 1;
+inline constexpr Integer kAverageManualCount = 2;
+
+// Trigger sources (SensorTrigger::Mode), in the order of the setup page's list.
+inline constexpr Integer kTriggerSourceSingle = 0;
+inline constexpr Integer kTriggerSourceExternal = 1;
+inline constexpr Integer kTriggerSourceHold = 2;
+inline constexpr Integer kTriggerSourceImmediate = 3;
+inline constexpr Integer kTriggerSourceInternal = 4;
+
+// Trigger slopes (SensorTrigger::Slope).
+inline constexpr Integer kSlopePositive = 0;
+inline constexpr Integer kSlopeNegative = 1;
+
 struct SensorModes {                 // section suffix "_MODE"
-    Long Mode = 0;                   // 0 ContAv, 1 Buffered Cont Avg, 2 Timeslot, 3 Burst, 4 Scope
+    Long Mode = 0;                   // kMode…
     double ContAVAper = 0;
     bool ContAvSmooth = false;
     Integer BuffAVBuffer = 0;
@@ -30,7 +54,7 @@ struct SensorModes {                 // section suffix "_MODE"
     double ScopeOffset = 0;
     bool ScopeRealtime = false;
     bool ScopeAVGEnable = false;
-    Integer ScopeAvgMode = 0;         // 0 Resolution, 1 Fixed Noise: Content, 2 Normal: Length
+    Integer ScopeAvgMode = 0;         // kAverage…
     double ScopeAVGNormVal = 0;
     double ScopeAVGSNVal = 0;
     Long ScopeAVGManCount = 0;
@@ -42,7 +66,7 @@ struct SensorModes {                 // section suffix "_MODE"
 
 struct SensorAveraging {             // "_AVER"
     bool Enable = false;
-    Integer Mode = 0;                 // 0 Resolution, 1 Fixed Noise: Content, 2 Normal: Length
+    Integer Mode = 0;                 // kAverage…
     double NormVal = 0;
     double SNVal = 0;
     Long ManCount = 0;
@@ -54,8 +78,8 @@ struct SensorAveraging {             // "_AVER"
 };
 
 struct SensorTrigger {               // "_TRIG"
-    Integer Mode = 0;                 // Single, External, Hold, Immediate, Internal
-    Integer Slope = 0;                // 0 Positiv, 1 Negativ
+    Integer Mode = 0;                 // kTriggerSource…
+    Integer Slope = 0;                // kSlope…
     Long Count = 0;
     double Delay = 0;
     double level = 0;                 // dBm

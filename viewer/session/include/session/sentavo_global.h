@@ -72,12 +72,6 @@ struct ReadingBuffer {
     std::array<double, 2> Values{};  // (0) W, (1) dBm
 };
 
-inline constexpr Long kModeContAv = 0;
-inline constexpr Long kModeBufferedContAv = 1;
-inline constexpr Long kModeTimeslot = 2;
-inline constexpr Long kModeBurst = 3;
-inline constexpr Long kModeScope = 4;
-
 inline constexpr std::size_t kHistoryLength = 30;
 inline constexpr std::size_t kSlotSamples = 30;
 
