@@ -232,6 +232,8 @@ private:
     static void ParseAbsoRefl(CTessolin& set, const Block& b);
     static void ParseLin(CTessolin& set, const Block& b);
     static void ParseSPara(CTessolin& set, const Block& b);
+    static void EncodeNumeric(const CTessolin& set, Writer& w);
+    static void EncodeTables(const CTessolin& set, Writer& w);
 };
 
 void TessolinCodec::Validate(const char* data, std::uint32_t length)
@@ -448,32 +450,9 @@ std::uint64_t TessolinCodec::Layout(CTessolin& set)
     return pos + kChecksumSize;
 }
 
-void TessolinCodec::Encode(const CTessolin& set, char* out, std::uint32_t total)
+void TessolinCodec::EncodeNumeric(const CTessolin& set, Writer& w)
 {
-    const std::uint32_t* h = set.header_;
-    const std::uint32_t channels = h[kChannelCount];
-    Writer w(out);
-    // The fixed start, field by field in block order.
-    w.Bytes(CTessolin::defaultSignature, sizeof CTessolin::defaultSignature);
-    w.Bytes(&CTessolin::latestKvtVersion, 1);
-    w.Bytes(&CTessolin::latestKvtRevision, 1);
-    w.U32(total);
-    for (std::uint32_t i = 0; i < CTessolin::kHeaderWords; ++i)
-        w.U32(h[i]);
-
-    auto str = [&](const std::string& s) { w.Bytes(s.c_str(), s.size() + 1); };
-    str(set.sensorName_);
-    str(set.stockNumber_);
-    str(set.serialNumber_);
-    for (const std::string& s : set.calDate_)
-        str(s);
-    for (const std::string& s : set.calLab_)
-        str(s);
-    for (const std::string& s : set.calEng_)
-        str(s);
-    str(set.mnemonic_);
-    w.Zeros(h[kNumericOffset] - (h[kMnemonicOffset] + set.mnemonic_.size() + 1));
-
+    const std::uint32_t channels = set.header_[kChannelCount];
     for (std::uint32_t c = 0; c < channels; ++c) {
         w.I32(set.zeroDefault_[c][0]);
         w.I32(set.zeroDefault_[c][1]);
@@ -490,7 +469,11 @@ void TessolinCodec::Encode(const CTessolin& set, char* out, std::uint32_t total)
     for (const float* array : {set.cTherm_, set.dTherm_, set.cJ_})
         for (std::uint32_t c = 0; c < channels; ++c)
             w.F32(array[c]);
+}
 
+void TessolinCodec::EncodeTables(const CTessolin& set, Writer& w)
+{
+    const std::uint32_t channels = set.header_[kChannelCount];
     for (float f : set.frequencies_)
         w.F32(f);
     for (std::int32_t l : set.levels_)
@@ -519,6 +502,36 @@ void TessolinCodec::Encode(const CTessolin& set, char* out, std::uint32_t total)
             w.F32(v.sigma);
         }
     }
+}
+
+void TessolinCodec::Encode(const CTessolin& set, char* out, std::uint32_t total)
+{
+    const std::uint32_t* h = set.header_;
+    Writer w(out);
+    // The fixed start, field by field in block order.
+    w.Bytes(CTessolin::defaultSignature, sizeof CTessolin::defaultSignature);
+    w.Bytes(&CTessolin::latestKvtVersion, 1);
+    w.Bytes(&CTessolin::latestKvtRevision, 1);
+    w.U32(total);
+    for (std::uint32_t i = 0; i < CTessolin::kHeaderWords; ++i)
+        w.U32(h[i]);
+
+    auto str = [&](const std::string& s) { w.Bytes(s.c_str(), s.size() + 1); };
+    str(set.sensorName_);
+    str(set.stockNumber_);
+    str(set.serialNumber_);
+    for (const std::string& s : set.calDate_)
+        str(s);
+    for (const std::string& s : set.calLab_)
+        str(s);
+    for (const std::string& s : set.calEng_)
+        str(s);
+    str(set.mnemonic_);
+    // The numeric block starts on a four-byte boundary.
+    w.Zeros(h[kNumericOffset] - (h[kMnemonicOffset] + set.mnemonic_.size() + 1));
+
+    EncodeNumeric(set, w);
+    EncodeTables(set, w);
 
     const std::uint32_t checksumOffset = h[kChecksumOffset];
     const std::uint32_t sum = tessolin::GetChecksum(out, checksumOffset);

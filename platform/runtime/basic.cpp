@@ -141,126 +141,154 @@ std::string Str(double x) { return StrWithPrecision(x, 15); }
 
 std::string StrSingle(float x) { return StrWithPrecision(static_cast<double>(x), 7); }
 
-double Val(std::string_view text) {
-    std::size_t pos = 0;
+namespace {
+
+// Val skips blanks, tabs and line feeds anywhere in the number.
+class ValScanner {
+public:
+    explicit ValScanner(std::string_view text) : text_(text) {}
     // The next character that is not skipped, or '\0' at the end.
-    auto peek = [&]() -> char {
-        while (pos < text.size() && IsBlank(text[pos])) ++pos;
-        return pos < text.size() ? text[pos] : '\0';
-    };
+    char Peek() {
+        while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+        return pos_ < text_.size() ? text_[pos_] : '\0';
+    }
+    void Next() { ++pos_; }
 
-    char c = peek();
-    if (c == '&') {
-        ++pos;
-        const char kind = peek();
-        int base = 0;
-        if (kind == 'H' || kind == 'h') base = 16;
-        if (kind == 'O' || kind == 'o') base = 8;
-        if (base == 0) return 0.0;
-        ++pos;
-        std::uint64_t value = 0;
-        bool any = false;
-        bool wide = false;  // beyond 64 bits: keep the magnitude as a double
-        double wideValue = 0.0;
-        for (;;) {
-            const char d = peek();
-            int digit;
-            if (d >= '0' && d <= '9') {
-                digit = d - '0';
-            } else if (base == 16 && d >= 'A' && d <= 'F') {
-                digit = d - 'A' + 10;
-            } else if (base == 16 && d >= 'a' && d <= 'f') {
-                digit = d - 'a' + 10;
-            } else {
-                break;
-            }
-            if (digit >= base) break;
-            ++pos;
-            any = true;
-            if (!wide && value > (std::numeric_limits<std::uint64_t>::max() >> 4)) {
-                wide = true;
-                wideValue = static_cast<double>(value);
-            }
-            if (wide) {
-                wideValue = wideValue * base + digit;
-            } else {
-                value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-            }
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// -1 when c is no digit of base (8 or 16).
+int RadixDigit(char c, int base) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') {
+        digit = c - '0';
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+        digit = c - 'A' + 10;
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+        digit = c - 'a' + 10;
+    }
+    return digit < base ? digit : -1;
+}
+
+// A number after "&": "&H" hexadecimal or "&O" octal. Up to 16 bits it is an Integer and up to
+// 32 bits a Long, so the top bit is the sign ("&HFFFF" is -1); a longer one keeps its magnitude.
+double ValRadix(ValScanner& in) {
+    const char kind = in.Peek();
+    int base = 0;
+    if (kind == 'H' || kind == 'h') base = 16;
+    if (kind == 'O' || kind == 'o') base = 8;
+    if (base == 0) return 0.0;
+    in.Next();
+    std::uint64_t value = 0;
+    bool any = false;
+    bool wide = false;  // beyond 64 bits: keep the magnitude as a double
+    double wideValue = 0.0;
+    for (int digit; (digit = RadixDigit(in.Peek(), base)) >= 0;) {
+        in.Next();
+        any = true;
+        if (!wide && value > (std::numeric_limits<std::uint64_t>::max() >> 4)) {
+            wide = true;
+            wideValue = static_cast<double>(value);
         }
-        if (!any) return 0.0;
-        if (wide) return wideValue;
-        if (value <= 0xFFFFu) return static_cast<double>(static_cast<std::int16_t>(value));
-        if (value <= 0xFFFFFFFFu) return static_cast<double>(static_cast<std::int32_t>(value));
-        return static_cast<double>(value);
+        if (wide) {
+            wideValue = wideValue * base + digit;
+        } else {
+            value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+        }
     }
+    if (!any) return 0.0;
+    if (wide) return wideValue;
+    if (value <= 0xFFFFu) return static_cast<double>(static_cast<std::int16_t>(value));
+    if (value <= 0xFFFFFFFFu) return static_cast<double>(static_cast<std::int32_t>(value));
+    return static_cast<double>(value);
+}
 
-    // Collect the number without the skipped characters, then convert it.
-    bool negative = false;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        ++pos;
-    }
-    std::string mantissa;
+// The digits of a decimal number and its one point, without the skipped characters.
+struct Mantissa {
+    std::string text;
     bool point = false;
     bool anyDigit = false;
+};
+
+Mantissa ScanMantissa(ValScanner& in) {
+    Mantissa m;
     for (;;) {
-        c = peek();
+        const char c = in.Peek();
         if (c >= '0' && c <= '9') {
-            anyDigit = true;
-            mantissa.push_back(c);
-        } else if (c == '.' && !point) {
-            point = true;
-            mantissa.push_back(c);
-        } else {
+            m.anyDigit = true;
+        } else if (c != '.' || m.point) {
             break;
         }
-        ++pos;
+        m.point = m.point || c == '.';
+        m.text.push_back(c);
+        in.Next();
     }
-    if (!anyDigit) return 0.0;
+    return m;
+}
 
+// The power of ten after "E"; 0 when no digit follows the E (it is then not part of the
+// number). Kept in a range where the conversion still tells overflow from underflow.
+long long ScanExponent(ValScanner& in) {
+    const char e = in.Peek();
+    if (e != 'E' && e != 'e') return 0;
+    in.Next();
+    bool negative = false;
+    const char sign = in.Peek();
+    if (sign == '+' || sign == '-') {
+        negative = sign == '-';
+        in.Next();
+    }
     long long exponent = 0;
-    if (c == 'E' || c == 'e') {
-        const std::size_t save = pos;
-        ++pos;
-        bool expNegative = false;
-        char s = peek();
-        if (s == '+' || s == '-') {
-            expNegative = s == '-';
-            ++pos;
-        }
-        bool expDigits = false;
-        for (;;) {
-            const char d = peek();
-            if (d < '0' || d > '9') break;
-            expDigits = true;
-            if (exponent < 100000) exponent = exponent * 10 + (d - '0');
-            ++pos;
-        }
-        if (!expDigits) {
-            pos = save;
-            exponent = 0;
-        }
-        if (expNegative) exponent = -exponent;
+    bool anyDigit = false;
+    for (char d = in.Peek(); d >= '0' && d <= '9'; d = in.Peek()) {
+        anyDigit = true;
+        if (exponent < 100000) exponent = exponent * 10 + (d - '0');
+        in.Next();
     }
+    if (!anyDigit) return 0;
+    return negative ? -exponent : exponent;
+}
 
-    std::string number = mantissa;
+// The magnitude of mantissa * 10^exponent; out of range it is infinite or 0.
+double DecimalValue(const Mantissa& m, long long exponent) {
+    std::string number = m.text;
     if (number.front() == '.') number.insert(0, 1, '0');
     if (number.back() == '.') number.pop_back();
     number += 'e';
     number += std::to_string(exponent);
     double value = 0.0;
     const auto res = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (res.ec == std::errc::result_out_of_range) {
-        // Overflow or underflow: tell them apart by the power of ten of the first digit.
-        const std::size_t first = mantissa.find_first_of("123456789");
-        const std::size_t dot = point ? mantissa.find('.') : mantissa.size();
-        long long magnitude = exponent;
-        if (first != std::string::npos) {
-            magnitude += first < dot ? static_cast<long long>(dot - first)
-                                     : -static_cast<long long>(first - dot) + 1;
-        }
-        value = magnitude > 0 ? HUGE_VAL : 0.0;
+    if (res.ec != std::errc::result_out_of_range) return value;
+    // Overflow or underflow: tell them apart by the power of ten of the first digit.
+    const std::size_t first = m.text.find_first_of("123456789");
+    const std::size_t dot = m.point ? m.text.find('.') : m.text.size();
+    long long magnitude = exponent;
+    if (first != std::string::npos) {
+        magnitude += first < dot ? static_cast<long long>(dot - first)
+                                 : -static_cast<long long>(first - dot) + 1;
     }
+    return magnitude > 0 ? HUGE_VAL : 0.0;
+}
+
+}  // namespace
+
+double Val(std::string_view text) {
+    ValScanner in(text);
+    const char c = in.Peek();
+    if (c == '&') {
+        in.Next();
+        return ValRadix(in);
+    }
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        in.Next();
+    }
+    const Mantissa mantissa = ScanMantissa(in);
+    if (!mantissa.anyDigit) return 0.0;
+    const double value = DecimalValue(mantissa, ScanExponent(in));
     if (value == 0.0) return 0.0;
     return negative ? -value : value;
 }

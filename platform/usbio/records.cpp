@@ -2,44 +2,198 @@
 
 #include <algorithm>
 #include <cstring>
+#include <variant>
 
 namespace usbio {
 
-void DriverInfo::Write(std::uint8_t* p) const
+namespace {
+
+template <class Record>
+struct WireField {
+    std::size_t offset;
+    std::variant<std::uint8_t Record::*, std::uint16_t Record::*, std::uint32_t Record::*> member;
+};
+
+template <class Record, std::size_t N>
+void WriteFields(const Record& record, std::uint8_t* p, const WireField<Record> (&fields)[N])
 {
-    PutU16(p, apiVersion);
-    PutU16(p + 2, driverVersion);
-    PutU32(p + 4, driverBuild);
-    PutU32(p + 8, flags);
+    for (const WireField<Record>& field : fields) {
+        std::visit(
+            [&](auto member) {
+                const auto value = record.*member;
+                for (std::size_t i = 0; i < sizeof value; ++i)
+                    p[field.offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+            },
+            field.member);
+    }
 }
 
-DriverInfo DriverInfo::Read(const std::uint8_t* p)
+template <class Record, std::size_t N>
+void ReadFields(Record& record, const std::uint8_t* p, const WireField<Record> (&fields)[N])
 {
-    DriverInfo r;
-    r.apiVersion = GetU16(p);
-    r.driverVersion = GetU16(p + 2);
-    r.driverBuild = GetU32(p + 4);
-    r.flags = GetU32(p + 8);
-    return r;
+    for (const WireField<Record>& field : fields) {
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_reference_t<decltype(record.*member)>;
+                std::uint32_t value = 0;
+                for (std::size_t i = 0; i < sizeof(Value); ++i)
+                    value |= static_cast<std::uint32_t>(p[field.offset + i]) << (8 * i);
+                record.*member = static_cast<Value>(value);
+            },
+            field.member);
+    }
 }
 
-void DescriptorRequest::Write(std::uint8_t* p) const
+constexpr WireField<DriverInfo> kDriverInfoFields[] = {
+    {0, &DriverInfo::apiVersion},
+    {2, &DriverInfo::driverVersion},
+    {4, &DriverInfo::driverBuild},
+    {8, &DriverInfo::flags},
+};
+
+constexpr WireField<DescriptorRequest> kDescriptorRequestFields[] = {
+    {0, &DescriptorRequest::recipient},
+    {4, &DescriptorRequest::type},
+    {5, &DescriptorRequest::index},
+    {6, &DescriptorRequest::language},
+};
+
+constexpr WireField<VendorRequestRecord> kVendorRequestFields[] = {
+    {0, &VendorRequestRecord::flags},   {4, &VendorRequestRecord::type},     {8, &VendorRequestRecord::recipient},
+    {12, &VendorRequestRecord::reservedBits}, {13, &VendorRequestRecord::request}, {14, &VendorRequestRecord::value},
+    {16, &VendorRequestRecord::index},
+};
+
+// The configuration information: two counts, then every interface entry, then every pipe entry.
+constexpr WireField<ConfigurationInfo> kConfigurationCounts[] = {
+    {0, &ConfigurationInfo::numberOfInterfaces},
+    {4, &ConfigurationInfo::numberOfPipes},
+};
+constexpr std::size_t kInterfacesOffset = 8;
+constexpr std::size_t kPipesOffset = kInterfacesOffset + ConfigurationInfo::kMaxInterfaces * InterfaceInfo::kSize;
+static_assert(kPipesOffset + ConfigurationInfo::kMaxPipes * PipeInfo::kSize == ConfigurationInfo::kSize);
+
+constexpr WireField<InterfaceInfo> kInterfaceFields[] = {
+    {0, &InterfaceInfo::interfaceNumber}, {1, &InterfaceInfo::alternateSetting}, {2, &InterfaceInfo::interfaceClass},
+    {3, &InterfaceInfo::subClass},        {4, &InterfaceInfo::protocol},         {5, &InterfaceInfo::numberOfPipes},
+};
+
+constexpr WireField<PipeInfo> kPipeFields[] = {
+    {0, &PipeInfo::pipeType},         {4, &PipeInfo::maximumTransferSize}, {8, &PipeInfo::maximumPacketSize},
+    {10, &PipeInfo::endpointAddress}, {11, &PipeInfo::interval},           {12, &PipeInfo::interfaceNumber},
+};
+
+// Setting a configuration: its index and interface count, then every interface entry.
+constexpr WireField<SetConfigurationRecord> kSetConfigurationHeader[] = {
+    {0, &SetConfigurationRecord::configurationIndex},
+    {2, &SetConfigurationRecord::numberOfInterfaces},
+};
+constexpr std::size_t kEntriesOffset = 4;
+static_assert(kEntriesOffset + SetConfigurationRecord::kMaxInterfaces * SetConfigurationRecord::Entry::kSize ==
+              SetConfigurationRecord::kSize);
+
+constexpr WireField<SetConfigurationRecord::Entry> kEntryFields[] = {
+    {0, &SetConfigurationRecord::Entry::interfaceIndex},
+    {2, &SetConfigurationRecord::Entry::alternateSetting},
+    {4, &SetConfigurationRecord::Entry::maximumTransferSize},
+};
+
+// A table of entries of one layout, each `stride` bytes after the one before it.
+template <class Entry, std::size_t Count, std::size_t N>
+void WriteEntries(const std::array<Entry, Count>& entries, std::uint8_t* p, std::size_t stride,
+                  const WireField<Entry> (&fields)[N])
 {
-    PutU32(p, recipient);
-    p[4] = type;
-    p[5] = index;
-    PutU16(p + 6, language);
+    for (std::size_t i = 0; i < Count; ++i)
+        WriteFields(entries[i], p + i * stride, fields);
 }
 
-DescriptorRequest DescriptorRequest::Read(const std::uint8_t* p)
+template <class Entry, std::size_t Count, std::size_t N>
+void ReadEntries(std::array<Entry, Count>& entries, const std::uint8_t* p, std::size_t stride,
+                 const WireField<Entry> (&fields)[N])
 {
-    DescriptorRequest r;
-    r.recipient = GetU32(p);
-    r.type = p[4];
-    r.index = p[5];
-    r.language = GetU16(p + 6);
-    return r;
+    for (std::size_t i = 0; i < Count; ++i)
+        ReadFields(entries[i], p + i * stride, fields);
 }
+
+void WriteRecord(const DriverInfo& r, std::uint8_t* p)
+{
+    WriteFields(r, p, kDriverInfoFields);
+}
+
+void ReadRecord(DriverInfo& r, const std::uint8_t* p)
+{
+    ReadFields(r, p, kDriverInfoFields);
+}
+
+void WriteRecord(const DescriptorRequest& r, std::uint8_t* p)
+{
+    WriteFields(r, p, kDescriptorRequestFields);
+}
+
+void ReadRecord(DescriptorRequest& r, const std::uint8_t* p)
+{
+    ReadFields(r, p, kDescriptorRequestFields);
+}
+
+void WriteRecord(const VendorRequestRecord& r, std::uint8_t* p)
+{
+    WriteFields(r, p, kVendorRequestFields);
+}
+
+void ReadRecord(VendorRequestRecord& r, const std::uint8_t* p)
+{
+    ReadFields(r, p, kVendorRequestFields);
+}
+
+void WriteRecord(const ConfigurationInfo& r, std::uint8_t* p)
+{
+    std::memset(p, 0, ConfigurationInfo::kSize);
+    WriteFields(r, p, kConfigurationCounts);
+    WriteEntries(r.interfaces, p + kInterfacesOffset, InterfaceInfo::kSize, kInterfaceFields);
+    WriteEntries(r.pipes, p + kPipesOffset, PipeInfo::kSize, kPipeFields);
+}
+
+void ReadRecord(ConfigurationInfo& r, const std::uint8_t* p)
+{
+    ReadFields(r, p, kConfigurationCounts);
+    ReadEntries(r.interfaces, p + kInterfacesOffset, InterfaceInfo::kSize, kInterfaceFields);
+    ReadEntries(r.pipes, p + kPipesOffset, PipeInfo::kSize, kPipeFields);
+}
+
+void WriteRecord(const SetConfigurationRecord& r, std::uint8_t* p)
+{
+    std::memset(p, 0, SetConfigurationRecord::kSize);
+    WriteFields(r, p, kSetConfigurationHeader);
+    WriteEntries(r.interfaces, p + kEntriesOffset, SetConfigurationRecord::Entry::kSize, kEntryFields);
+}
+
+void ReadRecord(SetConfigurationRecord& r, const std::uint8_t* p)
+{
+    ReadFields(r, p, kSetConfigurationHeader);
+    ReadEntries(r.interfaces, p + kEntriesOffset, SetConfigurationRecord::Entry::kSize, kEntryFields);
+}
+
+}  // namespace
+
+template <class Record, std::size_t Size>
+void WireRecord<Record, Size>::Write(std::uint8_t* p) const
+{
+    WriteRecord(static_cast<const Record&>(*this), p);
+}
+
+template <class Record, std::size_t Size>
+Record WireRecord<Record, Size>::Read(const std::uint8_t* p)
+{
+    Record record;
+    ReadRecord(record, p);
+    return record;
+}
+
+template struct WireRecord<DriverInfo, DriverInfo::kSize>;
+template struct WireRecord<DescriptorRequest, DescriptorRequest::kSize>;
+template struct WireRecord<ConfigurationInfo, ConfigurationInfo::kSize>;
+template struct WireRecord<SetConfigurationRecord, SetConfigurationRecord::kSize>;
+template struct WireRecord<VendorRequestRecord, VendorRequestRecord::kSize>;
 
 std::uint32_t ConfigurationInfo::InterfaceCount() const
 {
@@ -49,112 +203,6 @@ std::uint32_t ConfigurationInfo::InterfaceCount() const
 std::uint32_t ConfigurationInfo::PipeCount() const
 {
     return std::min<std::uint32_t>(numberOfPipes, kMaxPipes);
-}
-
-void ConfigurationInfo::Write(std::uint8_t* p) const
-{
-    std::memset(p, 0, kSize);
-    PutU32(p, numberOfInterfaces);
-    PutU32(p + 4, numberOfPipes);
-    for (std::size_t i = 0; i < kMaxInterfaces; ++i) {
-        std::uint8_t* q = p + 8 + i * InterfaceInfo::kSize;
-        const InterfaceInfo& f = interfaces[i];
-        q[0] = f.interfaceNumber;
-        q[1] = f.alternateSetting;
-        q[2] = f.interfaceClass;
-        q[3] = f.subClass;
-        q[4] = f.protocol;
-        q[5] = f.numberOfPipes;
-    }
-    for (std::size_t i = 0; i < kMaxPipes; ++i) {
-        std::uint8_t* q = p + 264 + i * PipeInfo::kSize;
-        const PipeInfo& f = pipes[i];
-        PutU32(q, f.pipeType);
-        PutU32(q + 4, f.maximumTransferSize);
-        PutU16(q + 8, f.maximumPacketSize);
-        q[10] = f.endpointAddress;
-        q[11] = f.interval;
-        q[12] = f.interfaceNumber;
-    }
-}
-
-ConfigurationInfo ConfigurationInfo::Read(const std::uint8_t* p)
-{
-    ConfigurationInfo r;
-    r.numberOfInterfaces = GetU32(p);
-    r.numberOfPipes = GetU32(p + 4);
-    for (std::size_t i = 0; i < kMaxInterfaces; ++i) {
-        const std::uint8_t* q = p + 8 + i * InterfaceInfo::kSize;
-        InterfaceInfo& f = r.interfaces[i];
-        f.interfaceNumber = q[0];
-        f.alternateSetting = q[1];
-        f.interfaceClass = q[2];
-        f.subClass = q[3];
-        f.protocol = q[4];
-        f.numberOfPipes = q[5];
-    }
-    for (std::size_t i = 0; i < kMaxPipes; ++i) {
-        const std::uint8_t* q = p + 264 + i * PipeInfo::kSize;
-        PipeInfo& f = r.pipes[i];
-        f.pipeType = GetU32(q);
-        f.maximumTransferSize = GetU32(q + 4);
-        f.maximumPacketSize = GetU16(q + 8);
-        f.endpointAddress = q[10];
-        f.interval = q[11];
-        f.interfaceNumber = q[12];
-    }
-    return r;
-}
-
-void SetConfigurationRecord::Write(std::uint8_t* p) const
-{
-    std::memset(p, 0, kSize);
-    PutU16(p, configurationIndex);
-    PutU16(p + 2, numberOfInterfaces);
-    for (std::size_t i = 0; i < kMaxInterfaces; ++i) {
-        std::uint8_t* q = p + 4 + i * 8;
-        PutU16(q, interfaces[i].interfaceIndex);
-        PutU16(q + 2, interfaces[i].alternateSetting);
-        PutU32(q + 4, interfaces[i].maximumTransferSize);
-    }
-}
-
-SetConfigurationRecord SetConfigurationRecord::Read(const std::uint8_t* p)
-{
-    SetConfigurationRecord r;
-    r.configurationIndex = GetU16(p);
-    r.numberOfInterfaces = GetU16(p + 2);
-    for (std::size_t i = 0; i < kMaxInterfaces; ++i) {
-        const std::uint8_t* q = p + 4 + i * 8;
-        r.interfaces[i].interfaceIndex = GetU16(q);
-        r.interfaces[i].alternateSetting = GetU16(q + 2);
-        r.interfaces[i].maximumTransferSize = GetU32(q + 4);
-    }
-    return r;
-}
-
-void VendorRequestRecord::Write(std::uint8_t* p) const
-{
-    PutU32(p, flags);
-    PutU32(p + 4, type);
-    PutU32(p + 8, recipient);
-    p[12] = reservedBits;
-    p[13] = request;
-    PutU16(p + 14, value);
-    PutU16(p + 16, index);
-}
-
-VendorRequestRecord VendorRequestRecord::Read(const std::uint8_t* p)
-{
-    VendorRequestRecord r;
-    r.flags = GetU32(p);
-    r.type = GetU32(p + 4);
-    r.recipient = GetU32(p + 8);
-    r.reservedBits = p[12];
-    r.request = p[13];
-    r.value = GetU16(p + 14);
-    r.index = GetU16(p + 16);
-    return r;
 }
 
 }  // namespace usbio

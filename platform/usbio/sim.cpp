@@ -91,6 +91,21 @@ void Append(std::vector<std::uint8_t>& block, const std::vector<std::uint8_t>& d
     block.insert(block.end(), descriptor.begin(), descriptor.end());
 }
 
+// A test's settings and what it reads back go through the state's lock, as the transfers do.
+template <class Field, class Value>
+void Store(SimulatedSensor::State& state, Field SimulatedSensor::State::*field, Value&& value)
+{
+    std::lock_guard lock(state.mutex);
+    state.*field = std::forward<Value>(value);
+}
+
+template <class Field>
+Field Load(SimulatedSensor::State& state, Field SimulatedSensor::State::*field)
+{
+    std::lock_guard lock(state.mutex);
+    return state.*field;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> SimulatedSensor::State::DeviceDescriptor() const
@@ -349,35 +364,11 @@ std::string SimulatedSensor::StringText(std::uint8_t index) const
     return state_->StringText(index, spec_);
 }
 
-void SimulatedSensor::SetDescriptorFault(Status status)
-{
-    std::lock_guard lock(state_->mutex);
-    state_->descriptorFault = status;
-}
-
-void SimulatedSensor::SetTooManyInterfaces(bool on)
-{
-    std::lock_guard lock(state_->mutex);
-    state_->tooManyInterfaces = on;
-}
-
-void SimulatedSensor::SetLongStrings(bool on)
-{
-    std::lock_guard lock(state_->mutex);
-    state_->longStrings = on;
-}
-
-void SimulatedSensor::SetControlFault(Status status)
-{
-    std::lock_guard lock(state_->mutex);
-    state_->controlFault = status;
-}
-
-void SimulatedSensor::SetResetFault(Status status)
-{
-    std::lock_guard lock(state_->mutex);
-    state_->resetFault = status;
-}
+void SimulatedSensor::SetDescriptorFault(Status status) { Store(*state_, &State::descriptorFault, status); }
+void SimulatedSensor::SetTooManyInterfaces(bool on) { Store(*state_, &State::tooManyInterfaces, on); }
+void SimulatedSensor::SetLongStrings(bool on) { Store(*state_, &State::longStrings, on); }
+void SimulatedSensor::SetControlFault(Status status) { Store(*state_, &State::controlFault, status); }
+void SimulatedSensor::SetResetFault(Status status) { Store(*state_, &State::resetFault, status); }
 
 void SimulatedSensor::SetPipeStall(std::uint8_t endpoint, bool on)
 {
@@ -394,11 +385,7 @@ void SimulatedSensor::SetPipeStall(std::uint8_t endpoint, bool on)
     State::Finish(done);
 }
 
-void SimulatedSensor::SetWriteDelay(std::uint32_t ms)
-{
-    std::lock_guard lock(state_->mutex);
-    state_->writeDelayMs = ms;
-}
+void SimulatedSensor::SetWriteDelay(std::uint32_t ms) { Store(*state_, &State::writeDelayMs, ms); }
 
 void SimulatedSensor::SetWriteHook(std::function<void(std::uint32_t)> hook)
 {
@@ -406,59 +393,15 @@ void SimulatedSensor::SetWriteHook(std::function<void(std::uint32_t)> hook)
     state_->writeHook = std::move(hook);
 }
 
-void SimulatedSensor::SetRecordTraffic(bool on)
-{
-    std::lock_guard lock(state_->mutex);
-    state_->recordTraffic = on;
-}
-
-void SimulatedSensor::SetSilent(bool on)
-{
-    std::lock_guard lock(state_->mutex);
-    state_->silent = on;
-}
-
-std::vector<std::uint8_t> SimulatedSensor::ReceivedBytes() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->received;
-}
-
-std::vector<std::string> SimulatedSensor::ReceivedCommands() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->commands;
-}
-
-std::vector<std::uint32_t> SimulatedSensor::WriteSizes() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->writeSizes;
-}
-
-std::vector<SimVendorRequest> SimulatedSensor::VendorRequests() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->vendorRequests;
-}
-
-int SimulatedSensor::ResetCount() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->resets;
-}
-
-SimulatedSensor::Mode SimulatedSensor::RunMode() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->mode;
-}
-
-bool SimulatedSensor::IsConfigured() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->configured;
-}
+void SimulatedSensor::SetRecordTraffic(bool on) { Store(*state_, &State::recordTraffic, on); }
+void SimulatedSensor::SetSilent(bool on) { Store(*state_, &State::silent, on); }
+std::vector<std::uint8_t> SimulatedSensor::ReceivedBytes() const { return Load(*state_, &State::received); }
+std::vector<std::string> SimulatedSensor::ReceivedCommands() const { return Load(*state_, &State::commands); }
+std::vector<std::uint32_t> SimulatedSensor::WriteSizes() const { return Load(*state_, &State::writeSizes); }
+std::vector<SimVendorRequest> SimulatedSensor::VendorRequests() const { return Load(*state_, &State::vendorRequests); }
+int SimulatedSensor::ResetCount() const { return Load(*state_, &State::resets); }
+SimulatedSensor::Mode SimulatedSensor::RunMode() const { return Load(*state_, &State::mode); }
+bool SimulatedSensor::IsConfigured() const { return Load(*state_, &State::configured); }
 
 std::size_t SimulatedSensor::PendingReads() const
 {
@@ -466,11 +409,7 @@ std::size_t SimulatedSensor::PendingReads() const
     return state_->pendingReads.size();
 }
 
-std::uint32_t SimulatedSensor::Generation() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->generation;
-}
+std::uint32_t SimulatedSensor::Generation() const { return Load(*state_, &State::generation); }
 
 void SimulatedSensor::QueueRecord(const SensorRecordBytes& record)
 {
@@ -581,11 +520,7 @@ void SimulatedSensor::MarkRemoved()
     State::Finish(done);
 }
 
-bool SimulatedSensor::IsRemoved() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->removed;
-}
+bool SimulatedSensor::IsRemoved() const { return Load(*state_, &State::removed); }
 
 SimulatedSensor::BusChange SimulatedSensor::TakeBusChange()
 {
@@ -602,28 +537,12 @@ void SimulatedSensor::ReturnToBus()
     state_->busEvent = BusChange::Return;
 }
 
-bool SimulatedSensor::IsOffBus() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->offBus;
-}
-
-void SimulatedSensor::SetBandwidth(std::uint32_t bytesPerSecond)
-{
-    std::lock_guard lock(state_->mutex);
-    state_->bandwidth = bytesPerSecond;
-}
-
-void SimulatedSensor::SetDeviceInfo(const SimDeviceInfo& info)
-{
-    std::lock_guard lock(state_->mutex);
-    state_->deviceInfo = info;
-}
-
+bool SimulatedSensor::IsOffBus() const { return Load(*state_, &State::offBus); }
+void SimulatedSensor::SetBandwidth(std::uint32_t bytesPerSecond) { Store(*state_, &State::bandwidth, bytesPerSecond); }
+void SimulatedSensor::SetDeviceInfo(const SimDeviceInfo& info) { Store(*state_, &State::deviceInfo, info); }
 void SimulatedSensor::SetDeviceInfoAnswerLimit(std::uint32_t bytes)
 {
-    std::lock_guard lock(state_->mutex);
-    state_->deviceInfoAnswerLimit = bytes;
+    Store(*state_, &State::deviceInfoAnswerLimit, bytes);
 }
 
 void SimulatedSensor::SetRequestFault(bool in, std::uint8_t request, std::uint16_t index, Status status)
@@ -636,17 +555,8 @@ void SimulatedSensor::SetRequestFault(bool in, std::uint8_t request, std::uint16
         state_->requestFaults[key] = status;
 }
 
-void SimulatedSensor::SetBootFaults(const SimBootFaults& faults)
-{
-    std::lock_guard lock(state_->mutex);
-    state_->bootFaults = faults;
-}
-
-void SimulatedSensor::SetBootTiming(const SimBootTiming& timing)
-{
-    std::lock_guard lock(state_->mutex);
-    state_->bootTiming = timing;
-}
+void SimulatedSensor::SetBootFaults(const SimBootFaults& faults) { Store(*state_, &State::bootFaults, faults); }
+void SimulatedSensor::SetBootTiming(const SimBootTiming& timing) { Store(*state_, &State::bootTiming, timing); }
 
 std::map<std::uint16_t, std::uint16_t> SimulatedSensor::BootParameters() const
 {
@@ -660,16 +570,7 @@ std::vector<std::uint8_t> SimulatedSensor::BootImage() const
     return state_->boot.image;
 }
 
-std::vector<std::uint8_t> SimulatedSensor::FlashedImage() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->flashedImage;
-}
-
-int SimulatedSensor::FlashCount() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->flashCount;
-}
+std::vector<std::uint8_t> SimulatedSensor::FlashedImage() const { return Load(*state_, &State::flashedImage); }
+int SimulatedSensor::FlashCount() const { return Load(*state_, &State::flashCount); }
 
 }  // namespace usbio

@@ -27,8 +27,6 @@ struct ControlCall {
 
 using ControlHandler = Status (*)(State&, ControlCall&);
 
-constexpr Status kStatusOpenPipes = 0xE0001007;
-
 std::vector<std::uint8_t> StringDescriptor(const State& s, std::uint8_t index, const SimSensorSpec& spec)
 {
     namespace desc = descriptor;

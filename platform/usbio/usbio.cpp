@@ -52,12 +52,12 @@ void Transfer::Arm(std::uint8_t* data, std::uint32_t length)
 
 void Transfer::Complete(Status status, std::uint32_t bytes)
 {
-    {
-        std::lock_guard lock(mutex_);
-        complete_ = true;
-        status_ = status;
-        bytes_ = bytes;
-    }
+    // Notified under the lock: a waiter that sees the completion may free the transfer at once,
+    // and must not do so while this thread still signals it.
+    std::lock_guard lock(mutex_);
+    complete_ = true;
+    status_ = status;
+    bytes_ = bytes;
     done_.notify_all();
 }
 

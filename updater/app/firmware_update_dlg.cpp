@@ -367,7 +367,7 @@ void CFirmwareUpdateDlg::WriteFile()
 
     if (!device->SetConfiguration(-1))
         device->AppendLogText("Setting configuration failed\r\n");
-    device->BindPipes(1);
+    device->BindPipes(fenwold::PipeRole::FileWrite);
     state = kDownloading;
     // The file the writer reads is the file that was checked (found ignoring case as well).
     if (!device->StartFileWriteThread(mfc::NativePath(file.ResolvedPath()), headerLength)) {

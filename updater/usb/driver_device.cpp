@@ -199,7 +199,7 @@ Status CUsbDriverDevice::GetDescriptor(std::uint8_t* buffer, std::uint32_t& leng
                                        std::uint8_t type, std::uint8_t index, std::uint16_t language)
 {
     std::uint8_t request[usbio::DescriptorRequest::kSize];
-    usbio::DescriptorRequest{recipient, type, index, language}.Write(request);
+    usbio::DescriptorRequest{{}, recipient, type, index, language}.Write(request);
     return IoctlSync(usbio::kIoctlGetDescriptor, request, sizeof request, buffer, length, &length);
 }
 

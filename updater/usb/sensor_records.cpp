@@ -1,8 +1,10 @@
 #include "usb/sensor_records.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace fenwold {
 
@@ -201,127 +203,209 @@ bool CStatusQueue::ResultText(const SensorRecord& record, std::string& text)
     return true;
 }
 
-void CSensorMessageDecoder::CommandPiece(const SensorRecord& r)
+namespace {
+
+// The updater's words are 32 bits wide; the casts keep the %l conversions matched on any host.
+unsigned long Word(const SensorRecord& r, std::size_t offset)
+{
+    return static_cast<unsigned long>(r.Word(offset));
+}
+
+long SignedWord(const SensorRecord& r, std::size_t offset)
+{
+    return static_cast<long>(r.SignedWord(offset));
+}
+
+double Real(const SensorRecord& r, std::size_t offset)
+{
+    return static_cast<double>(r.Float(offset));
+}
+
+void CommandPiece(CStatusQueue& out, const SensorRecord& r)
 {
     const char* name = CommandName(r.Group(), r.Index());
-    AddLine("Cmd:(%2d/%2d) %s;", r.Group(), r.Index(), name ? name : "?");
+    out.AddLine("Cmd:(%2d/%2d) %s;", r.Group(), r.Index(), name ? name : "?");
 }
 
-void CSensorMessageDecoder::ErrorPiece(const SensorRecord& r)
+void ErrorPiece(CStatusQueue& out, const SensorRecord& r)
 {
-    AddLine("Errcde:%03d %s;", r.ErrorCode(), fenwold::ErrorName(r.ErrorCode()));
+    out.AddLine("Errcde:%03d %s;", r.ErrorCode(), ErrorName(r.ErrorCode()));
 }
 
-void CSensorMessageDecoder::StatePiece(const SensorRecord& r)
+void StatePiece(CStatusQueue& out, const SensorRecord& r)
 {
-    AddLine("State:%03d %s;", r.State(), fenwold::StateName(r.State()));
+    out.AddLine("State:%03d %s;", r.State(), StateName(r.State()));
 }
+
+void ThreeReals(CStatusQueue& out, const SensorRecord& r)
+{
+    out.AddLine("%+.7e;%+.7e;%+.7e", Real(r, 4), Real(r, 8), Real(r, 12));
+}
+
+// A reading with the state and the error code.
+void ReadingWithError(CStatusQueue& out, const SensorRecord& r)
+{
+    StatePiece(out, r);
+    ErrorPiece(out, r);
+    ThreeReals(out, r);
+}
+
+// A reading whose error byte holds a level, shown in percent.
+void ReadingWithLevel(CStatusQueue& out, const SensorRecord& r)
+{
+    StatePiece(out, r);
+    out.AddLine("%02.0f;", r.ErrorCode() / 2.55);
+    ThreeReals(out, r);
+}
+
+// An answer with an index and up to three values; 'A' shows the first with one digit more.
+void Answer(CStatusQueue& out, const SensorRecord& r)
+{
+    out.AddLine("Index: %d; ", r.I16(2));
+    if (r.Kind() == 'A')
+        out.AddLine("R0,1,2: %+.8e", Real(r, 4));
+    else
+        out.AddLine("R0,1,2: %+.7e", Real(r, 4));
+    if (r.Word(8) == SensorRecord::kUndefined)
+        out.AddLine(";undef         ");
+    else
+        out.AddLine(";%+.7e", Real(r, 8));
+    if (r.Word(12) == SensorRecord::kUndefined)
+        out.AddLine(";undef");
+    else
+        out.AddLine(";%+.7e", Real(r, 12));
+}
+
+void ByteBlock(CStatusQueue& out, const SensorRecord& r)
+{
+    out.AddLine("Idx: %d;", r.U16(4));
+    out.AddLine("Cnt: %d;", r.bytes[6]);
+    // The record holds nine bytes after the count, whatever the count claims.
+    const std::size_t count = std::min<std::size_t>(r.bytes[6], SensorRecord::kSize - 7);
+    for (std::size_t i = 0; i < count; ++i)
+        out.AddLine("0x%02x; ", r.bytes[7 + i]);
+}
+
+void Flags(CStatusQueue& out, const SensorRecord& r)
+{
+    out.AddLine("B1,2,3: 0x%lx", Word(r, 4));
+    out.AddLine(";0x%lx", Word(r, 8));
+    out.AddLine(";0x%lx", Word(r, 12));
+}
+
+void Result(CStatusQueue& out, const SensorRecord& r)
+{
+    ErrorPiece(out, r);
+    CommandPiece(out, r);
+}
+
+void TextField(CStatusQueue& out, const SensorRecord& r)
+{
+    out.AddLine("Idx:%03d;", r.I16(4));
+    // Ten characters at most; the sensor does not terminate a full field.
+    char text[11] = {};
+    for (std::size_t i = 0; i < 10 && r.bytes[6 + i] != 0; ++i)
+        text[i] = static_cast<char>(r.bytes[6 + i]);
+    out.AddLine("<%-10s>;", text);
+    CommandPiece(out, r);
+}
+
+// How a record shows its words: as reals, as masks or as signed integers.
+enum class Shown { Real, Mask, Integer };
+
+// Labelled words from offset 4 on, one per label, then the command the record answers.
+void LabelledWords(CStatusQueue& out, const SensorRecord& r, Shown shown, std::initializer_list<const char*> labels)
+{
+    std::size_t offset = 4;
+    for (const char* label : labels) {
+        switch (shown) {
+        case Shown::Real: out.AddLine("%s: %g;", label, Real(r, offset)); break;
+        case Shown::Mask: out.AddLine("%s: 0x%lx;", label, Word(r, offset)); break;
+        case Shown::Integer: out.AddLine("%s: %ld;", label, SignedWord(r, offset)); break;
+        }
+        offset += 4;
+    }
+    CommandPiece(out, r);
+}
+
+void RealValue(CStatusQueue& out, const SensorRecord& r)
+{
+    LabelledWords(out, r, Shown::Real, {"Val"});
+}
+
+void MaskValue(CStatusQueue& out, const SensorRecord& r)
+{
+    LabelledWords(out, r, Shown::Mask, {"Val"});
+}
+
+void IntegerValue(CStatusQueue& out, const SensorRecord& r)
+{
+    LabelledWords(out, r, Shown::Integer, {"Val"});
+}
+
+// A setting's default and its limits (a mask's: the two enable masks).
+void RealRange(CStatusQueue& out, const SensorRecord& r)
+{
+    LabelledWords(out, r, Shown::Real, {"Def", "Hi ", "Low"});
+}
+
+void MaskRange(CStatusQueue& out, const SensorRecord& r)
+{
+    LabelledWords(out, r, Shown::Mask, {"Def", "En0", "En1"});
+}
+
+void IntegerRange(CStatusQueue& out, const SensorRecord& r)
+{
+    LabelledWords(out, r, Shown::Integer, {"Def", "Hi ", "Low"});
+}
+
+void StateAndError(CStatusQueue& out, const SensorRecord& r)
+{
+    StatePiece(out, r);
+    ErrorPiece(out, r);
+}
+
+void KeepAlive(CStatusQueue& out, const SensorRecord&)
+{
+    out.AddLine("still alive");
+}
+
+struct RecordKind {
+    char kind;
+    void (*decode)(CStatusQueue& out, const SensorRecord& record);
+};
+
+// A kind not listed shows its letter alone.
+constexpr RecordKind kRecordKinds[] = {
+    {'E', ReadingWithError},
+    {'e', ReadingWithLevel},
+    {'A', Answer},
+    {'a', Answer},
+    {'B', ByteBlock},
+    {'F', Flags},
+    {'L', RealValue},
+    {'M', MaskValue},
+    {'N', IntegerValue},
+    {'R', Result},
+    {'T', TextField},
+    {'U', RealRange},
+    {'V', MaskRange},
+    {'W', IntegerRange},
+    {'X', ErrorPiece},
+    {'Z', StateAndError},
+    {static_cast<char>(SensorRecord::kKeepAliveKind), KeepAlive},
+};
+
+}  // namespace
 
 void CSensorMessageDecoder::DecodeRecord(const SensorRecord& r)
 {
-    // The updater's words are 32 bits wide; the casts keep the %l conversions matched on any host.
-    auto word = [&r](std::size_t offset) { return static_cast<unsigned long>(r.Word(offset)); };
-    auto signedWord = [&r](std::size_t offset) { return static_cast<long>(r.SignedWord(offset)); };
-    auto real = [&r](std::size_t offset) { return static_cast<double>(r.Float(offset)); };
-
     AddLine("%c;", static_cast<char>(r.Kind()));
-    switch (r.Kind()) {
-    case 'E':
-        StatePiece(r);
-        ErrorPiece(r);
-        AddLine("%+.7e;%+.7e;%+.7e", real(4), real(8), real(12));
-        break;
-    case 'e':
-        StatePiece(r);
-        AddLine("%02.0f;", r.ErrorCode() / 2.55);
-        AddLine("%+.7e;%+.7e;%+.7e", real(4), real(8), real(12));
-        break;
-    case 'A':
-    case 'a':
-        AddLine("Index: %d; ", r.I16(2));
-        if (r.Kind() == 'A')
-            AddLine("R0,1,2: %+.8e", real(4));
-        else
-            AddLine("R0,1,2: %+.7e", real(4));
-        if (r.Word(8) == SensorRecord::kUndefined)
-            AddLine(";undef         ");
-        else
-            AddLine(";%+.7e", real(8));
-        if (r.Word(12) == SensorRecord::kUndefined)
-            AddLine(";undef");
-        else
-            AddLine(";%+.7e", real(12));
-        break;
-    case 'B': {
-        AddLine("Idx: %d;", r.U16(4));
-        AddLine("Cnt: %d;", r.bytes[6]);
-        // The record holds nine bytes after the count, whatever the count claims.
-        const std::size_t count = std::min<std::size_t>(r.bytes[6], SensorRecord::kSize - 7);
-        for (std::size_t i = 0; i < count; ++i)
-            AddLine("0x%02x; ", r.bytes[7 + i]);
-        break;
-    }
-    case 'F':
-        AddLine("B1,2,3: 0x%lx", word(4));
-        AddLine(";0x%lx", word(8));
-        AddLine(";0x%lx", word(12));
-        break;
-    case 'L':
-        AddLine("Val: %g;", real(4));
-        CommandPiece(r);
-        break;
-    case 'M':
-        AddLine("Val: 0x%lx;", word(4));
-        CommandPiece(r);
-        break;
-    case 'N':
-        AddLine("Val: %ld;", signedWord(4));
-        CommandPiece(r);
-        break;
-    case 'R':
-        ErrorPiece(r);
-        CommandPiece(r);
-        break;
-    case 'T': {
-        AddLine("Idx:%03d;", r.I16(4));
-        // Ten characters at most; the sensor does not terminate a full field.
-        char text[11] = {};
-        for (std::size_t i = 0; i < 10 && r.bytes[6 + i] != 0; ++i)
-            text[i] = static_cast<char>(r.bytes[6 + i]);
-        AddLine("<%-10s>;", text);
-        CommandPiece(r);
-        break;
-    }
-    case 'U':
-        AddLine("Def: %g;", real(4));
-        AddLine("Hi : %g;", real(8));
-        AddLine("Low: %g;", real(12));
-        CommandPiece(r);
-        break;
-    case 'V':
-        AddLine("Def: 0x%lx;", word(4));
-        AddLine("En0: 0x%lx;", word(8));
-        AddLine("En1: 0x%lx;", word(12));
-        CommandPiece(r);
-        break;
-    case 'W':
-        AddLine("Def: %ld;", signedWord(4));
-        AddLine("Hi : %ld;", signedWord(8));
-        AddLine("Low: %ld;", signedWord(12));
-        CommandPiece(r);
-        break;
-    case 'X':
-        ErrorPiece(r);
-        break;
-    case 'Z':
-        StatePiece(r);
-        ErrorPiece(r);
-        break;
-    case 'z':
-        AddLine("still alive");
-        break;
-    default:
-        break;
+    for (const RecordKind& row : kRecordKinds) {
+        if (static_cast<std::uint8_t>(row.kind) == r.Kind()) {
+            row.decode(*this, r);
+            break;
+        }
     }
     AddLine("\r\n");
 }

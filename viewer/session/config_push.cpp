@@ -29,6 +29,14 @@ constexpr ui::Color kPlainColour = 0xFFFFFF;
 constexpr runtime::Integer kHeaderWidth = 20;
 constexpr double kDefaultCorrectionFrequency = 50000000.0;
 
+// Driver arguments the settings translate to.
+constexpr std::int32_t kAutoTypeResolution = 0;  // the length follows the wanted resolution
+constexpr std::int32_t kAutoTypeNoiseRatio = 1;  // the length follows the wanted noise content
+constexpr std::int32_t kTerminalMoving = 0;      // a moving average over the last results
+constexpr std::int32_t kTerminalRepeat = 1;      // each result averages a fresh block
+constexpr std::int32_t kSamplingF1 = 1;
+constexpr std::int32_t kSamplingF2 = 2;
+
 int pushDepth = 0;
 
 std::int16_t Flag(bool on)
@@ -45,6 +53,18 @@ std::int32_t Rounded(double value)
         return *rounded;
     return value < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
 }
+
+// Groups a push leaves out when the sensor's logical name holds a text, in any letter case: the
+// thermal sensors are known by their model number in the name.
+struct NameRule {
+    const char* holds;
+    bool skipsRange;
+    bool skipsTriggerAndMode;
+};
+constexpr NameRule kNameRules[] = {
+    {"W83", true, false},  // the thermal sensor has no range paths
+    {"83", false, true},   // thermal sensors measure the continuous average only
+};
 
 bool Contains(std::string text, const std::string& upperPart)
 {
@@ -135,9 +155,17 @@ void Push::Run()
     if (Settings().Averaging.Enable)
         Averaging();
     Corrections();
-    if (!Contains(Entry().LogicalName, "W83"))
+    bool range = true;
+    bool triggerAndMode = true;
+    for (const NameRule& rule : kNameRules) {
+        if (Contains(Entry().LogicalName, rule.holds)) {
+            range = range && !rule.skipsRange;
+            triggerAndMode = triggerAndMode && !rule.skipsTriggerAndMode;
+        }
+    }
+    if (range)
         Range();
-    if (!Contains(Entry().LogicalName, "83")) {
+    if (triggerAndMode) {
         Trigger();
         Mode();
     }
@@ -165,7 +193,7 @@ void Push::Averaging()
         Send("tvqpxz_avg_setAutoEnabled", driver_.tvqpxz_avg_setAutoEnabled, std::int16_t{1}, "Average Auto Enabled");
         trace_.OutputDebug(Head("tvqpxz_avg_setAutoType") +
                            ", 0) STARTING");
-        Check(driver_.tvqpxz_avg_setAutoType(Handle(), channel_, 0), "Average Type Normal");
+        Check(driver_.tvqpxz_avg_setAutoType(Handle(), channel_, kAutoTypeResolution), "Average Type Normal");
         Finished("tvqpxz_avg_setAutoType");
         const double resolution = Settings().Averaging.NormVal;
         Starting("tvqpxz_avg_setAutoResolution", resolution);
@@ -186,7 +214,7 @@ void Push::Averaging()
         Send("tvqpxz_avg_setAutoEnabled", driver_.tvqpxz_avg_setAutoEnabled, std::int16_t{1}, "Average Auto Enabled");
         trace_.OutputDebug(Head("tvqpxz_avg_setAutoType") +
                            ", 1 ) STARTING");
-        Check(driver_.tvqpxz_avg_setAutoType(Handle(), channel_, 1), "Average Type SN");
+        Check(driver_.tvqpxz_avg_setAutoType(Handle(), channel_, kAutoTypeNoiseRatio), "Average Type SN");
         Finished("tvqpxz_avg_setAutoType");
         Send("tvqpxz_avg_setAutoNoiseSignalRatio", driver_.tvqpxz_avg_setAutoNoiseSignalRatio,
              Settings().Averaging.SNVal, "Average SN Value");
@@ -205,7 +233,7 @@ void Push::Averaging()
         break;
     }
     Send("tvqpxz_avg_setTerminalControl", driver_.tvqpxz_avg_setTerminalControl,
-         std::int32_t{Settings().Averaging.Moving ? 0 : 1}, "Average Terminal Control");
+         Settings().Averaging.Moving ? kTerminalMoving : kTerminalRepeat, "Average Terminal Control");
 }
 
 void Push::Corrections()
@@ -268,7 +296,7 @@ void Push::Range()
              "Range Path Selection");
     }
     Send("tvqpxz_chan_setSamplingFrequency", driver_.tvqpxz_chan_setSamplingFrequency,
-         std::int32_t{Settings().Advanced.FreqHigh ? 1 : 2}, "Sampling Frequency");
+         Settings().Advanced.FreqHigh ? kSamplingF1 : kSamplingF2, "Sampling Frequency");
     Send("tvqpxz_chan_setInitContinuousEnabled", driver_.tvqpxz_chan_setInitContinuousEnabled,
          Flag(Settings().Advanced.ContMeas), "Continuous Mode");
 }
@@ -352,7 +380,7 @@ void Push::ScopeAveraging()
     case kAverageByResolution: {
         Send("tvqpxz_scope_setAutoEnabled", driver_.tvqpxz_scope_setAutoEnabled, std::int16_t{1},
              "Scope Average Auto ON");
-        Send("tvqpxz_scope_setAutoType", driver_.tvqpxz_scope_setAutoType, std::int32_t{0},
+        Send("tvqpxz_scope_setAutoType", driver_.tvqpxz_scope_setAutoType, kAutoTypeResolution,
              "Scope Average Type Normal");
         const double resolution = Settings().Modes.ScopeAVGNormVal;
         Starting("tvqpxz_scope_setAutoResolution", resolution);
@@ -365,7 +393,7 @@ void Push::ScopeAveraging()
     }
     case kAverageByNoiseRatio:
         unchecked("tvqpxz_scope_setAutoEnabled", driver_.tvqpxz_scope_setAutoEnabled, std::int16_t{1});
-        unchecked("tvqpxz_scope_setAutoType", driver_.tvqpxz_scope_setAutoType, std::int32_t{1});
+        unchecked("tvqpxz_scope_setAutoType", driver_.tvqpxz_scope_setAutoType, kAutoTypeNoiseRatio);
         unchecked("tvqpxz_scope_setAutoNoiseSignalRatio", driver_.tvqpxz_scope_setAutoNoiseSignalRatio,
                   Settings().Modes.ScopeAVGSNVal);
         unchecked("tvqpxz_scope_setAutoMaxMeasuringTime", driver_.tvqpxz_scope_setAutoMaxMeasuringTime,
@@ -379,7 +407,7 @@ void Push::ScopeAveraging()
     default:
         break;
     }
-    const std::int32_t terminal = Settings().Modes.ScopeAVGMoving ? 0 : 1;
+    const std::int32_t terminal = Settings().Modes.ScopeAVGMoving ? kTerminalMoving : kTerminalRepeat;
     trace_.OutputDebug(Head("tvqpxz_scope_setAverageTerminalControl") + ", " + Str(terminal) + ", " + Str(0) + ", " +
                        Str(1) + " ) STARTING");
     driver_.tvqpxz_scope_setAverageTerminalControl(Handle(), channel_, terminal);

@@ -3,7 +3,6 @@
 // the simulated sensor library, and a fixture that starts each test from fresh globals, with
 // the program's pictures copied into a folder of its own that also takes the settings file.
 
-#include <QApplication>
 #include <QImage>
 #include <QWidget>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/sensordriver/binding.h"
+#include "qpx_test/qt_app.h"
 #include "qpx_test/temp_folder.h"
 #include "qtshell/shell.h"
 #include "qtshell/widgets.h"
@@ -22,15 +22,6 @@
 #include "ui/forms.h"
 
 namespace viewtest {
-
-inline QApplication& TheApp()
-{
-    static int argc = 1;
-    static char name[] = "sentavo_qt_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 inline platform::sensordriver::SimulationControl& Sim()
 {
@@ -81,7 +72,7 @@ protected:
     }
 
     struct AppInit {
-        AppInit() { TheApp(); }
+        AppInit() { qpx_test::TheQtApp(); }
     } init_;
     qpx_test::TempFolder dir_;
     platform::VirtualClock clock_{1000};

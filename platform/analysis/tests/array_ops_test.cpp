@@ -1,3 +1,6 @@
+// Array operations: sums, subsets, joining, filling and element-wise arithmetic, and failures that
+// leave the output alone.
+
 #include "analysis/array_ops.h"
 
 #include <gtest/gtest.h>

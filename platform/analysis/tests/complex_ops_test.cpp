@@ -1,3 +1,5 @@
+// Complex numbers: scalar and array products, polar form and back.
+
 #include "analysis/complex_ops.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The FFT against the direct sum for every length, its sign and scale, bad input, shared tables.
+
 #include "analysis/fft.h"
 
 #include <gtest/gtest.h>

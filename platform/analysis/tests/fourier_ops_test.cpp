@@ -1,3 +1,5 @@
+// Extrema, circular cross-correlation and window shapes.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

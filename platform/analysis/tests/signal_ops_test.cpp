@@ -1,3 +1,5 @@
+// Ramps, phase unwrapping and curve reading.
+
 #include "analysis/signal_ops.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Mean, population deviation and root mean square, and inputs they refuse.
+
 #include "analysis/statistics.h"
 
 #include <gtest/gtest.h>

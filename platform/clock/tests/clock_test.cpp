@@ -1,3 +1,6 @@
+// The virtual and real clocks: sleeping, tick counts that wrap, local time, concurrent sleepers and
+// time observers.
+
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>

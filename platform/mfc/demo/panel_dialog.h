@@ -22,11 +22,7 @@ class PanelDialog : public mfc::CDialog {
 public:
     PanelDialog() : CDialog(160)
     {
-        auto& t = Template();
-        t.caption = "Firmware update";
-        t.clientWidth = 400;
-        t.clientHeight = 200;
-        t.items = {
+        Template() = {.caption = "Firmware update", .clientWidth = 400, .clientHeight = 200, .items = {
             {mfc::DialogItem::Edit, kLog, "", {16, 24, 230, 110},
              mfc::WS_VISIBLE | mfc::ES_MULTILINE | mfc::WS_VSCROLL},
             {mfc::DialogItem::Combo, kPort, "", {16, 120, 230, 144}, mfc::WS_VISIBLE | mfc::CBS_DROPDOWN},
@@ -34,7 +30,7 @@ public:
             {mfc::DialogItem::Static, kPanel, "", {250, 70, 390, 110}, mfc::WS_VISIBLE},
             {mfc::DialogItem::Progress, kProgress, "", {16, 166, 390, 184}, mfc::WS_VISIBLE},
             {mfc::DialogItem::GroupBox, kGroup, "Sensor", {8, 6, 238, 154}, mfc::WS_VISIBLE},
-        };
+        }};
     }
 
     bool OnInitDialog() override

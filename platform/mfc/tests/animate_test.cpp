@@ -10,6 +10,7 @@
 #include "mfc/animate.h"
 #include "mfc/wnd.h"
 #include "platform/clock.h"
+#include "qpx_test/window_fixture.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"
 #include "ui/paint.h"
@@ -51,7 +52,7 @@ public:
     std::vector<mfc::UINT> timers;
 };
 
-class AnimateTest : public ::testing::Test {
+class AnimateTest : public qpx_test::WindowTest {
 protected:
     void SetUp() override { RegisterCountingClip(101); }
     void TearDown() override { mfc::ClearAnimationResources(); }
@@ -77,11 +78,6 @@ protected:
             ui::DoEvents();
         }
     }
-
-    platform::VirtualClock clock_{1000};
-    platform::ScopedClock scopedClock_{clock_};
-    ui::ScopedHeadlessLoop loop_;
-    ui::ScopedDialogs dialogs_;
 };
 
 TEST_F(AnimateTest, PlaysWithoutEndOnItsOwnTimerAtTheControlsPlace)

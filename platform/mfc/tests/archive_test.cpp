@@ -1,3 +1,6 @@
+// The archive byte format: strings, numbers and records, damaged input, file-backed archives and
+// deferred commits.
+
 #include "mfc/archive.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// File objects: text and binary reads and writes, lengths and seeks, failures, removing and
+// copying, and splitting paths.
+
+#include "qpx_test/split_path_cases.h"
 #include "qpx_test/temp_folder.h"
 #include "mfc/file.h"
 
@@ -158,21 +162,7 @@ TEST_F(FileTest, RemoveAndCopy)
 
 TEST(SplitPath, EitherSeparator)
 {
-    struct Case {
-        const char* path;
-        const char* folder;
-        const char* name;
-        const char* extension;
-    };
-    const Case cases[] = {
-        {"C:\\cmds\\sensor\\run.cmd", "C:\\cmds\\sensor\\", "run.cmd", "cmd"},
-        {"/home/u/fw/image.v2.bin", "/home/u/fw/", "image.v2.bin", "bin"},
-        {".\\mixed/dir\\README", ".\\mixed/dir\\", "README", ""},
-        {"plain.ini", "", "plain.ini", "ini"},
-        {"folder\\", "folder\\", "", ""},
-        {"", "", "", ""},
-    };
-    for (const Case& c : cases) {
+    for (const qpx_test::SplitPathCase& c : qpx_test::kSplitPathCases) {
         const mfc::SplitPathResult r = mfc::SplitPath(c.path);
         EXPECT_EQ(r.folder, c.folder) << c.path;
         EXPECT_EQ(r.name, c.name) << c.path;

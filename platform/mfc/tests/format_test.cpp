@@ -1,3 +1,5 @@
+// printf-style formatting with the framework's 32-bit long conversions and bounded buffers.
+
 #include "mfc/format.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Drawing: memory contexts, bitmaps and blits, registered bitmaps and bounded surfaces.
+
 #include <gtest/gtest.h>
 
 #include "mfc/gdi.h"

@@ -1,3 +1,5 @@
+// Dialog services, cursors, menu check marks and case-folding comparison.
+
 #include <gtest/gtest.h>
 
 #include "mfc/cursor.h"

@@ -1,6 +1,6 @@
 // What the framework's dialogs hand to the window layer so a shell can show them: edit
 // selection, combo selection, moves, stacking, owner drawing onto the paint surface,
-// pressed buttons, group boxes and the font dialog's extra fields.
+// pressed buttons and group boxes.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "mfc/gdi.h"
 #include "mfc/wnd.h"
 #include "platform/clock.h"
+#include "qpx_test/window_fixture.h"
 #include "ui/control.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"
@@ -26,11 +27,7 @@ class PanelDialog : public mfc::CDialog {
 public:
     PanelDialog() : CDialog(150)
     {
-        auto& t = Template();
-        t.caption = "Panels";
-        t.clientWidth = 240;
-        t.clientHeight = 160;
-        t.items = {
+        Template() = {.caption = "Panels", .clientWidth = 240, .clientHeight = 160, .items = {
             {mfc::DialogItem::Edit, kLog, "", {5, 5, 150, 60}, mfc::WS_VISIBLE | mfc::ES_MULTILINE},
             {mfc::DialogItem::Combo, kPort, "", {5, 65, 150, 85}, mfc::WS_VISIBLE | mfc::CBS_DROPDOWN},
             {mfc::DialogItem::Button, kFont, "", {160, 5, 224, 27}, mfc::WS_VISIBLE | mfc::BS_OWNERDRAW},
@@ -38,7 +35,7 @@ public:
             {mfc::DialogItem::Static, kPanel, "", {160, 90, 230, 110}, mfc::WS_VISIBLE},
             // Listed last, as templates often do: it must still lie beneath what it surrounds.
             {mfc::DialogItem::GroupBox, kGroup, "Port", {0, 0, 155, 90}, mfc::WS_VISIBLE},
-        };
+        }};
         OnNotify(kPort, mfc::CBN_SELCHANGE, [this] { log.push_back("selchange"); });
         OnNotify(kPort, mfc::CBN_EDITCHANGE, [this] { log.push_back("editchange"); });
     }
@@ -66,13 +63,7 @@ public:
     }
 };
 
-class MfcSurfaceTest : public ::testing::Test {
-protected:
-    platform::VirtualClock clock_{1000};
-    platform::ScopedClock scopedClock_{clock_};
-    ui::ScopedHeadlessLoop loop_;
-    ui::ScopedDialogs dialogs_;
-};
+using MfcSurfaceTest = qpx_test::WindowTest;
 
 TEST_F(MfcSurfaceTest, EditSelectionAndTopLineLiveInTheControlSoTheUsersChoiceIsSeen)
 {
@@ -267,32 +258,6 @@ TEST_F(MfcSurfaceTest, SurfaceOfADestroyedDialogIsNoLongerDrawnOn)
     dlg.UiWindow()->Surface().Clear();
     dlg.GetDC()->FillSolidRect({0, 0, 5, 5}, 0);
     EXPECT_EQ(dlg.UiWindow()->Surface().Commands().size(), 1u);
-}
-
-TEST_F(MfcSurfaceTest, FontDialogCarriesWeightStrikeOutAndCharacterSet)
-{
-    mfc::LOGFONT font{};
-    std::strcpy(font.faceName, "Arial");
-    font.height = -13;
-    font.weight = 600;
-    font.strikeOut = 1;
-    font.charSet = 161;
-    std::uint32_t colour = 0;
-    ui::FontChoice answer;
-    answer.font.name = "Arial";
-    answer.font.size = 9.75;
-    answer.weight = 300;
-    answer.strikeOut = false;
-    answer.charSet = 0;
-    dialogs_->AnswerFont(answer);
-    ASSERT_TRUE(mfc::ChooseFont(font, colour));
-    const ui::FontChoice& asked = dialogs_->fontDialogs.at(0);
-    EXPECT_EQ(asked.weight, 600);
-    EXPECT_TRUE(asked.strikeOut);
-    EXPECT_EQ(asked.charSet, std::optional<std::uint8_t>(161));
-    EXPECT_EQ(font.weight, 300);
-    EXPECT_EQ(font.strikeOut, 0);
-    EXPECT_EQ(font.charSet, 0);
 }
 
 }  // namespace

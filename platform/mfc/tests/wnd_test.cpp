@@ -1,6 +1,11 @@
+// The framework's dialogs on the window layer: modal runs with data exchange and validation,
+// notifications, messages and timers, placement, control wrappers, menus, colours, font choice
+// and owners.
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,6 +13,7 @@
 #include "mfc/dialogs.h"
 #include "mfc/wnd.h"
 #include "platform/clock.h"
+#include "qpx_test/window_fixture.h"
 #include "ui/control.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"
@@ -22,11 +28,7 @@ class SampleDialog : public mfc::CDialog {
 public:
     SampleDialog() : CDialog(140)
     {
-        auto& t = Template();
-        t.caption = "Sample";
-        t.clientWidth = 200;
-        t.clientHeight = 100;
-        t.items = {
+        Template() = {.caption = "Sample", .clientWidth = 200, .clientHeight = 100, .items = {
             {mfc::DialogItem::Edit, kEdit, "", {5, 5, 150, 25}, mfc::WS_VISIBLE | mfc::ES_MULTILINE},
             {mfc::DialogItem::Combo, kCombo, "", {5, 30, 150, 50}, mfc::WS_VISIBLE},
             {mfc::DialogItem::Button, kApply, "&Apply", {155, 5, 195, 25}, mfc::WS_VISIBLE},
@@ -34,7 +36,7 @@ public:
             {mfc::DialogItem::Edit, kNumber, "", {5, 55, 60, 70}, mfc::WS_VISIBLE},
             {mfc::DialogItem::Button, mfc::IDOK, "OK", {5, 75, 60, 95}, mfc::WS_VISIBLE},
             {mfc::DialogItem::Button, mfc::IDCANCEL, "Cancel", {70, 75, 130, 95}, mfc::WS_VISIBLE},
-        };
+        }};
         OnCommandId(kApply, [this] { log.push_back("apply"); });
         OnNotify(kCombo, mfc::CBN_SELCHANGE, [this] { log.push_back("selchange"); });
         OnNotify(kCombo, mfc::CBN_EDITCHANGE, [this] { log.push_back("editchange"); });
@@ -83,13 +85,26 @@ public:
     std::vector<std::string> log;
 };
 
-class WndTest : public ::testing::Test {
-protected:
-    platform::VirtualClock clock_{1000};
-    platform::ScopedClock scopedClock_{clock_};
-    ui::ScopedHeadlessLoop loop_;
-    ui::ScopedDialogs dialogs_;
-};
+// A font record as the program fills it before it asks the user.
+mfc::LOGFONT FontRecord(const char* face, std::int32_t height, std::int32_t weight)
+{
+    mfc::LOGFONT font{};
+    std::strcpy(font.faceName, face);
+    font.height = height;
+    font.weight = weight;
+    return font;
+}
+
+// The user's choice in the font dialog.
+ui::FontChoice FontAnswer(const char* face, double size)
+{
+    ui::FontChoice answer;
+    answer.font.name = face;
+    answer.font.size = size;
+    return answer;
+}
+
+using WndTest = qpx_test::WindowTest;
 
 TEST_F(WndTest, ModalRunExchangesDataOnOkAndKeepsItOnEscape)
 {
@@ -484,15 +499,10 @@ TEST_F(WndTest, DialogServiceForwardsToTheWindowLayer)
 
 TEST_F(WndTest, FontAndColourChoiceMapToTheFontRecord)
 {
-    mfc::LOGFONT font{};
-    std::strcpy(font.faceName, "Courier New");
-    font.height = -14;
-    font.weight = 400;
+    mfc::LOGFONT font = FontRecord("Courier New", -14, 400);
     font.charSet = 255;
     std::uint32_t colour = 0x0000FF;
-    ui::FontChoice answer;
-    answer.font.name = "Arial";
-    answer.font.size = 12;
+    ui::FontChoice answer = FontAnswer("Arial", 12);
     answer.font.bold = true;
     answer.color = 0x00FF00;
     dialogs_->AnswerFont(answer);
@@ -516,6 +526,27 @@ TEST_F(WndTest, FontAndColourChoiceMapToTheFontRecord)
     ASSERT_TRUE(mfc::ChooseColor(back));
     EXPECT_EQ(back, 0x123456u);
     EXPECT_EQ(dialogs_->colorDialogs.back(), 0xE1FFFFu);
+}
+
+TEST_F(WndTest, FontDialogCarriesWeightStrikeOutAndCharacterSet)
+{
+    mfc::LOGFONT font = FontRecord("Arial", -13, 600);
+    font.strikeOut = 1;
+    font.charSet = 161;
+    std::uint32_t colour = 0;
+    ui::FontChoice answer = FontAnswer("Arial", 9.75);
+    answer.weight = 300;
+    answer.strikeOut = false;
+    answer.charSet = 0;
+    dialogs_->AnswerFont(answer);
+    ASSERT_TRUE(mfc::ChooseFont(font, colour));
+    const ui::FontChoice& asked = dialogs_->fontDialogs.at(0);
+    EXPECT_EQ(asked.weight, 600);
+    EXPECT_TRUE(asked.strikeOut);
+    EXPECT_EQ(asked.charSet, std::optional<std::uint8_t>(161));
+    EXPECT_EQ(font.weight, 300);
+    EXPECT_EQ(font.strikeOut, 0);
+    EXPECT_EQ(font.charSet, 0);
 }
 
 TEST_F(WndTest, BitmapButtonNeedsItsBitmapsAndPaintsByState)

@@ -176,6 +176,10 @@ private:
     std::unique_ptr<EventHook> hook_;
 };
 
+// The shell's peer of a window or control; nullptr when it has none.
+inline WindowPeerImpl* PeerOf(const ui::Window& w) { return dynamic_cast<WindowPeerImpl*>(w.Peer()); }
+inline ControlPeerBase* PeerOf(const ui::Control& c) { return dynamic_cast<ControlPeerBase*>(c.Peer()); }
+
 std::unique_ptr<ui::ControlPeer> MakeGridPeer(ui::Control& control, WindowPeerImpl& window);
 std::unique_ptr<ui::ControlPeer> MakeGraphPeer(ui::Control& control, WindowPeerImpl& window);
 std::unique_ptr<ui::ControlPeer> MakeRichTextPeer(ui::Control& control, WindowPeerImpl& window);

@@ -91,16 +91,13 @@ void ChildFrame::moveEvent(QMoveEvent* e)
 
 // ---------------------------------------------------------------- window peer
 
-namespace {
-WindowPeerImpl* PeerOf(const ui::Window* w) { return w ? dynamic_cast<WindowPeerImpl*>(w->Peer()) : nullptr; }
-}  // namespace
-
 WindowPeerImpl::WindowPeerImpl(ui::Window& window) : window_(window)
 {
     Syncing sync(syncing_);
     main_ = new FormWindow;
     main_->setAttribute(Qt::WA_DeleteOnClose, false);
-    WindowPeerImpl* frame = window.Kind() == ui::WindowKind::MdiChild ? PeerOf(ui::MdiFrameWindow()) : nullptr;
+    ui::Window* frameWindow = window.Kind() == ui::WindowKind::MdiChild ? ui::MdiFrameWindow() : nullptr;
+    WindowPeerImpl* frame = frameWindow ? PeerOf(*frameWindow) : nullptr;
     if (window.Kind() == ui::WindowKind::MdiFrame) {
         // The frame's own controls form a bar across its top; the child windows' area starts
         // below the lowest of them, as an MDI frame's aligned tool bars do.

@@ -1,3 +1,6 @@
+// The layer's event loop inside Qt's: posted and cross-thread messages, timers, DoEvents, modal
+// runs and quitting.
+
 #include <QtTest/QTest>
 #include <QPushButton>
 #include <atomic>

@@ -14,20 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "qpx_test/qt_app.h"
 #include "qtshell/loop.h"
 #include "qtshell/shell.h"
 #include "qtshell/widgets.h"
 
 namespace qttest {
 
-inline QApplication& TheApp()
-{
-    static int argc = 1;
-    static char name[] = "qt_shell_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);  // lives as long as the process
-    return *app;
-}
+inline QApplication& TheApp() { return qpx_test::TheQtApp(); }
 
 class ShellTest : public ::testing::Test {
 protected:

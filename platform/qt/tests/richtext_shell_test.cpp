@@ -1,3 +1,5 @@
+// Rich-text boxes drawn by the shell: runs in their colours and alignment.
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QTextBlock>

@@ -1,3 +1,6 @@
+// The shell's dialog services: metrics, message and input boxes, file choice, clipboard, colours
+// and the wait cursor.
+
 #include <QClipboard>
 #include <QCursor>
 #include <QFileDialog>

@@ -1,3 +1,5 @@
+// Windows-1252 text to and from Qt: every byte, characters outside the code page, line ends.
+
 #include <gtest/gtest.h>
 
 #include "qtshell/text.h"

@@ -1,3 +1,5 @@
+// The running program's description (name, folder, version) and file dates.
+
 #include "runtime/app.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Number conversions of the BASIC runtime: rounding into Integer and Long, Str, Val, Hex,
+// trimming and the date and time texts.
+
 #include "runtime/basic.h"
 
 #include <gtest/gtest.h>

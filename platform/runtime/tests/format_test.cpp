@@ -1,3 +1,6 @@
+// Format's patterns and general form in both number locales; setting the number locale and
+// reading it from the environment.
+
 #include "runtime/basic.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +40,15 @@ void Check(const std::vector<Case>& cases)
     }
 }
 
-}  // namespace
+struct CaseGroup {
+    const char* name;
+    std::vector<Case> cases;
+};
 
-TEST(Format, Scientific)
-{
-    Check({
+// Each pattern in both number locales.
+const CaseGroup kPatterns[] = {
+    {"scientific",
+     {
         {0.0012345, "0.0000E+00", "1.2345E-03", "1,2345E-03"},
         {0.00123456, "0.0000E+00", "1.2346E-03", "1,2346E-03"},
         {0.000125, "0.0000E+00", "1.2500E-04", "1,2500E-04"},
@@ -53,12 +60,9 @@ TEST(Format, Scientific)
         {1e-100, "0.0000E+00", "1.0000E-100", "1,0000E-100"},
         {2.5e7, "0.00E-00", "2.50E07", "2,50E07"},            // "E-": sign only when negative
         {2.5e-7, "0.00E-00", "2.50E-07", "2,50E-07"},
-    });
-}
-
-TEST(Format, FixedDecimalsRoundHalfAwayFromZeroOnTheDecimalValue)
-{
-    Check({
+     }},
+    {"fixed decimals round half away from zero on the decimal value",
+     {
         {3.14159, "0.000", "3.142", "3,142"},
         {2.0625, "0.000", "2.063", "2,063"},    // an exact binary tie goes away from zero
         {-2.0625, "0.000", "-2.063", "-2,063"},
@@ -81,12 +85,9 @@ TEST(Format, FixedDecimalsRoundHalfAwayFromZeroOnTheDecimalValue)
         {0.9996, ".000", "1.000", "1,000"},
         {0, ".000", ".000", ",000"},
         {1.5, ".000", "1.500", "1,500"},
-    });
-}
-
-TEST(Format, WholeNumbersAndLeadingZeros)
-{
-    Check({
+     }},
+    {"whole numbers and leading zeros",
+     {
         {2.5, "0", "3", "3"},
         {3.5, "0", "4", "4"},
         {-2.5, "0", "-3", "-3"},
@@ -99,12 +100,9 @@ TEST(Format, WholeNumbersAndLeadingZeros)
         {123, "00", "123", "123"},
         {1, "000", "001", "001"},
         {1000, "000", "1000", "1000"},
-    });
-}
-
-TEST(Format, ThousandsGrouping)
-{
-    Check({
+     }},
+    {"thousands grouping",
+     {
         {45678.125, "00,000,000.000", "00,045,678.125", "00.045.678,125"},
         {0, "00,000,000.000", "00,000,000.000", "00.000.000,000"},
         {86399.9995, "00,000,000.000", "00,086,400.000", "00.086.400,000"},
@@ -112,22 +110,16 @@ TEST(Format, ThousandsGrouping)
         {1234.5, "#,##0.0#", "1,234.5", "1.234,5"},
         {0.5, "#,##0.0#", "0.5", "0,5"},
         {1234567.891, "#,##0.0#", "1,234,567.89", "1.234.567,89"},
-    });
-}
-
-TEST(Format, OptionalDigitsAndLiterals)
-{
-    Check({
+     }},
+    {"optional digits and literals",
+     {
         {0.5, "#.##", ".5", ",5"},
         {0, "#", "", ""},
         {2.5, "0.00 W", "2.50 W", "2,50 W"},
         {7, "0 /s", "7 /s", "7 /s"},
-    });
-}
-
-TEST(Format, EmptyPatternGivesTheGeneralForm)
-{
-    Check({
+     }},
+    {"an empty pattern gives the general form",
+     {
         {1.5, "", "1.5", "1,5"},
         {0.5, "", "0.5", "0,5"},
         {-0.25, "", "-0.25", "-0,25"},
@@ -137,7 +129,17 @@ TEST(Format, EmptyPatternGivesTheGeneralForm)
         {1.0 / 3, "", "0.333333333333333", "0,333333333333333"},
         {1e-6, "", "1E-06", "1E-06"},
         {1.5e20, "", "1.5E+20", "1,5E+20"},
-    });
+     }},
+};
+
+}  // namespace
+
+TEST(Format, PatternsInBothLocales)
+{
+    for (const CaseGroup& group : kPatterns) {
+        SCOPED_TRACE(group.name);
+        Check(group.cases);
+    }
 }
 
 TEST(Format, SinglePatternShowsItsExactValueGeneralFormSevenDigits)

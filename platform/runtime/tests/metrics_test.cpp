@@ -1,3 +1,5 @@
+// Screen metrics: fixed values headless, and an installed provider's while it is installed.
+
 #include "runtime/metrics.h"
 
 #include <gtest/gtest.h>

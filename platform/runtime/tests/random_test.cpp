@@ -1,3 +1,5 @@
+// The random source: its sequence, reseeding and repeating, its range, and sharing across threads.
+
 #include "runtime/basic.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The version records of the three built sensor libraries: project version and file name.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "property.h"
+
 namespace ui {
 
 // ---------------------------------------------------------------- Control
@@ -50,20 +52,16 @@ int Control::ZIndex() const
 
 void Control::SetEnabled(bool enabled)
 {
-    if (enabled_ == enabled)
+    if (!detail::ChangeProperty(*this, enabled_, enabled, Prop::Enabled))
         return;
-    enabled_ = enabled;
-    Notify(Prop::Enabled);
     parent_->ClearFocusIfGone();
     StateChanged();
 }
 
 void Control::SetVisible(bool visible)
 {
-    if (visible_ == visible)
+    if (!detail::ChangeProperty(*this, visible_, visible, Prop::Visible))
         return;
-    visible_ = visible;
-    Notify(Prop::Visible);
     parent_->ClearFocusIfGone();
 }
 
@@ -83,17 +81,9 @@ bool Control::EffectiveVisible() const
     return true;
 }
 
-void Control::SetBackColor(Color c)
-{
-    backColor_ = c;
-    Notify(Prop::BackColor);
-}
+void Control::SetBackColor(Color c) { detail::SetProperty(*this, backColor_, c, Prop::BackColor); }
 
-void Control::SetForeColor(Color c)
-{
-    foreColor_ = c;
-    Notify(Prop::ForeColor);
-}
+void Control::SetForeColor(Color c) { detail::SetProperty(*this, foreColor_, c, Prop::ForeColor); }
 
 void Control::MoveTw(double left, double top, double width, double height)
 {
@@ -110,17 +100,9 @@ void Control::MoveTw(double left, double top, double width, double height)
 
 const runtime::FontSpec& Control::Font() const { return font_ ? *font_ : parent_->Font(); }
 
-void Control::SetFont(runtime::FontSpec font)
-{
-    font_ = std::move(font);
-    Notify(Prop::Font);
-}
+void Control::SetFont(runtime::FontSpec font) { detail::SetProperty(*this, font_, std::move(font), Prop::Font); }
 
-void Control::SetToolTip(ToolTip tip)
-{
-    toolTip_ = std::move(tip);
-    Notify(Prop::ToolTip);
-}
+void Control::SetToolTip(ToolTip tip) { detail::SetProperty(*this, toolTip_, std::move(tip), Prop::ToolTip); }
 
 void Control::SetToolTipText(std::string text)
 {
@@ -210,8 +192,7 @@ Label::Label(Window& parent, std::string name, Control* container) : Control(par
 
 void Label::SetCaption(std::string caption)
 {
-    caption_ = std::move(caption);
-    Notify(Prop::Caption);
+    detail::SetProperty(*this, caption_, std::move(caption), Prop::Caption);
 }
 
 TextBox::TextBox(Window& parent, std::string name, Control* container) : Control(parent, std::move(name), container)
@@ -254,10 +235,7 @@ void TextBox::SetSel(int start, int length)
 void TextBox::SetFirstVisibleLine(int line)
 {
     line = std::clamp(line, 0, LineCount() - 1);
-    if (line == firstVisible_)
-        return;
-    firstVisible_ = line;
-    Notify(Prop::Selection);
+    detail::ChangeProperty(*this, firstVisible_, line, Prop::Selection);
 }
 
 bool TextBox::UserSetSel(int start, int length)
@@ -276,17 +254,9 @@ bool TextBox::UserScroll(int firstVisibleLine)
     return true;
 }
 
-void TextBox::SetMultiLine(bool on)
-{
-    multiLine_ = on;
-    Notify(Prop::Style);
-}
+void TextBox::SetMultiLine(bool on) { detail::SetProperty(*this, multiLine_, on, Prop::Style); }
 
-void TextBox::SetReadOnly(bool on)
-{
-    readOnly_ = on;
-    Notify(Prop::Style);
-}
+void TextBox::SetReadOnly(bool on) { detail::SetProperty(*this, readOnly_, on, Prop::Style); }
 
 bool TextBox::UserSetText(std::string text)
 {
@@ -303,30 +273,23 @@ CommandButton::CommandButton(Window& parent, std::string name, Control* containe
 
 void CommandButton::SetCaption(std::string caption)
 {
-    caption_ = std::move(caption);
-    Notify(Prop::Caption);
+    detail::SetProperty(*this, caption_, std::move(caption), Prop::Caption);
 }
 
 void CommandButton::SetPicture(Picture picture)
 {
-    picture_ = std::move(picture);
-    Notify(Prop::Picture);
+    detail::SetProperty(*this, picture_, std::move(picture), Prop::Picture);
 }
 
 void CommandButton::SetOwnerDrawn(bool on)
 {
-    if (ownerDrawn_ == on)
-        return;
-    ownerDrawn_ = on;
-    Notify(Prop::Style);
+    detail::ChangeProperty(*this, ownerDrawn_, on, Prop::Style);
 }
 
 void CommandButton::SetPressed(bool pressed)
 {
-    if (pressed_ == pressed)
+    if (!detail::ChangeProperty(*this, pressed_, pressed, Prop::Pressed))
         return;
-    pressed_ = pressed;
-    Notify(Prop::Pressed);
     Raise(OnPressedChange);
 }
 
@@ -344,18 +307,15 @@ CheckBox::CheckBox(Window& parent, std::string name, Control* container) : Contr
 
 void CheckBox::SetCaption(std::string caption)
 {
-    caption_ = std::move(caption);
-    Notify(Prop::Caption);
+    detail::SetProperty(*this, caption_, std::move(caption), Prop::Caption);
 }
 
 void CheckBox::SetValue(int value)
 {
     if (value < 0 || value > 2)
         throw std::invalid_argument("check box value must be 0, 1 or 2");
-    if (value == value_)
+    if (!detail::ChangeProperty(*this, value_, value, Prop::Value))
         return;
-    value_ = value;
-    Notify(Prop::Value);
     RaiseClick();
 }
 
@@ -374,8 +334,7 @@ OptionButton::OptionButton(Window& parent, std::string name, Control* container)
 
 void OptionButton::SetCaption(std::string caption)
 {
-    caption_ = std::move(caption);
-    Notify(Prop::Caption);
+    detail::SetProperty(*this, caption_, std::move(caption), Prop::Caption);
 }
 
 void OptionButton::SetValue(bool value)
@@ -509,11 +468,7 @@ ComboBox::ComboBox(Window& parent, std::string name, Control* container)
     SetForeColorSilently(syscolor::WindowText);
 }
 
-void ComboBox::SetStyle(Style style)
-{
-    style_ = style;
-    Notify(Prop::Style);
-}
+void ComboBox::SetStyle(Style style) { detail::SetProperty(*this, style_, style, Prop::Style); }
 
 void ComboBox::SelectionChanged()
 {
@@ -587,8 +542,7 @@ Frame::Frame(Window& parent, std::string name, Control* container) : Control(par
 
 void Frame::SetCaption(std::string caption)
 {
-    caption_ = std::move(caption);
-    Notify(Prop::Caption);
+    detail::SetProperty(*this, caption_, std::move(caption), Prop::Caption);
 }
 
 PictureBox::PictureBox(Window& parent, std::string name, Control* container)
@@ -598,8 +552,7 @@ PictureBox::PictureBox(Window& parent, std::string name, Control* container)
 
 void PictureBox::SetPicture(Picture picture)
 {
-    picture_ = std::move(picture);
-    Notify(Prop::Picture);
+    detail::SetProperty(*this, picture_, std::move(picture), Prop::Picture);
 }
 
 ImageList::ImageList(Window& parent, std::string name, Control* container)
@@ -648,15 +601,10 @@ MenuItem::MenuItem(Window& parent, std::string name, Control* container)
 
 void MenuItem::SetCaption(std::string caption)
 {
-    caption_ = std::move(caption);
-    Notify(Prop::Caption);
+    detail::SetProperty(*this, caption_, std::move(caption), Prop::Caption);
 }
 
-void MenuItem::SetChecked(bool checked)
-{
-    checked_ = checked;
-    Notify(Prop::Checked);
-}
+void MenuItem::SetChecked(bool checked) { detail::SetProperty(*this, checked_, checked, Prop::Checked); }
 
 Timer::Timer(Window& parent, std::string name, Control* container) : Control(parent, std::move(name), container)
 {
@@ -716,8 +664,7 @@ void ProgressBar::SetRange(int min, int max)
 
 void ProgressBar::SetValue(int value)
 {
-    value_ = std::clamp(value, min_, max_);
-    Notify(Prop::Value);
+    detail::SetProperty(*this, value_, std::clamp(value, min_, max_), Prop::Value);
 }
 
 }  // namespace ui

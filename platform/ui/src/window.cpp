@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "property.h"
 #include "ui/control.h"
 #include "ui/forms.h"
 #include "ui/loop.h"
@@ -11,6 +12,19 @@
 namespace ui {
 
 namespace {
+
+// Runs one of a window's event handlers with the window marked busy; returns what the handler
+// returns (a value-initialised result when there is none).
+template <class F, class... A>
+auto Raise(Window& window, const F& handler, A&&... args)
+{
+    using Result = decltype(handler(std::forward<A>(args)...));
+    if (!handler)
+        return Result();
+    Window::EventScope busy(window);
+    auto h = handler;  // the handler may replace itself while it runs
+    return h(std::forward<A>(args)...);
+}
 
 struct Registry {
     std::mutex mutex;  // guards byHandle and next; the rest is UI-thread state
@@ -107,11 +121,7 @@ void Window::Load()
         c->CreatePeer();
     for (Control* c : controls)
         c->StateChanged();
-    EventScope busy(*this);
-    if (OnLoad) {
-        auto h = OnLoad;
-        h();
-    }
+    Raise(*this, OnLoad);
 }
 
 void Window::Show()
@@ -186,13 +196,7 @@ void Window::Hide()
     Notify(Prop::Visible);
     if (ActiveSlot(*this) == this) {
         ActiveSlot(*this) = nullptr;
-        {
-            EventScope busy(*this);
-            if (OnDeactivate) {
-                auto h = OnDeactivate;
-                h();
-            }
-        }
+        Raise(*this, OnDeactivate);
         ActivateNext();
     }
 }
@@ -203,44 +207,32 @@ bool Window::Unload(int unloadMode)
         return true;
     EventScope busy(*this);
     int cancel = 0;
-    if (OnQueryUnload) {
-        auto h = OnQueryUnload;
-        h(cancel, unloadMode);
-        if (cancel)
-            return false;
-    }
+    Raise(*this, OnQueryUnload, cancel, unloadMode);
+    if (cancel)
+        return false;
     if (kind_ == WindowKind::MdiFrame) {
         std::vector<Window*> children = MdiChildren();
         for (Window* c : children) {
-            if (!c->Loaded() || !c->OnQueryUnload)
+            if (!c->Loaded())
                 continue;
-            EventScope childBusy(*c);
-            auto h = c->OnQueryUnload;
-            h(cancel, kUnloadMdiFrame);
+            Raise(*c, c->OnQueryUnload, cancel, kUnloadMdiFrame);
             if (cancel)
                 return false;
         }
         for (Window* c : children) {
             if (!c->Loaded())
                 continue;
-            if (c->OnUnload) {
-                EventScope childBusy(*c);
-                auto h = c->OnUnload;
-                h(cancel);
-                if (cancel)
-                    return false;
-            }
+            Raise(*c, c->OnUnload, cancel);
+            if (cancel)
+                return false;
             c->FinishUnload();
         }
     }
     if (!Loaded())
         return true;  // a handler unloaded it already
-    if (OnUnload) {
-        auto h = OnUnload;
-        h(cancel);
-        if (cancel)
-            return false;
-    }
+    Raise(*this, OnUnload, cancel);
+    if (cancel)
+        return false;
     if (!Loaded())
         return true;
     bool wasActive = ActiveSlot(*this) == this;
@@ -288,8 +280,7 @@ bool Window::UserClose()
 
 void Window::SetCaption(std::string caption)
 {
-    caption_ = std::move(caption);
-    Notify(Prop::Caption);
+    detail::SetProperty(*this, caption_, std::move(caption), Prop::Caption);
 }
 
 void Window::Move(int left, int top, int width, int height)
@@ -316,12 +307,7 @@ void Window::MoveTw(double left, double top, double width, double height)
         RaiseMove();
 }
 
-void Window::RaiseMove()
-{
-    EventScope busy(*this);
-    auto h = OnMove;
-    h();
-}
+void Window::RaiseMove() { Raise(*this, OnMove); }
 
 void Window::RaiseResize()
 {
@@ -332,9 +318,7 @@ void Window::RaiseResize()
         bool& flag;
         ~Reset() { flag = false; }
     } reset{inResize_};
-    EventScope busy(*this);
-    auto h = OnResize;
-    h();
+    Raise(*this, OnResize);
 }
 
 int Window::ClientWidth() const { return std::max(0, Width() - 8); }
@@ -346,10 +330,8 @@ int Window::ClientHeight() const
 
 void Window::SetState(WindowState state)
 {
-    if (state == state_)
+    if (!detail::ChangeProperty(*this, state_, state, Prop::Geometry))
         return;
-    state_ = state;
-    Notify(Prop::Geometry);
     if (Loaded())
         RaiseResize();
 }
@@ -364,25 +346,15 @@ void Window::SetVisible(bool visible)
 
 void Window::SetEnabled(bool enabled)
 {
-    if (enabled == enabled_)
+    if (!detail::ChangeProperty(*this, enabled_, enabled, Prop::Enabled))
         return;
-    enabled_ = enabled;
-    Notify(Prop::Enabled);
     for (Control* c : controls_)
         c->Notify(Prop::Enabled);
 }
 
-void Window::SetBackColor(Color c)
-{
-    backColor_ = c;
-    Notify(Prop::BackColor);
-}
+void Window::SetBackColor(Color c) { detail::SetProperty(*this, backColor_, c, Prop::BackColor); }
 
-void Window::SetForeColor(Color c)
-{
-    foreColor_ = c;
-    Notify(Prop::ForeColor);
-}
+void Window::SetForeColor(Color c) { detail::SetProperty(*this, foreColor_, c, Prop::ForeColor); }
 
 void Window::SetFont(runtime::FontSpec font)
 {
@@ -395,15 +367,10 @@ void Window::SetFont(runtime::FontSpec font)
 
 void Window::SetMousePointer(std::int16_t pointer)
 {
-    mousePointer_ = pointer;
-    Notify(Prop::MousePointer);
+    detail::SetProperty(*this, mousePointer_, pointer, Prop::MousePointer);
 }
 
-void Window::SetIcon(Picture icon)
-{
-    icon_ = std::move(icon);
-    Notify(Prop::Icon);
-}
+void Window::SetIcon(Picture icon) { detail::SetProperty(*this, icon_, std::move(icon), Prop::Icon); }
 
 double Window::TextWidthTw(const std::string& text) const
 {
@@ -443,10 +410,7 @@ void Window::SetAlwaysOnTop(bool on)
 
 void Window::SetCloseBox(bool on)
 {
-    if (closeBox_ == on)
-        return;
-    closeBox_ = on;
-    Notify(Prop::CloseBox);
+    detail::ChangeProperty(*this, closeBox_, on, Prop::CloseBox);
 }
 
 int Window::ZIndex() const
@@ -497,16 +461,9 @@ void Window::Activate()
         return;
     Window* old = slot;
     slot = this;
-    if (old && old->Loaded() && old->OnDeactivate) {
-        EventScope busy(*old);
-        auto h = old->OnDeactivate;
-        h();
-    }
-    if (OnActivate) {
-        EventScope busy(*this);
-        auto h = OnActivate;
-        h();
-    }
+    if (old && old->Loaded())
+        Raise(*old, old->OnDeactivate);
+    Raise(*this, OnActivate);
     // The first time in, the focus goes to the first control that can take it.
     if (ActiveSlot(*this) == this && !focus_) {
         for (Control* c : controls_)
@@ -582,11 +539,7 @@ bool Window::UserKeyDown(int keyCode, int shift)
         return false;
     if (focus_)
         return focus_->UserKeyDown(keyCode, shift);
-    EventScope busy(*this);
-    if (OnKeyDown) {
-        auto h = OnKeyDown;
-        h(keyCode, shift);
-    }
+    Raise(*this, OnKeyDown, keyCode, shift);
     return true;
 }
 
@@ -628,13 +581,9 @@ void Window::ClearFocusIfGone()
 
 std::intptr_t Window::WindowProc(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    if (OnMessage) {
-        EventScope busy(*this);
-        auto h = OnMessage;
-        std::intptr_t result = 0;
-        if (h(msg, wParam, lParam, result))
-            return result;
-    }
+    std::intptr_t result = 0;
+    if (Raise(*this, OnMessage, msg, wParam, lParam, result))
+        return result;
     return DefWindowProc(msg, wParam, lParam);
 }
 

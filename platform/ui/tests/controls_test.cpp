@@ -1,3 +1,6 @@
+// Controls of every kind: which program changes raise their events, lists and combos, option
+// groups and containers, image lists, menus, tool tips, control arrays, geometry and colours.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// The dialog service: scripted message and input boxes, file choice rules, fonts, colours, the
+// clipboard and the wait cursor.
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The graph model: plots, axes, cursors and annotations, dragging and zooming.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The grid model: growing and shrinking, cell colours, bad cells, sizes in twips, clicks.
+
 #include <gtest/gtest.h>
 
 #include "qpx_test/window_fixture.h"

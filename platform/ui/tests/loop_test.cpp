@@ -1,3 +1,6 @@
+// The headless event loop: posted and cross-thread messages, timers, DoEvents, scripted input,
+// nested loops and quitting.
+
 #include <gtest/gtest.h>
 
 #include <atomic>

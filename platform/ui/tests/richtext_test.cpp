@@ -1,3 +1,5 @@
+// Rich text: colour tables, runs and paragraphs, escapes and broken input, plain text.
+
 #include <gtest/gtest.h>
 
 #include "qpx_test/window_fixture.h"

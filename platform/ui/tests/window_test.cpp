@@ -1,3 +1,6 @@
+// Windows: life-cycle events, unloading, sizes, modal runs under both rules, MDI children,
+// stacking and keys.
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -39,7 +39,7 @@ protected:
                              std::uint32_t size = 2047)
     {
         std::uint8_t in[8];
-        DescriptorRequest{0, type, index, 0}.Write(in);
+        DescriptorRequest{{}, kRecipientDevice, type, index, kLanguageNone}.Write(in);
         out.assign(size, 0xCC);
         std::uint32_t returned = 0;
         const Status s = h.Ioctl(kIoctlGetDescriptor, in, 8, out.data(), size, &returned);

@@ -1,3 +1,4 @@
+// The simulated USB driver and sensor: listing, opening, descriptors, configuration, pipes, commands, faults and notifications.
 #include "usbio/sim.h"
 
 #include "sim_fixture.h"

@@ -1,3 +1,5 @@
+// Opening documents and links through the launcher: arguments, no waiting, errors, finding the opener.
+
 #include "win/launch.h"
 
 #include <gtest/gtest.h>

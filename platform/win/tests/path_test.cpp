@@ -1,3 +1,6 @@
+// Windows paths on Linux: drive roots and separators, the program's own files, and the lookup that
+// ignores letter case.
+
 #include "win/path.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Batches of INI writes: one file replacement when the batch closes, reads that see its writes,
+// nesting and failures.
+
 #include "win/profile.h"
 
 #include <gtest/gtest.h>

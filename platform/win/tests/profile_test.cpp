@@ -1,3 +1,6 @@
+// INI files read and written with the private-profile rules: defaults, names, order, bytes, failed
+// writes that lose nothing, mapped paths and concurrent writers.
+
 #include "win/profile.h"
 
 #include <gtest/gtest.h>

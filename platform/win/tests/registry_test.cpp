@@ -1,3 +1,6 @@
+// The registry's file store: values and names, odd bytes, persistence, where it lives, and writes
+// that fail or meet a damaged store.
+
 #include "win/registry.h"
 
 #include <gtest/gtest.h>

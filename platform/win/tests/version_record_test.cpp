@@ -1,3 +1,6 @@
+// Version records in built libraries: reading the fixed block and strings, the encoder's layout,
+// broken records.
+
 #include <gtest/gtest.h>
 
 #include <cstdint>

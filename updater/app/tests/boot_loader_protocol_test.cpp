@@ -93,7 +93,7 @@ TEST_F(BootLoaderProtocol, TheSampleFileGoesInAndTheSensorComesBackWithIt)
     for (const auto& [index, value] : announcement)
         ASSERT_TRUE(device->VendorOutRequest(2, index, value)) << index;
     ASSERT_TRUE(device->VendorOutRequest(3, 64, 0));
-    ASSERT_TRUE(device->BindPipes(1)) << device->TakeLogText();  // the file writer's pipe
+    ASSERT_TRUE(device->BindPipes(fenwold::PipeRole::FileWrite)) << device->TakeLogText();
     ASSERT_TRUE(device->StartFileWriteThread(file.ResolvedPath(), static_cast<std::uint32_t>(firmware.HeaderLength())));
     ASSERT_TRUE(qpx_test::Eventually([&] { return !device->IsWriting(); }));
     EXPECT_EQ(sensor->BootImage(), image);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "qpx_test/split_path_cases.h"
 #include "qpx_test/temp_folder.h"
 #include "mfc/archive.h"
 #include "mfc/dialogs.h"
@@ -88,20 +89,7 @@ void Fill(Settings& s)
 
 TEST(ParamFilePath, SplitOnEitherSeparator)
 {
-    struct Case {
-        const char* path;
-        const char* folder;
-        const char* name;
-        const char* extension;
-    };
-    const Case cases[] = {
-        {"C:\\cmds\\sensor\\run.cmd", "C:\\cmds\\sensor\\", "run.cmd", "cmd"},
-        {"/home/u/fw/image.v2.bin", "/home/u/fw/", "image.v2.bin", "bin"},
-        {"cmds/noext", "cmds/", "noext", ""},
-        {"dir.d/file", "dir.d/", "file", ""},
-        {"Fenwold.ini", "", "Fenwold.ini", "ini"},
-    };
-    for (const Case& c : cases) {
+    for (const qpx_test::SplitPathCase& c : qpx_test::kSplitPathCases) {
         CParamFile file;
         file.SetPath(c.path);
         EXPECT_EQ(file.GetPath(), c.path);

@@ -1,3 +1,4 @@
+// The USB driver handle: opening, the byte layout of every request record, status texts, and the handle lock.
 #include "usb/driver_device.h"
 #include "usb/transfer.h"
 
@@ -50,7 +51,7 @@ public:
             }
             std::uint32_t returned = 0;
             if (code == usbio::kIoctlGetDriverInfo) {
-                usbio::DriverInfo{b_.apiVersion, 0x0230, 7, 0}.Write(out);
+                usbio::DriverInfo{{}, b_.apiVersion, 0x0230, 7, 0}.Write(out);
                 returned = 12;
             }
             if (bytesReturned)

@@ -6,6 +6,7 @@
 #include "usb/sensor_device.h"
 
 #include "platform/clock.h"
+#include "qpx_test/eventually.h"
 #include "ui/loop.h"
 #include "ui/window.h"
 #include "usbio/sim.h"
@@ -25,18 +26,7 @@ namespace fenwold::device_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Polls a condition that another thread makes true; the bound only keeps a broken build from
-// hanging, nothing is timed.
-template <class Predicate>
-bool Eventually(Predicate predicate)
-{
-    for (int i = 0; i < 20000; ++i) {
-        if (predicate())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return predicate();
-}
+using qpx_test::Eventually;
 
 inline std::string Text(const Bytes& bytes)
 {

@@ -364,7 +364,7 @@ TEST_F(SensorDevice, AFileGoesOutThroughTheFileWriter)
 {
     auto sensor = Attach("100001");
     ASSERT_EQ(device->Connect(owner.Handle(), true), 1);
-    ASSERT_TRUE(device->BindPipes(1));
+    ASSERT_TRUE(device->BindPipes(PipeRole::FileWrite));
 
     const std::string path = ::testing::TempDir() + "sensor_device_file_" + std::to_string(::getpid()) + ".bin";
     Bytes content(9000);

@@ -1,3 +1,4 @@
+// The sensor's records: the line each kind decodes to, the status queue, the name tables, and the locked list.
 #include "usb/sensor_records.h"
 
 #include <gtest/gtest.h>

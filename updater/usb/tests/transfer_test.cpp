@@ -1,3 +1,4 @@
+// The transfer layer: the buffer pool, the pipes, and the reader and writer threads on a simulated sensor.
 #include "qpx_test/temp_folder.h"
 #include "usb/transfer.h"
 
@@ -519,7 +520,7 @@ public:
                      std::uint32_t* returned) override
         {
             if (code == usbio::kIoctlGetDriverInfo)
-                usbio::DriverInfo{0x141, 0, 0, 0}.Write(out);
+                usbio::DriverInfo{{}, 0x141, 0, 0, 0}.Write(out);
             if (returned)
                 *returned = 0;
             return 0;

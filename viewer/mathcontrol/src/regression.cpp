@@ -60,13 +60,9 @@ MathStatus MathControl::RegressLinW(const Variant& x, const Variant& y, const Va
                                     double& intercept)
 {
     ArrayIn ax, ay, as;
-    MC_TRY(ArrayIn::Open(x, ax));
-    MC_TRY(ArrayIn::Open(y, ay));
-    MC_TRY(ArrayIn::Open(sigma, as));
+    MC_TRY(ArrayIn::Open({{x, ax}, {y, ay}, {sigma, as}}));
     std::vector<double> vx, vy, vs;
-    MC_TRY(ax.Values(vx));
-    MC_TRY(ay.Values(vy));
-    MC_TRY(as.Values(vs));
+    MC_TRY(ArrayIn::Values({{ax, vx}, {ay, vy}, {as, vs}}));
 
     std::vector<double> ones, s2, w, t, xx;
     MC_TRY(FromAnalysis(analysis::Ramp(ax.Count(), 1, 1, ones)));
@@ -232,15 +228,9 @@ MathStatus MathControl::ArrayComplexMult(const Variant& re1, const Variant& im1,
                                          const Variant& im2, Variant& outRe, Variant& outIm)
 {
     ArrayIn a, b, c, d;
-    MC_TRY(ArrayIn::Open(re1, a));
-    MC_TRY(ArrayIn::Open(im1, b));
-    MC_TRY(ArrayIn::Open(re2, c));
-    MC_TRY(ArrayIn::Open(im2, d));
+    MC_TRY(ArrayIn::Open({{re1, a}, {im1, b}, {re2, c}, {im2, d}}));
     std::vector<double> va, vb, vc, vd, re, im;
-    MC_TRY(a.Values(va));
-    MC_TRY(b.Values(vb));
-    MC_TRY(c.Values(vc));
-    MC_TRY(d.Values(vd));
+    MC_TRY(ArrayIn::Values({{a, va}, {b, vb}, {c, vc}, {d, vd}}));
     MC_TRY(FromAnalysis(analysis::ComplexMultiply(va, vb, vc, vd, re, im)));
     // The products keep the bounds of the first input.
     outRe = NewArray(a.Lower(), std::move(re));
@@ -255,15 +245,9 @@ MathStatus MathControl::SParameter(const Variant& re1, const Variant& im1, const
     MC_TRY(ArraySetDim(re1, outRe, ignored));
     MC_TRY(ArraySetDim(im1, outIm, ignored));
     ArrayIn a, b, c, d;
-    MC_TRY(ArrayIn::Open(re1, a));
-    MC_TRY(ArrayIn::Open(im1, b));
-    MC_TRY(ArrayIn::Open(re2, c));
-    MC_TRY(ArrayIn::Open(im2, d));
+    MC_TRY(ArrayIn::Open({{re1, a}, {im1, b}, {re2, c}, {im2, d}}));
     std::vector<double> va, vb, vc, vd;
-    MC_TRY(a.Values(va));
-    MC_TRY(b.Values(vb));
-    MC_TRY(c.Values(vc));
-    MC_TRY(d.Values(vd));
+    MC_TRY(ArrayIn::Values({{a, va}, {b, vb}, {c, vc}, {d, vd}}));
 
     std::vector<double> m1, p1, m2, p2, m, p, unwrapped, re, im;
     MC_TRY(FromAnalysis(analysis::ToPolar(va, vb, m1, p1)));

@@ -4,6 +4,8 @@
 // logarithm or root of a bad value, a subscript outside the bounds, a value that is no number)
 // is turned into that status instead of a non-finite value or an out-of-bounds access.
 
+#include <initializer_list>
+#include <utility>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -70,6 +72,14 @@ class ArrayIn {
 public:
     // TypeMismatch unless v holds a one-dimensional array.
     static MathStatus Open(const Variant& v, ArrayIn& out);
+    // Opens each array of a member's inputs in turn; the first that fails gives the status.
+    static MathStatus Open(std::initializer_list<std::pair<const Variant&, ArrayIn&>> arrays)
+    {
+        for (const auto& [v, out] : arrays)
+            if (const MathStatus s = Open(v, out); s != MathStatus::Ok)
+                return s;
+        return MathStatus::Ok;
+    }
 
     std::int64_t Lower() const { return lower_; }
     std::int64_t Upper() const { return lower_ + count_ - 1; }
@@ -79,6 +89,14 @@ public:
     MathStatus Get(std::int64_t i, double& out) const;
     // All elements in order.
     MathStatus Values(std::vector<double>& out) const;
+    // The elements of several arrays in turn; the first that fails gives the status.
+    static MathStatus Values(std::initializer_list<std::pair<const ArrayIn&, std::vector<double>&>> arrays)
+    {
+        for (const auto& [in, out] : arrays)
+            if (const MathStatus s = in.Values(out); s != MathStatus::Ok)
+                return s;
+        return MathStatus::Ok;
+    }
 
 private:
     const DoubleArray* doubles_ = nullptr;

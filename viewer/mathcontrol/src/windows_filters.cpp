@@ -308,10 +308,7 @@ MathStatus MathControl::SignalFilterComplex(const Variant& xRe, const Variant& x
                                             const Variant& hIm, Variant& outRe, Variant& outIm)
 {
     ArrayIn axr, axi, ahr, ahi;
-    MC_TRY(ArrayIn::Open(xRe, axr));
-    MC_TRY(ArrayIn::Open(xIm, axi));
-    MC_TRY(ArrayIn::Open(hRe, ahr));
-    MC_TRY(ArrayIn::Open(hIm, ahi));
+    MC_TRY(ArrayIn::Open({{xRe, axr}, {xIm, axi}, {hRe, ahr}, {hIm, ahi}}));
     // The imaginary parts are read at the real parts' indices.
     std::vector<double> xr, xi, hr, hi;
     MC_TRY(axr.Values(xr));

@@ -126,44 +126,61 @@ TEST(FormulaEval1, OneVariableTakesTheGivenValue)
     EXPECT_EQ(p.VarValue(1), 0.0);  // the variable table is untouched
     EXPECT_EQ(p.Eval(), 1.0);
 
-    ASSERT_TRUE(p.StoreExpression("t*t-t"));  // one variable used three times
-    EXPECT_EQ(p.Eval1(4), 12.0);
+    struct Case {
+        const char* text;
+        double x;
+        double value;
+        const char* error;  // nullptr: not looked at
+    };
+    const Case cases[] = {
+        {"t*t-t", 4, 12.0, nullptr},  // one variable used three times
+        {"3*4", 2, 12.0, nullptr},
+        {"x+y", 2, 0.0, "too many variables"},
+        {"1/x", 0, 0.0, "Evaluation error <1 / 0> at pos: 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(p.StoreExpression(c.text));
+        EXPECT_EQ(p.Eval1(c.x), c.value);
+        if (c.error) {
+            EXPECT_EQ(p.ErrorDescription(), c.error);
+        }
+    }
+}
 
-    ASSERT_TRUE(p.StoreExpression("3*4"));
-    EXPECT_EQ(p.Eval1(2), 12.0);
-
-    ASSERT_TRUE(p.StoreExpression("x+y"));
-    EXPECT_EQ(p.Eval1(2), 0.0);
-    EXPECT_EQ(p.ErrorDescription(), "too many variables");
-
-    ASSERT_TRUE(p.StoreExpression("1/x"));
-    EXPECT_EQ(p.Eval1(0), 0.0);
-    EXPECT_EQ(p.ErrorDescription(), "Evaluation error <1 / 0> at pos: 2");
+// Stores one of the main window's starting formulas, which name two sensors' readings.
+::testing::AssertionResult StoresWithTwoVariables(MathParser& p, const char* text, const char* first,
+                                                  const char* second)
+{
+    if (!p.StoreExpression(text))
+        return ::testing::AssertionFailure() << text << " refused: " << p.ErrorDescription();
+    if (p.VarTop() != 2)
+        return ::testing::AssertionFailure() << p.VarTop() << " variables";
+    if (p.VarName(1) != first || p.VarName(2) != second)
+        return ::testing::AssertionFailure() << "variables " << p.VarName(1) << ", " << p.VarName(2);
+    return ::testing::AssertionSuccess();
 }
 
 TEST(FormulaDefaults, DifferenceInDecibels)
 {
     MathParser p;
-    ASSERT_TRUE(p.StoreExpression("ABS(X1dB-X2dB)"));
-    ASSERT_EQ(p.VarTop(), 2);
-    EXPECT_EQ(p.VarName(1), "X1dB");
-    EXPECT_EQ(p.VarName(2), "X2dB");
-    const ValueCase pairs[] = {{"-10 -13.5", 3.5}, {"-13.5 -10", 3.5}, {"0 0", 0}};
-    const double values[][2] = {{-10, -13.5}, {-13.5, -10}, {0, 0}};
-    for (int i = 0; i < 3; ++i) {
-        p.VarValue(1, values[i][0]);
-        p.VarValue(2, values[i][1]);
-        EXPECT_EQ(p.Eval(), pairs[i].value) << pairs[i].text;
+    ASSERT_TRUE(StoresWithTwoVariables(p, "ABS(X1dB-X2dB)", "X1dB", "X2dB"));
+    struct Case {
+        double first, second, value;
+    };
+    const Case cases[] = {{-10, -13.5, 3.5}, {-13.5, -10, 3.5}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.first << " " << c.second);
+        p.VarValue(1, c.first);
+        p.VarValue(2, c.second);
+        EXPECT_EQ(p.Eval(), c.value);
     }
 }
 
 TEST(FormulaDefaults, StandingWaveRatioFromPowers)
 {
     MathParser p;
-    ASSERT_TRUE(p.StoreExpression("(1+sqr(X1W/X2W))/(1-sqr(X1W/X2W))"));
-    ASSERT_EQ(p.VarTop(), 2);
-    EXPECT_EQ(p.VarName(1), "X1W");
-    EXPECT_EQ(p.VarName(2), "X2W");
+    ASSERT_TRUE(StoresWithTwoVariables(p, "(1+sqr(X1W/X2W))/(1-sqr(X1W/X2W))", "X1W", "X2W"));
     p.VarValue(1, 0.25);
     p.VarValue(2, 1);
     EXPECT_EQ(p.Eval(), 3.0);  // reflection 0.5

@@ -32,6 +32,14 @@ inline platform::sensordriver::SimulationControl& MainSim()
     return library;
 }
 
+// The back colour of one cell of a grid (the grid's current cell moves there).
+inline ui::Color CellColor(ui::Grid& grid, int row, int col)
+{
+    grid.SetRow(row);
+    grid.SetCol(col);
+    return grid.CellBackColor();
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()

@@ -11,15 +11,9 @@
 
 namespace {
 
+using sessiontest::CellColor;
 using sessiontest::MainWindowTest;
 using namespace sentavo;
-
-ui::Color CellColor(ui::Grid& grid, int row, int col)
-{
-    grid.SetRow(row);
-    grid.SetCol(col);
-    return grid.CellBackColor();
-}
 
 // The value of one key as the file holds it ("" when missing).
 std::string IniValueOf(const std::string& file, const std::string& section, const std::string& key)

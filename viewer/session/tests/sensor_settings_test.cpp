@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,67 +18,60 @@ using qpx_test::ReadBytes;
 using qpx_test::TempFolder;
 using qpx_test::WriteBytes;
 
+// A field of the record under test with the value it should hold; Booleans count as 1 and 0.
+struct FieldValue {
+    template <class T>
+    FieldValue(const char* name, T got, double want) : name(name), got(static_cast<double>(got)), want(want)
+    {
+    }
+    const char* name;
+    double got;
+    double want;
+};
+
+void ExpectFields(std::initializer_list<FieldValue> fields)
+{
+    for (const FieldValue& f : fields)
+        EXPECT_EQ(f.got, f.want) << f.name;
+}
+
 // The default column, field by field.
 void ExpectDefaults(const SensorSettings& s)
 {
     const SensorModes& m = s.Modes;
-    EXPECT_EQ(m.Mode, 0);
-    EXPECT_EQ(m.ContAVAper, 0.1);
-    EXPECT_TRUE(m.ContAvSmooth);
-    EXPECT_EQ(m.BuffAVBuffer, 100);
-    EXPECT_EQ(m.BurstAVDropTol, 0.0001);
-    EXPECT_EQ(m.TSlotCount, 8);
-    EXPECT_EQ(m.TSlotWidth, 0.001);
-    EXPECT_TRUE(m.TSlotGraph);
-    EXPECT_TRUE(m.TSlotTable);
-    EXPECT_EQ(m.TSlotExclStart, 0);
-    EXPECT_EQ(m.TSlotExclStop, 0);
-    EXPECT_EQ(m.TSlotExclDispInSlot, 0);
-    EXPECT_EQ(m.ScopePoints, 312);
-    EXPECT_EQ(m.ScopeTime, 0.01);
-    EXPECT_EQ(m.ScopeOffset, 0);
-    EXPECT_FALSE(m.ScopeRealtime);
-    EXPECT_TRUE(m.ScopeAVGEnable);
-    EXPECT_EQ(m.ScopeAvgMode, 0);
-    EXPECT_EQ(m.ScopeAVGNormVal, 3);
-    EXPECT_EQ(m.ScopeAVGSNVal, 0.1);
-    EXPECT_EQ(m.ScopeAVGManCount, 4);
-    EXPECT_EQ(m.ScopeAVGMaxSetTime, 4);
-    EXPECT_TRUE(m.ScopeAVGMoving);
     const SensorAveraging& a = s.Averaging;
-    EXPECT_TRUE(a.Enable);
-    EXPECT_EQ(a.Mode, 0);
-    EXPECT_EQ(a.NormVal, 3);
-    EXPECT_EQ(a.SNVal, 0.1);
-    EXPECT_EQ(a.ManCount, 4);
-    EXPECT_EQ(a.MaxSetTime, 4);
-    EXPECT_EQ(a.SlotNum, 4);
-    EXPECT_TRUE(a.Moving);
     const SensorTrigger& t = s.Trigger;
-    EXPECT_EQ(t.Mode, 3);
-    EXPECT_EQ(t.Slope, 0);
-    EXPECT_EQ(t.Count, 1);
-    EXPECT_EQ(t.Delay, 0);
-    EXPECT_EQ(t.level, -30);
-    EXPECT_EQ(t.Hyster, 0);
-    EXPECT_EQ(t.HoldOff, 0);
     const SensorCorrection& c = s.Correction;
-    EXPECT_FALSE(c.Freq);
-    EXPECT_EQ(c.FreqVal, 50000000);
-    EXPECT_FALSE(c.Offset);
-    EXPECT_EQ(c.OffsetVal, 0);
-    EXPECT_FALSE(c.Gamma);
-    EXPECT_EQ(c.GammaAmp, 1);
-    EXPECT_EQ(c.GammaPha, 0);
-    EXPECT_FALSE(c.Duty);
-    EXPECT_EQ(c.DutyVal, 1);
-    EXPECT_FALSE(c.SParaCor);
     const SensorAdvanced& v = s.Advanced;
-    EXPECT_TRUE(v.RangeAuto);
-    EXPECT_EQ(v.RangeCross, 0);
-    EXPECT_EQ(v.RangePath, 2);
-    EXPECT_TRUE(v.FreqHigh);
-    EXPECT_FALSE(v.ContMeas);
+    ExpectFields({
+        {"Modes.Mode", m.Mode, 0}, {"Modes.ContAVAper", m.ContAVAper, 0.1},
+        {"Modes.ContAvSmooth", m.ContAvSmooth, true}, {"Modes.BuffAVBuffer", m.BuffAVBuffer, 100},
+        {"Modes.BurstAVDropTol", m.BurstAVDropTol, 0.0001}, {"Modes.TSlotCount", m.TSlotCount, 8},
+        {"Modes.TSlotWidth", m.TSlotWidth, 0.001}, {"Modes.TSlotGraph", m.TSlotGraph, true},
+        {"Modes.TSlotTable", m.TSlotTable, true}, {"Modes.TSlotExclStart", m.TSlotExclStart, 0},
+        {"Modes.TSlotExclStop", m.TSlotExclStop, 0}, {"Modes.TSlotExclDispInSlot", m.TSlotExclDispInSlot, 0},
+        {"Modes.ScopePoints", m.ScopePoints, 312}, {"Modes.ScopeTime", m.ScopeTime, 0.01},
+        {"Modes.ScopeOffset", m.ScopeOffset, 0}, {"Modes.ScopeRealtime", m.ScopeRealtime, false},
+        {"Modes.ScopeAVGEnable", m.ScopeAVGEnable, true}, {"Modes.ScopeAvgMode", m.ScopeAvgMode, 0},
+        {"Modes.ScopeAVGNormVal", m.ScopeAVGNormVal, 3}, {"Modes.ScopeAVGSNVal", m.ScopeAVGSNVal, 0.1},
+        {"Modes.ScopeAVGManCount", m.ScopeAVGManCount, 4}, {"Modes.ScopeAVGMaxSetTime", m.ScopeAVGMaxSetTime, 4},
+        {"Modes.ScopeAVGMoving", m.ScopeAVGMoving, true},
+        {"Averaging.Enable", a.Enable, true}, {"Averaging.Mode", a.Mode, 0}, {"Averaging.NormVal", a.NormVal, 3},
+        {"Averaging.SNVal", a.SNVal, 0.1}, {"Averaging.ManCount", a.ManCount, 4},
+        {"Averaging.MaxSetTime", a.MaxSetTime, 4}, {"Averaging.SlotNum", a.SlotNum, 4},
+        {"Averaging.Moving", a.Moving, true},
+        {"Trigger.Mode", t.Mode, 3}, {"Trigger.Slope", t.Slope, 0}, {"Trigger.Count", t.Count, 1},
+        {"Trigger.Delay", t.Delay, 0}, {"Trigger.level", t.level, -30}, {"Trigger.Hyster", t.Hyster, 0},
+        {"Trigger.HoldOff", t.HoldOff, 0},
+        {"Correction.Freq", c.Freq, false}, {"Correction.FreqVal", c.FreqVal, 50000000},
+        {"Correction.Offset", c.Offset, false}, {"Correction.OffsetVal", c.OffsetVal, 0},
+        {"Correction.Gamma", c.Gamma, false}, {"Correction.GammaAmp", c.GammaAmp, 1},
+        {"Correction.GammaPha", c.GammaPha, 0}, {"Correction.Duty", c.Duty, false},
+        {"Correction.DutyVal", c.DutyVal, 1}, {"Correction.SParaCor", c.SParaCor, false},
+        {"Advanced.RangeAuto", v.RangeAuto, true}, {"Advanced.RangeCross", v.RangeCross, 0},
+        {"Advanced.RangePath", v.RangePath, 2}, {"Advanced.FreqHigh", v.FreqHigh, true},
+        {"Advanced.ContMeas", v.ContMeas, false},
+    });
 }
 
 // Every field away from its default and from zero (Booleans flipped from their defaults).

@@ -16,64 +16,28 @@ using namespace sentavo;
 SensorSettings Distinct()
 {
     SensorSettings s;
-    SensorModes& m = s.Modes;
-    m.Mode = kModeTimeslot;
-    m.ContAVAper = 0.25;
-    m.ContAvSmooth = true;
-    m.BuffAVBuffer = 64;
-    m.BurstAVDropTol = 0.00002;
-    m.TSlotCount = 6;
-    m.TSlotWidth = 0.0005;
-    m.TSlotGraph = true;
-    m.TSlotTable = false;
-    m.TSlotExclStart = 0.002;
-    m.TSlotExclStop = 0.004;
-    m.TSlotExclDispInSlot = 3;
-    m.ScopePoints = 500;
-    m.ScopeTime = 0.02;
-    m.ScopeOffset = -0.001;
-    m.ScopeRealtime = true;
-    m.ScopeAVGEnable = true;
-    m.ScopeAvgMode = 2;
-    m.ScopeAVGNormVal = 0.5;
-    m.ScopeAVGSNVal = 0.25;
-    m.ScopeAVGManCount = 16;
-    m.ScopeAVGMaxSetTime = 2.5;
-    m.ScopeAVGMoving = false;
-    SensorAveraging& a = s.Averaging;
-    a.Enable = true;
-    a.Mode = 1;
-    a.NormVal = 2;
-    a.SNVal = 0.125;
-    a.ManCount = 100000;
-    a.MaxSetTime = 3;
-    a.SlotNum = 5;
-    a.Moving = true;
-    SensorTrigger& t = s.Trigger;
-    t.Mode = 1;
-    t.Slope = 1;
-    t.Count = 7;
-    t.Delay = 0.012;
-    t.level = -20.5;
-    t.Hyster = 1.5;
-    t.HoldOff = 0.003;
-    SensorCorrection& c = s.Correction;
-    c.Freq = true;
-    c.FreqVal = 2.4e9;
-    c.Offset = true;
-    c.OffsetVal = -3.5;
-    c.Gamma = true;
-    c.GammaAmp = 0.25;
-    c.GammaPha = 45;
-    c.Duty = true;
-    c.DutyVal = 25;
-    c.SParaCor = true;
-    SensorAdvanced& v = s.Advanced;
-    v.RangeAuto = false;
-    v.RangeCross = -10;
-    v.RangePath = 1;
-    v.FreqHigh = false;
-    v.ContMeas = true;
+    s.Modes = {
+        .Mode = kModeTimeslot, .ContAVAper = 0.25, .ContAvSmooth = true, .BuffAVBuffer = 64,
+        .BurstAVDropTol = 0.00002, .TSlotCount = 6, .TSlotWidth = 0.0005, .TSlotGraph = true,
+        .TSlotTable = false, .TSlotExclStart = 0.002, .TSlotExclStop = 0.004, .TSlotExclDispInSlot = 3,
+        .ScopePoints = 500, .ScopeTime = 0.02, .ScopeOffset = -0.001, .ScopeRealtime = true,
+        .ScopeAVGEnable = true, .ScopeAvgMode = 2, .ScopeAVGNormVal = 0.5, .ScopeAVGSNVal = 0.25,
+        .ScopeAVGManCount = 16, .ScopeAVGMaxSetTime = 2.5, .ScopeAVGMoving = false
+    };
+    s.Averaging = {
+        .Enable = true, .Mode = 1, .NormVal = 2, .SNVal = 0.125, .ManCount = 100000, .MaxSetTime = 3,
+        .SlotNum = 5, .Moving = true
+    };
+    s.Trigger = {
+        .Mode = 1, .Slope = 1, .Count = 7, .Delay = 0.012, .level = -20.5, .Hyster = 1.5, .HoldOff = 0.003
+    };
+    s.Correction = {
+        .Freq = true, .FreqVal = 2.4e9, .Offset = true, .OffsetVal = -3.5, .Gamma = true, .GammaAmp = 0.25,
+        .GammaPha = 45, .Duty = true, .DutyVal = 25, .SParaCor = true
+    };
+    s.Advanced = {
+        .RangeAuto = false, .RangeCross = -10, .RangePath = 1, .FreqHigh = false, .ContMeas = true
+    };
     return s;
 }
 

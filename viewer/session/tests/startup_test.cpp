@@ -16,15 +16,9 @@
 
 namespace {
 
+using sessiontest::CellColor;
 using sessiontest::MainWindowTest;
 using namespace sentavo;
-
-ui::Color CellColor(ui::Grid& grid, int row, int col)
-{
-    grid.SetRow(row);
-    grid.SetCol(col);
-    return grid.CellBackColor();
-}
 
 bool EndsWith(const std::string& text, const std::string& end)
 {

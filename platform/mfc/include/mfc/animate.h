@@ -36,10 +36,10 @@ public:
     CAnimateCtrl() = default;
     ~CAnimateCtrl() override;
 
-    // Opens the clip and shows its first frame; FALSE for an unknown clip or an unbound control.
+    // Opens the clip and shows its first frame; false for an unknown clip or an unbound control.
     bool Open(std::uint32_t resourceId);
     // Plays frames from..to (to may be kLastFrame or -1), repeat times (kForever or -1: without
-    // end; 0 plays once). FALSE with no clip open or frames outside the clip.
+    // end; 0 plays once). false with no clip open or frames outside the clip.
     bool Play(UINT from, UINT to, UINT repeat);
     // Stops on the frame shown (Play starts again at its from).
     bool Stop();

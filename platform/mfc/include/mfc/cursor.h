@@ -16,7 +16,7 @@ inline constexpr std::uint32_t IDC_APP_BUSY = 113;
 HCURSOR LoadCursor(std::uint32_t resourceId);
 // A system cursor; its handle is shared and never destroyed.
 HCURSOR LoadStandardCursor(std::uint32_t cursorId);
-// FALSE for an unknown or shared handle.
+// false for an unknown or shared handle.
 bool DestroyCursor(HCURSOR cursor);
 // Makes cursor current and returns the one before. The wait cursors and the arrow reach the
 // screen (ui::Dialogs().SetScreenPointer); UI thread.

@@ -34,7 +34,7 @@ enum : unsigned {
 };
 
 struct FileDialogRequest {
-    bool open = true;             // FALSE: a save dialog
+    bool open = true;             // false: a save dialog
     std::string filter;           // "Text (*.txt)|*.txt|All Files (*.*)|*.*|"
     std::string defaultExtension;
     std::string fileName;         // proposed file

@@ -22,7 +22,7 @@ public:
 
     void Set(Cause c, int error, const std::string& path);
     std::string GetErrorMessage() const;
-    // The message cut to at most maxChars - 1 characters plus terminator; FALSE when there is
+    // The message cut to at most maxChars - 1 characters plus terminator; false when there is
     // no error to describe.
     bool GetErrorMessage(char* buffer, std::size_t maxChars) const;
 };
@@ -62,7 +62,7 @@ public:
     bool Flush();
 
     static bool Remove(const std::string& path, CFileException* error = nullptr);
-    // Copies from to to; with failIfExists an existing target is left alone and FALSE returned.
+    // Copies from to to; with failIfExists an existing target is left alone and false returned.
     static bool Copy(const std::string& from, const std::string& to, bool failIfExists,
                      CFileException* error = nullptr);
 
@@ -73,7 +73,7 @@ protected:
 
 class CStdioFile : public CFile {
 public:
-    // The next line without its "\n" or "\r\n"; FALSE at the end of the file.
+    // The next line without its "\n" or "\r\n"; false at the end of the file.
     bool ReadString(std::string& line);
     bool WriteString(const std::string& text, CFileException* error = nullptr);
 };

@@ -172,7 +172,7 @@ public:
     std::uint32_t GetExStyle() const { return exStyle_; }
     void ModifyStyleEx(std::uint32_t remove, std::uint32_t add) { exStyle_ = (exStyle_ & ~remove) | add; }
 
-    // Binds this object to the dialog's control with the id; FALSE when there is none.
+    // Binds this object to the dialog's control with the id; false when there is none.
     bool SubclassDlgItem(std::int32_t id, CDialog* dialog);
     void UnsubclassWindow();
     ui::Control* UiControl() const { return control_; }
@@ -231,7 +231,7 @@ void DDV_MinMaxFloat(CDataExchange* dx, float value, float min, float max);
 void DDV_MaxChars(CDataExchange* dx, const std::string& value, std::int32_t count);
 
 // Any thread: queues a message for the window behind handle (a dialog's GetSafeHwnd());
-// FALSE when that window is gone. Worker threads reach their dialogs this way.
+// false when that window is gone. Worker threads reach their dialogs this way.
 bool PostMessage(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 
 // The application's main window (minimised and restored with its dialogs).
@@ -250,7 +250,7 @@ public:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
 
-    // TRUE when handled; the default handles nothing.
+    // true when handled; the default handles nothing.
     virtual bool OnCommand(UINT id, UINT code);
 };
 
@@ -271,7 +271,7 @@ public:
     // Modal: creates the window, runs it until EndDialog, destroys it; returns the result
     // (-1 when the window could not be made).
     int DoModal();
-    // Modeless: creates and shows the window. FALSE when it exists already or WM_CREATE failed.
+    // Modeless: creates and shows the window. false when it exists already or WM_CREATE failed.
     bool Create(std::uint32_t templateId = 0, CWnd* parent = nullptr);
     // Ends a modal run with result; a modeless dialog is only hidden.
     void EndDialog(int result);
@@ -283,7 +283,7 @@ public:
 
     // The framework's handlers; the defaults are the framework's own.
     virtual int OnCreate();                  // -1 refuses the window
-    virtual bool OnInitDialog();             // UpdateData(FALSE)
+    virtual bool OnInitDialog();             // UpdateData(false)
     virtual void DoDataExchange(CDataExchange* dx);
     bool UpdateData(bool saveAndValidate = true);
     virtual void OnOK();                     // UpdateData, then EndDialog(IDOK)
@@ -295,7 +295,7 @@ public:
     virtual void OnTimer(UINT id);
     virtual HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     virtual void OnPaint(CDC* dc);
-    // A WM_COMMAND's id and notification; TRUE when handled. The default runs the handlers
+    // A WM_COMMAND's id and notification; true when handled. The default runs the handlers
     // registered with OnCommandId, then IDOK and IDCANCEL.
     virtual bool OnCommand(UINT id, UINT code);
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -313,7 +313,7 @@ public:
     bool SetTimer(UINT id, UINT ms);
     bool KillTimer(UINT id);
     // A window timer of one of the dialog's controls (an animation's): its ticks run tick and
-    // never reach the dialog's own WM_TIMER handling. It ends with the window. FALSE without one.
+    // never reach the dialog's own WM_TIMER handling. It ends with the window. false without one.
     bool SetControlTimer(std::int32_t controlId, UINT ms, std::function<void()> tick);
     void KillControlTimer(std::int32_t controlId);
 
@@ -322,7 +322,7 @@ public:
     void MoveWindow(const RECT& rect) override;
     RECT GetClientRect() const override;
     bool GetWindowPlacement(WINDOWPLACEMENT& placement) const;
-    // FALSE for a placement whose length is not 44.
+    // false for a placement whose length is not 44.
     bool SetWindowPlacement(const WINDOWPLACEMENT& placement);
     void ShowWindow(int command) override;
     bool IsWindowVisible() const override;
@@ -360,7 +360,7 @@ private:
     friend class CWnd;
     class Host;
     bool MakeWindow();
-    // TRUE when the timer id belongs to a control; its tick has run then.
+    // true when the timer id belongs to a control; its tick has run then.
     bool RunControlTimer(UINT timerId);
     // The parent's dialog window, else the main window's; never this dialog's own.
     ui::Window* OwnerWindow() const;
@@ -467,7 +467,7 @@ private:
 // A button shown by four bitmaps: up, down, focus, disabled.
 class CBitmapButton : public CButton {
 public:
-    // FALSE when a named bitmap is missing; up is needed, the others may be empty.
+    // false when a named bitmap is missing; up is needed, the others may be empty.
     bool LoadBitmaps(const std::string& up, const std::string& down = {}, const std::string& focus = {},
                      const std::string& disabled = {});
     // The button takes the size of its up bitmap.

@@ -1,6 +1,6 @@
 #pragma once
 // The records exchanged with the driver's I/O controls. Each is written and read byte by byte,
-// little-endian, at its fixed offsets.
+// little-endian, through the table of its fields' offsets in records.cpp.
 
 #include <array>
 #include <cstddef>
@@ -28,28 +28,37 @@ inline std::uint32_t GetU32(const std::uint8_t* p)
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-struct DriverInfo {
-    static constexpr std::size_t kSize = 12;
+// The arguments of descriptor and class or vendor requests, with the values the driver takes.
+inline constexpr std::uint32_t kRecipientDevice = 0;
+inline constexpr std::uint32_t kRequestTypeVendor = 2;
+inline constexpr std::uint16_t kLanguageNone = 0;  // descriptors other than strings have none
+
+// A record of kSize bytes that the I/O controls carry.
+template <class Record, std::size_t Size>
+struct WireRecord {
+    static constexpr std::size_t kSize = Size;
+
+    void Write(std::uint8_t* p) const;
+    static Record Read(const std::uint8_t* p);
+};
+
+struct DriverInfo : WireRecord<DriverInfo, 12> {
     std::uint16_t apiVersion = 0;     // major in the high byte
     std::uint16_t driverVersion = 0;  // same form
     std::uint32_t driverBuild = 0;
     std::uint32_t flags = 0;
-
-    void Write(std::uint8_t* p) const;
-    static DriverInfo Read(const std::uint8_t* p);
 };
 
-struct DescriptorRequest {
-    static constexpr std::size_t kSize = 8;
+// Which descriptor a get-descriptor request asks for.
+struct DescriptorRequest : WireRecord<DescriptorRequest, 8> {
     std::uint32_t recipient = 0;
     std::uint8_t type = 0;
     std::uint8_t index = 0;
     std::uint16_t language = 0;
-
-    void Write(std::uint8_t* p) const;
-    static DescriptorRequest Read(const std::uint8_t* p);
 };
 
+// One interface of the configuration, an entry of ConfigurationInfo; its fields as the interface
+// descriptor gives them.
 struct InterfaceInfo {
     static constexpr std::size_t kSize = 8;
     std::uint8_t interfaceNumber = 0;
@@ -60,6 +69,7 @@ struct InterfaceInfo {
     std::uint8_t numberOfPipes = 0;
 };
 
+// One pipe of the configuration, an entry of ConfigurationInfo.
 struct PipeInfo {
     static constexpr std::size_t kSize = 16;
     std::uint32_t pipeType = 0;  // lowest two bits: 1 isochronous, else bulk or interrupt
@@ -73,8 +83,7 @@ struct PipeInfo {
     bool IsIn() const { return (endpointAddress & 0x80) != 0; }
 };
 
-struct ConfigurationInfo {
-    static constexpr std::size_t kSize = 776;
+struct ConfigurationInfo : WireRecord<ConfigurationInfo, 776> {
     static constexpr std::size_t kMaxInterfaces = 32;
     static constexpr std::size_t kMaxPipes = 32;
     // As the driver reports them; may exceed the entries held.
@@ -86,15 +95,12 @@ struct ConfigurationInfo {
     // The counts clamped to the entries held.
     std::uint32_t InterfaceCount() const;
     std::uint32_t PipeCount() const;
-
-    void Write(std::uint8_t* p) const;
-    static ConfigurationInfo Read(const std::uint8_t* p);
 };
 
-struct SetConfigurationRecord {
-    static constexpr std::size_t kSize = 260;
+struct SetConfigurationRecord : WireRecord<SetConfigurationRecord, 260> {
     static constexpr std::size_t kMaxInterfaces = 32;
     struct Entry {
+        static constexpr std::size_t kSize = 8;
         std::uint16_t interfaceIndex = 0;
         std::uint16_t alternateSetting = 0;
         std::uint32_t maximumTransferSize = 0;
@@ -102,24 +108,17 @@ struct SetConfigurationRecord {
     std::uint16_t configurationIndex = 0;
     std::uint16_t numberOfInterfaces = 0;
     std::array<Entry, kMaxInterfaces> interfaces{};
-
-    void Write(std::uint8_t* p) const;
-    static SetConfigurationRecord Read(const std::uint8_t* p);
 };
 
-struct VendorRequestRecord {
-    static constexpr std::size_t kSize = 18;
+struct VendorRequestRecord : WireRecord<VendorRequestRecord, 18> {
     static constexpr std::uint32_t kFlagOut = 0x10000;
     std::uint32_t flags = 0;
-    std::uint32_t type = 2;       // vendor
-    std::uint32_t recipient = 0;  // device
+    std::uint32_t type = kRequestTypeVendor;
+    std::uint32_t recipient = kRecipientDevice;
     std::uint8_t reservedBits = 0;
     std::uint8_t request = 0;
     std::uint16_t value = 0;
     std::uint16_t index = 0;
-
-    void Write(std::uint8_t* p) const;
-    static VendorRequestRecord Read(const std::uint8_t* p);
 };
 
 // Input of the status request: u32 recipient, u16 index.

@@ -17,6 +17,10 @@ inline constexpr std::uint8_t kPhaseStatus = 5;      // IN, index 1 erase, 2 pro
 inline constexpr std::uint8_t kDeviceInfo = 6;       // IN, index 1 masks, 2 to 4 hardware texts, 5 name
 inline constexpr std::uint8_t kDeviceClear = 8;      // OUT, value 0 index 0
 
+// The index of kStartBootLoader and of kReset when it starts the application (with this value).
+inline constexpr std::uint16_t kStartIndex = 1;
+inline constexpr std::uint16_t kResetStartsApplication = 1;
+
 inline constexpr std::uint16_t kSizeLow = 1;
 inline constexpr std::uint16_t kSizeHigh = 2;
 inline constexpr std::uint16_t kMode = 16;

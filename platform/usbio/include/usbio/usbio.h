@@ -29,6 +29,7 @@ inline constexpr Status kStatusInputBufferTooSmall = 0xE0001001;
 inline constexpr Status kStatusOutputBufferTooSmall = 0xE0001002;
 inline constexpr Status kStatusAlreadyConfigured = 0xE0001005;
 inline constexpr Status kStatusNotConfigured = 0xE0001006;
+inline constexpr Status kStatusOpenPipes = 0xE0001007;  // unconfiguring while pipes are bound
 inline constexpr Status kStatusPipeAlreadyBound = 0xE0001008;
 inline constexpr Status kStatusNotBound = 0xE0001009;
 inline constexpr Status kStatusDeviceRemoved = 0xE000100A;

@@ -3,23 +3,26 @@
 // opens and configures the chosen one, runs the transfer threads, sends text commands and vendor
 // requests, queues the records the sensor sends, and reports log lines, errors and arrivals to
 // whichever dialog is attached at the time (through a callback or through posted messages).
+// Each job keeps its state and its code apart: the log (device_log), the scan (sensor_device_scan),
+// opening and pipes (sensor_pipes), vendor requests, the threads (transfer_threads), commands and
+// records (command_channel, record_queue), device changes and the debug dumps (descriptor_dump).
 
 #include "ui/types.h"
-#include "updater/stopwatch.h"
+#include "usb/device_log.h"
 #include "usb/driver_device.h"
+#include "usb/record_queue.h"
+#include "usb/sensor_list.h"
 #include "usb/sensor_records.h"
 #include "usb/transfer.h"
+#include "usb/transfer_threads.h"
 #include "usbio/descriptors.h"
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace fenwold {
 
@@ -47,16 +50,6 @@ inline constexpr std::uint32_t DBT_DEVICEREMOVECOMPLETE = 0x8004;
 inline constexpr std::uint32_t DBT_DEVICETYPESPECIFIC = 0x8005;
 inline constexpr std::uint32_t DBT_CUSTOMEVENT = 0x8006;
 inline constexpr std::uint32_t DBT_USERDEFINED = 0xFFFF;
-
-// One sensor found by a scan. The texts are cut to 99 characters and always terminated.
-struct SensorListEntry {
-    static constexpr std::size_t kTextSize = 100;
-    std::uint32_t deviceNumber = 0;
-    char manufacturer[kTextSize] = {};
-    char product[kTextSize] = {};
-    char serialNumber[kTextSize] = {};
-};
-static_assert(sizeof(SensorListEntry) == 304);
 
 // Results for a dialog that registers itself; each runs on the thread that causes it, so an
 // implementation only stores or posts.
@@ -126,8 +119,8 @@ public:
     static constexpr std::uint32_t kReaderMaxErrors = 5;
     static constexpr std::int32_t kMaxDevices = 127;
     // How long a new block waits for the block write before it to finish.
-    static constexpr std::uint32_t kWriteFinishLimitMs = 5000;
-    static constexpr std::uint32_t kWriteWaitStepMs = 10;
+    static constexpr std::uint32_t kWriteFinishLimitMs = TransferThreads::kWriteFinishLimitMs;
+    static constexpr std::uint32_t kWriteWaitStepMs = TransferThreads::kWriteWaitStepMs;
 
     struct InterfaceSetting {
         bool selected = false;
@@ -184,23 +177,23 @@ public:
 
     // ---- logging and errors ----
     void AppendLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void AppendLogText(const std::string& text);
+    void AppendLogText(const std::string& text) { log_.AppendText(text); }
     // Silent for the ignored status; else logs "Error in <context>; <status text>".
-    void ReportError(Status status, const char* context) override;
-    void SetIgnoredStatus(Status status);
-    void RestoreIgnoredStatus();
-    Status GetIgnoredStatus() const { return ignoredStatus_.load(); }
+    void ReportError(Status status, const char* context) override { log_.ReportError(status, context); }
+    void SetIgnoredStatus(Status status) { log_.SetIgnoredStatus(status); }
+    void RestoreIgnoredStatus() { log_.RestoreIgnoredStatus(); }
+    Status GetIgnoredStatus() const { return log_.GetIgnoredStatus(); }
     // Hands the log text over and empties it.
-    std::string TakeLogText();
-    void ClearLogText();
-    std::string GetErrorText() const;
-    Status GetLastStatus() const { return lastStatus_.load(); }
+    std::string TakeLogText() { return log_.Take(); }
+    void ClearLogText() { log_.Clear(); }
+    std::string GetErrorText() const { return log_.GetErrorText(); }
+    Status GetLastStatus() const { return log_.GetLastStatus(); }
 
     // ---- attaching ----
-    void SetTransferCallback(ITransferCallback* callback);
-    void SetLogWindow(WindowHandle window) { logWindow_.store(window); }
-    WindowHandle GetLogWindow() const { return logWindow_.load(); }
-    void SetErrorWindow(WindowHandle window) { errorWindow_.store(window); }
+    void SetTransferCallback(ITransferCallback* callback) { log_.SetCallback(callback); }
+    void SetLogWindow(WindowHandle window) { log_.SetLogWindow(window); }
+    WindowHandle GetLogWindow() const { return log_.GetLogWindow(); }
+    void SetErrorWindow(WindowHandle window) { log_.SetErrorWindow(window); }
     void SetSelectCallback(SelectCallback callback, void* context);
     // Device-change notifications (WM_DEVICECHANGE) for the owner window (window 0), or for
     // another window besides, such as the selection dialog's while it is open. Every window
@@ -228,8 +221,8 @@ public:
     bool OpenAndConfigure(std::int32_t number);
     bool SetConfiguration(std::int32_t index);
     bool ReadPipeRoles();
-    bool BindPipes(int kind);
-    bool UnbindPipes(int kind);
+    bool BindPipes(PipeRole role);
+    bool UnbindPipes(PipeRole role);
     bool Rescan(bool select);
     bool IsOpened() const { return opened_.load(); }
     bool IsConfigured() const { return configured_; }
@@ -238,26 +231,32 @@ public:
     std::uint8_t InEndpoint() const { return inEndpoint_; }
     std::uint8_t OutEndpoint() const { return outEndpoint_; }
     const usbio::SetConfigurationRecord& LastSetConfiguration() const { return setConfig_; }
-    const SensorListEntry* GetSelectedEntry() const { return selectedEntry_; }
-    const std::string& GetManufacturer() const { return manufacturer_; }
-    const std::string& GetProduct() const { return product_; }
-    const std::string& GetSerialNumber() const { return serialNumber_; }
-    bool HasDeviceStrings() const;
-    const std::array<std::uint8_t, 18>& GetDeviceDescriptor() const { return deviceDescriptor_; }
+    const SensorListEntry* GetSelectedEntry() const { return sensors_.Chosen(); }
+    const std::string& GetManufacturer() const { return sensors_.Manufacturer(); }
+    const std::string& GetProduct() const { return sensors_.Product(); }
+    const std::string& GetSerialNumber() const { return sensors_.SerialNumber(); }
+    bool HasDeviceStrings() const { return sensors_.HasTexts(); }
+    const std::array<std::uint8_t, usbio::descriptor::kDevice.length>& GetDeviceDescriptor() const
+    {
+        return deviceDescriptor_;
+    }
 
     // ---- transfers ----
     bool StartFileWriteThread(const std::string& path, std::uint32_t skip);
-    std::uint32_t GetFileProgress() const;
+    std::uint32_t GetFileProgress() const { return threads_.FileWriter().GetProgress(); }
     void ShutdownThreads();
     void SetRepeatTransmission(bool on) { repeatTransmission_.store(on); }
     void SetDeliver(bool on) { deliver_.store(on ? 1 : 0); }
-    std::string GetPipeName() const;
+    std::string GetPipeName() const { return threads_.PipeName(); }
     const std::string& GetPendingCommand() const { return pendingCommand_; }
 
     // ---- vendor requests ----
     bool VendorInRequest(std::uint8_t* buffer, std::uint32_t length, std::uint8_t request, std::uint16_t index);
     bool VendorOutRequest(std::uint8_t request, std::uint16_t index, std::uint16_t value);
-    // 1 application, 2 boot loader, 0 when the request failed.
+    // What the sensor runs, as QueryRunMode and GetRunMode tell it.
+    static constexpr std::int32_t kRunModeUnknown = 0;  // not asked yet, or the request failed
+    static constexpr std::int32_t kRunModeApplication = 1;
+    static constexpr std::int32_t kRunModeBootLoader = 2;
     std::int32_t QueryRunMode();
     std::int32_t GetRunMode() const { return runMode_.load(); }
     bool ActivateBootloader();
@@ -267,11 +266,11 @@ public:
     bool GetConfigurationValue(std::uint8_t& value);
 
     // ---- received records ----
-    std::size_t MoveRecordsToStatus();
-    std::size_t GetStatusCount() const;
-    bool PopRecord(SensorRecord& record);
-    void ClearRecords();
-    std::size_t QueuedRecordCount() const { return records_.GetCount(); }
+    std::size_t MoveRecordsToStatus() { return records_.MoveToStatus(); }
+    std::size_t GetStatusCount() const { return records_.StatusCount(); }
+    bool PopRecord(SensorRecord& record) { return records_.PopStatus(record); }
+    void ClearRecords() { records_.Clear(); }
+    std::size_t QueuedRecordCount() const { return records_.QueuedCount(); }
 
     // ---- debug dumps (only with a log window) ----
     void DumpDeviceNumber();
@@ -301,14 +300,12 @@ private:
     std::string PipeName() const override { return GetPipeName(); }
 
     std::int32_t SelectFromList(bool select);
-    const SensorListEntry* FindEntry(std::int32_t deviceNumber) const;
-    void FreeDeviceList();
     std::string ReadStringDescriptor(std::uint8_t index);
-    bool LogWindowReady() const;
+    bool LogWindowReady() const { return log_.LogWindowReady(); }
     void KillRescanTimer();
-    // Bytes leave for the sensor: the response time runs from here.
-    void StampHandOver();
-    void WaitForBlockWriter();
+    // Reads a descriptor of the device (not of an interface or endpoint) in no particular language;
+    // index 0 is the one device descriptor and the first configuration.
+    Status ReadDescriptor(std::uint8_t* buffer, std::uint32_t& length, std::uint8_t type, std::uint8_t index = 0);
     // The command side without commandLock_; the public operations take it once.
     bool ExecuteScriptLineLocked(const std::string& line);
     bool SendPendingLocked();
@@ -317,79 +314,59 @@ private:
     // False (and logged) on the block writer's own thread, which cannot wait for itself.
     bool MaySendFromThisThread();
     void UnregisterNotification();
-    CUsbDriverThread* PipeThread(int kind);
     void DumpField(const char* name, const char* format, unsigned value);
     void DumpField(const usbio::descriptor::Field& field, const std::uint8_t* descriptor);
+    // A descriptor's title and named fields, or its bytes when it is not of its layout's length.
+    void DumpDescriptor(const usbio::descriptor::Layout& layout, const std::uint8_t* descriptor, std::size_t size);
 
-    std::atomic<bool> repeatTransmission_{false};
-    std::atomic<bool> reading_{false};
-    std::atomic<bool> writing_{false};
-    std::mutex writerWaitLock_;
-    std::condition_variable writerDone_;  // a writer ended
-    std::atomic<ITransferCallback*> callback_{nullptr};
-    mutable std::mutex decoderLock_;  // the status queue is also used from a callback's thread
-    CSensorMessageDecoder decoder_;
-    mutable std::mutex errorLock_;
-    std::string errorText_;
-    mutable std::mutex logLock_;
-    std::string logText_;
+    // Where log lines, errors and results go.
+    DeviceLog log_;
+    std::atomic<WindowHandle> ownerWindow_{0};
+    SelectCallback selectCallback_ = nullptr;
+    void* selectContext_ = nullptr;
+    std::int32_t rescanTimer_ = 0;
+
+    // The last scan: interface thread only.
+    SensorList sensors_;
+    std::unique_ptr<DeviceInfoList> deviceInfoSet_;
+    std::array<std::uint8_t, usbio::descriptor::kDevice.length> deviceDescriptor_{};
+    std::int32_t lastDeviceNumber_ = -1;
+    std::int32_t deviceNumber_ = -1;
+    bool selecting_ = false;
+    int scanDepth_ = 0;
+
+    // The opened sensor, its configuration and the roles of its pipes: interface thread only,
+    // apart from the flags a dialog polls.
     CUsbDriverDevice control_;
-    std::unique_ptr<CReaderThread> reader_;
-    std::unique_ptr<CBufferWriterThread> bufferWriter_;
-    std::unique_ptr<CFileWriterThread> fileWriter_;
-    const SensorListEntry* selectedEntry_ = nullptr;
-    std::atomic<std::uint8_t> deliver_{1};
-    mutable std::mutex pipeNameLock_;
-    std::string pipeName_ = "pipe";
-    usbio::ConfigurationInfo configInfo_;
+    std::atomic<bool> opened_{false};
+    bool configured_ = false;
+    bool resetDone_ = false;
+    std::atomic<std::int32_t> runMode_{kRunModeUnknown};
     usbio::DriverInfo driverInfo_;
+    usbio::ConfigurationInfo configInfo_;
     usbio::PipeInfo inPipeInfo_;
     usbio::SetConfigurationRecord setConfig_;
-    std::array<std::uint8_t, 9> configDescriptor_{};
-    std::array<std::uint8_t, 18> deviceDescriptor_{};
+    std::array<std::uint8_t, usbio::descriptor::kConfiguration.length> configDescriptor_{};
     std::array<InterfaceSetting, 4> interfaces_{};
+    bool hasInPipe_ = false;
+    bool hasOutPipe_ = false;
     std::uint8_t inEndpoint_ = 0;
     std::uint8_t outEndpoint_ = 0;
+    std::uint32_t readBufferSize_ = 16;
+    std::uint32_t writeBufferSize_ = 16;
+
     // Commands may come from the interface thread and from a callback on the reader thread;
     // one of them at a time builds the pending text and restarts the writers.
     std::mutex commandLock_;
     std::string pendingCommand_;
-    std::atomic<WindowHandle> logWindow_{0};
-    std::atomic<WindowHandle> errorWindow_{0};
-    std::atomic<WindowHandle> ownerWindow_{0};
-    std::uint32_t readBufferSize_ = 16;
-    std::uint32_t writeBufferSize_ = 16;
-    std::atomic<Status> previousIgnoredStatus_{0};
-    std::atomic<Status> ignoredStatus_{0};
-    std::unique_ptr<DeviceInfoList> deviceInfoSet_;
-    std::atomic<std::int32_t> runMode_{0};
-    std::atomic<bool> callbackMode_{false};
-    bool hasInPipe_ = false;
-    bool configured_ = false;
-    std::atomic<bool> opened_{false};
-    bool hasOutPipe_ = false;
-    bool resetDone_ = false;
-    bool selecting_ = false;
-    SelectCallback selectCallback_ = nullptr;
-    void* selectContext_ = nullptr;
-    std::int32_t lastDeviceNumber_ = -1;
-    std::int32_t deviceNumber_ = -1;
     bool hexMode_ = false;
-    std::vector<std::unique_ptr<SensorListEntry>> devices_;
-    std::string manufacturer_;
-    std::string product_;
-    std::string serialNumber_;
-    CLockedList<SensorRecord> records_;
-    mutable std::mutex idleLock_;
-    updater::CStopwatch idleWatch_;
-    // Started at each hand-over; stopped by the first answer record after it.
-    updater::CStopwatch responseWatch_;
-    bool responseArmed_ = false;
-    bool responseValid_ = false;
-    std::uint32_t responseMs_ = 0;
-    std::atomic<Status> lastStatus_{0};
-    std::int32_t rescanTimer_ = 0;
-    int scanDepth_ = 0;
+    std::atomic<bool> repeatTransmission_{false};
+    std::atomic<std::uint8_t> deliver_{1};
+    RecordQueue records_;
+    ResponseClock responseClock_;
+
+    // Last, so they go first: no thread or notification outlives what it reaches.
+    TransferThreads threads_;
     std::unique_ptr<NotificationBridge> notification_;
 };
 

@@ -157,11 +157,6 @@ class CSensorMessageDecoder : public CStatusQueue {
 public:
     void DecodeRecord(const SensorRecord& record);
     void DecodeRecords(const SensorRecord* records, std::size_t count);
-
-private:
-    void CommandPiece(const SensorRecord& record);
-    void ErrorPiece(const SensorRecord& record);
-    void StatePiece(const SensorRecord& record);
 };
 
 }  // namespace fenwold
