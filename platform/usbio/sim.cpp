@@ -61,9 +61,6 @@ std::vector<SimSensorSpec> SimListFromEnvironment()
 }
 
 // ---------------------------------------------------------------------------------------------
-// The simulated sensor
-
-// ---------------------------------------------------------------------------------------------
 // The simulated sensor: descriptors and pipes
 
 namespace {
@@ -71,8 +68,8 @@ namespace {
 namespace desc = descriptor;
 
 constexpr std::size_t kLineLimit = kSimLineLimit;  // of a longer line only this much is held
-constexpr std::size_t kLongStringLength = 120;
-constexpr std::size_t kBlockHeaderLimit = 64;  // "CALIBRATION:DATA #9123456789" and some blanks  // longer than any text field of the updater
+constexpr std::size_t kLongStringLength = 120;  // longer than any text field of the updater
+constexpr std::size_t kBlockHeaderLimit = 64;   // "CALIBRATION:DATA #9123456789" and some blanks
 
 // Indexes of the device's string descriptors.
 constexpr std::uint8_t kStringManufacturer = 1;

@@ -65,7 +65,7 @@ Status DeviceInfo(State& s, const SimSensorSpec& spec, SimVendorCall& call)
 
 Status StartBootLoader(State& s, const SimSensorSpec&, SimVendorCall& call)
 {
-    if (call.record.index != 1)  // the boot loader of the sensor itself
+    if (call.record.index != br::kStartIndex)  // the boot loader of the sensor itself
         return kStatusStallPid;
     const SimBootFaults& faults = s.bootFaults;
     switch (faults.arrival) {

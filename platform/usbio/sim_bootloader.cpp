@@ -187,7 +187,8 @@ Status PhaseStatus(State& s, const SimSensorSpec&, SimVendorCall& call)
 // the leave-bus fault as the boot-loader start does.
 Status Reset(State& s, const SimSensorSpec&, SimVendorCall& call)
 {
-    const bool startApplication = call.record.value == 1 && call.record.index == 1;
+    const bool startApplication =
+        call.record.value == br::kResetStartsApplication && call.record.index == br::kStartIndex;
     const bool finalReset = call.record.value == 0 && call.record.index == 0;
     if (!startApplication && !finalReset)
         return kStatusStallPid;

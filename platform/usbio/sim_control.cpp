@@ -30,8 +30,9 @@ using ControlHandler = Status (*)(State&, ControlCall&);
 std::vector<std::uint8_t> StringDescriptor(const State& s, std::uint8_t index, const SimSensorSpec& spec)
 {
     namespace desc = descriptor;
-    if (index == 0)
-        return {4, desc::kTypeString, 0x09, 0x04};  // the language list: US English
+    constexpr std::uint8_t kLanguageList = 0;  // string index 0 lists the languages
+    if (index == kLanguageList)
+        return {4, desc::kTypeString, 0x09, 0x04};  // US English only
     const std::string text = s.StringText(index, spec);
     if (text.empty())
         return {};

@@ -23,6 +23,11 @@ CCalBlockDialog::CCalBlockDialog(std::uint32_t templateId, const char* cancelled
     });
 }
 
+void CCalBlockDialog::DoDataExchange(mfc::CDataExchange* dx)
+{
+    mfc::DDX_Control(dx, IDC_PROGRESS, progress);
+}
+
 void CCalBlockDialog::StartTransfers(std::uint32_t checkMs)
 {
     progress.SetRange32(0, 100);

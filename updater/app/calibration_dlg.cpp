@@ -64,10 +64,10 @@ CCalibrationDlg::~CCalibrationDlg()
 
 void CCalibrationDlg::DoDataExchange(mfc::CDataExchange* dx)
 {
+    CCalBlockDialog::DoDataExchange(dx);
     mfc::DDX_Control(dx, IDC_READ_FILE, readCombo);
     mfc::DDX_Control(dx, IDC_WRITE_FILE, writeCombo);
     mfc::DDX_Control(dx, IDC_TDES_FILE, descriptorCombo);
-    mfc::DDX_Control(dx, IDC_PROGRESS, progress);
     mfc::DDX_CBString(dx, IDC_READ_FILE, readFile);
     mfc::DDX_CBString(dx, IDC_WRITE_FILE, writeFile);
     mfc::DDX_CBString(dx, IDC_TDES_FILE, descriptorFile);

@@ -445,7 +445,7 @@ void CFirmwareUpdateDlg::PollTransferStatus()
                 Finish(true);
                 ErrorBox("Error in download status request occurred");
             } else {
-                // The run stays in state 2 and ends by the tick's time-out.
+                // The run stays in kDownloading and ends by the tick's time-out.
                 Log("Checksum erroneous\r\n");
             }
             return;

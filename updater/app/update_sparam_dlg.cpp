@@ -179,9 +179,9 @@ CUpdateSParamDlg::~CUpdateSParamDlg()
 
 void CUpdateSParamDlg::DoDataExchange(mfc::CDataExchange* dx)
 {
+    CCalBlockDialog::DoDataExchange(dx);
     mfc::DDX_Control(dx, IDC_SPARAM_FILE, sParameterCombo);
     mfc::DDX_Control(dx, IDC_UNCERTAINTY_FILE, uncertaintyCombo);
-    mfc::DDX_Control(dx, IDC_PROGRESS, progress);
     mfc::DDX_Control(dx, IDC_KEEP_CURRENT, keepButton);
     mfc::DDX_CBString(dx, IDC_SPARAM_FILE, sParameterFile);
     mfc::DDX_CBString(dx, IDC_UNCERTAINTY_FILE, uncertaintyFile);

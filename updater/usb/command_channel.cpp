@@ -45,9 +45,9 @@ bool CUsbSensorDevice::StartBlockWriter(const std::uint8_t* data, std::uint32_t 
     }
     // The bytes leave now, after any block before them.
     responseClock_.HandOver();
-    threads_.writing.store(true);
+    threads_.SetWriting(true);
     if (!bufferWriter.StartThread(kWriterMaxErrors)) {
-        threads_.writing.store(false);
+        threads_.SetWriting(false);
         AppendLog("Cannot start write thread\r\n");
         return false;
     }
@@ -78,9 +78,9 @@ bool CUsbSensorDevice::StartFileWriterLocked(const std::string& path, std::uint3
         AppendLog("Cannot allocate Buffers\r\n");
         return false;
     }
-    threads_.writing.store(true);
+    threads_.SetWriting(true);
     if (!fileWriter.StartThread(kWriterMaxErrors)) {
-        threads_.writing.store(false);
+        threads_.SetWriting(false);
         fileWriter.CloseFile();
         AppendLog("Cannot start write thread\r\n");
         return false;

@@ -50,7 +50,7 @@ void TransferThreads::WaitForBlockWriter()
 
 void TransferThreads::WriterEnded()
 {
-    writing.store(false);
+    writing_.store(false);
     std::lock_guard lock(writerWaitLock_);
     writerDone_.notify_all();
 }
@@ -80,13 +80,13 @@ void TransferThreads::ShutdownAll()
 bool CUsbSensorDevice::IsReading()
 {
     std::this_thread::yield();
-    return threads_.reading.load();
+    return threads_.Reading();
 }
 
 bool CUsbSensorDevice::IsWriting()
 {
     std::this_thread::yield();
-    return threads_.writing.load();
+    return threads_.Writing();
 }
 
 bool CUsbSensorDevice::StartThreads(std::int32_t number)
@@ -97,7 +97,7 @@ bool CUsbSensorDevice::StartThreads(std::int32_t number)
     if (hasInPipe_) {
         if (!BindPipes(PipeRole::Read))
             return false;
-        if (threads_.reading.load())
+        if (threads_.Reading())
             AppendLog("Thread already running\r\n");
         else
             StartRecThread();
@@ -172,9 +172,9 @@ void CUsbSensorDevice::StartRecThread()
         AppendLog("Cannot allocate buffers.\r\n");
         return;
     }
-    threads_.reading.store(true);  // before the start: a reader that ends at once clears it again
+    threads_.SetReading(true);  // before the start: a reader that ends at once clears it again
     if (!reader.StartThread(kReaderMaxErrors)) {
-        threads_.reading.store(false);
+        threads_.SetReading(false);
         AppendLog("Cannot start receive thread.\r\n");
         return;
     }
@@ -183,7 +183,7 @@ void CUsbSensorDevice::StartRecThread()
 
 void CUsbSensorDevice::OnReaderExit()
 {
-    threads_.reading.store(false);
+    threads_.SetReading(false);
     if (ITransferCallback* callback = log_.ActiveCallback())
         callback->OnReadThreadTerminated();
     AppendLog("\r\nRead thread terminated\r\n");

@@ -54,13 +54,7 @@ std::string RTFRunWords(bool bold, bool italic, bool underline, long colour, lon
 std::string RTFEscape(const std::string& text)
 {
     // Braces too: a brace in a registry or version text would otherwise end the run early.
-    std::string out;
-    for (char c : text) {
-        if (c == '\\' || c == '{' || c == '}')
-            out += '\\';
-        out += c;
-    }
-    return out;
+    return ui::EscapeRtf(text);
 }
 
 void RTFAppend(ui::RichTextBox& box, std::string& rtf, const std::string& text, bool newLine, bool bold,

@@ -189,6 +189,8 @@ private:
     RichDocument doc_;
 };
 
+}  // namespace
+
 std::string EscapeRtf(std::string_view text)
 {
     std::string out;
@@ -199,8 +201,6 @@ std::string EscapeRtf(std::string_view text)
     }
     return out;
 }
-
-}  // namespace
 
 RichDocument ParseRichText(std::string_view rtf)
 {

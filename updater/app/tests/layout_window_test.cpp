@@ -20,7 +20,8 @@ enum : std::int32_t { kPanel = 3001, kCentred = 3002, kCorner = 3004, kDelayTime
 // label centred across and a corner label moved across.
 class LayoutDialog : public mfc::CDialog {
 public:
-    explicit LayoutDialog(bool delayed = false) : CDialog(400), delayed(delayed)
+    // byTable: the same layout registered as one table of rule groups.
+    explicit LayoutDialog(bool delayed = false, bool byTable = false) : CDialog(400), delayed(delayed), byTable(byTable)
     {
         auto& t = Template();
         t.clientWidth = 300;
@@ -36,6 +37,18 @@ public:
     }
     int OnCreate() override
     {
+        if (byTable) {
+            layout.SetPanes({{updater::PaneRule::StretchX, {kCorner}}});  // replaced by the next table
+            layout.SetPanes({
+                {updater::PaneRule::StretchXY, {kPanel}},
+                {updater::PaneRule::MoveY, {mfc::IDOK}},
+                {updater::PaneRule::MoveXY, {mfc::IDCANCEL}},
+                {updater::PaneRule::CenterX, {kCentred}},
+                {updater::PaneRule::MoveX, {kCorner}},
+            });
+            layout.BeginLayout();
+            return 0;
+        }
         layout.DeleteAllPanes();
         layout.AddStretchXY(kPanel);
         layout.AddMoveY(mfc::IDOK);
@@ -81,6 +94,7 @@ public:
 
     updater::CUserResize layout;
     bool delayed;
+    bool byTable;
     std::vector<std::string> sizes;
     int timerRuns = 0;
 };
@@ -112,6 +126,19 @@ TEST_F(LayoutWindowTest, FirstStartPostsOneSizeMessageThenEveryRuleFollowsTheDia
     EXPECT_EQ(dlg.Client(), (mfc::RECT{0, 0, 300, 200}));
     EXPECT_EQ(dlg.At(kPanel), (mfc::RECT{10, 10, 290, 150}));
     EXPECT_FALSE(dlg.GetDlgItem(kCorner)->IsWindowVisible());
+}
+
+TEST_F(LayoutWindowTest, TableOfRuleGroupsReplacesTheLayoutAndEveryRuleFollows)
+{
+    LayoutDialog dlg(false, true);
+    ASSERT_TRUE(dlg.Create());
+    ui::DoEvents();
+    dlg.DragTo(400, 250);  // dx 100, dy 50
+    EXPECT_EQ(dlg.At(kPanel), (mfc::RECT{10, 10, 390, 200}));
+    EXPECT_EQ(dlg.At(mfc::IDOK), (mfc::RECT{10, 210, 80, 240}));
+    EXPECT_EQ(dlg.At(mfc::IDCANCEL), (mfc::RECT{310, 210, 390, 240}));
+    EXPECT_EQ(dlg.At(kCentred), (mfc::RECT{170, 160, 230, 190}));
+    EXPECT_EQ(dlg.At(kCorner), (mfc::RECT{350, 10, 390, 30}));  // moved only, not also stretched
 }
 
 TEST_F(LayoutWindowTest, KeepAspectGrowsTheOtherSideToo)

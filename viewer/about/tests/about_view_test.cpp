@@ -10,20 +10,12 @@
 
 #include "about/about_form.h"
 #include "about/about_texts.h"
+#include "qpx_test/qt_app.h"
 #include "qtshell/shell.h"
 #include "qtshell/widgets.h"
 #include "runtime/app.h"
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "about_view_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 void Settle()
 {
@@ -33,7 +25,7 @@ void Settle()
 
 TEST(AboutView, EachPanelOnTheScreen)
 {
-    App();
+    qpx_test::TheQtApp();
     qtshell::Application shell;
     runtime::App().ProductName = "Sentavo";
     about::texts::SetViewerVersionTexts(runtime::App());

@@ -41,6 +41,9 @@ struct RichDocument {
 // Parses the subset above; never throws.
 RichDocument ParseRichText(std::string_view rtf);
 
+// Text as a run of rich text: backslashes and both braces escaped, so no text can end a group.
+std::string EscapeRtf(std::string_view text);
+
 class RichTextBox : public Control {
 public:
     RichTextBox(Window& parent, std::string name, Control* container = nullptr);

@@ -20,7 +20,11 @@ namespace updater {
 
 class CCalBlockDialog : public CChildWindow {
 public:
+    enum : std::int32_t { IDC_PROGRESS = 1057 };
+
     void SetDevice(fenwold::CUsbSensorDevice* newDevice) { device = newDevice; }
+    // Binds the progress bar; the dialogs bind their own controls after it.
+    void DoDataExchange(mfc::CDataExchange* dx) override;
 
 protected:
     enum : mfc::UINT { kTimeoutTimer = 0, kUploadTimer = 1 };

@@ -22,7 +22,6 @@ public:
         IDC_BROWSE_READ = 1038,
         IDC_BROWSE_TDES = 1039,
         IDC_READ_TDES = 1040,
-        IDC_PROGRESS = 1057,
         IDC_WRITE = 1086,
         IDC_WRITE_FILE = 1087,
         IDC_BROWSE_WRITE = 1088,

@@ -123,7 +123,7 @@ private:
     static constexpr mfc::UINT kWaitTimer = 1;
 
     enum class Wait { None, Download, Checksum };
-    // What a poll of the sensor in states 3 to 5 found.
+    // What a poll of the sensor found while erasing, programming or manifesting.
     static constexpr std::int32_t kNoAnswer = -1000;
     static constexpr std::int32_t kFailed = -1001;
 

@@ -46,7 +46,6 @@ public:
         IDC_UNCERTAINTY_FILE = 1037,
         IDC_BROWSE_SPARAM = 1038,
         IDC_BROWSE_UNCERTAINTY = 1039,
-        IDC_PROGRESS = 1057,
         IDC_LOWER = 1203,
         IDC_UPPER = 1205,
         IDC_RESTORE = 1207,

@@ -38,8 +38,10 @@ public:
     CUsbDriverThread& OfRole(PipeRole role);
 
     // Set before a thread starts (a thread that ends at once clears it again), cleared as it ends.
-    std::atomic<bool> reading{false};
-    std::atomic<bool> writing{false};
+    void SetReading(bool on) { reading_.store(on); }
+    void SetWriting(bool on) { writing_.store(on); }
+    bool Reading() const { return reading_.load(); }
+    bool Writing() const { return writing_.load(); }
 
     // A block still going out finishes first, so back-to-back commands are not cut off; a writer
     // that hangs is stopped by the caller after the limit.
@@ -57,6 +59,8 @@ private:
     std::unique_ptr<CReaderThread> reader_;
     std::unique_ptr<CBufferWriterThread> bufferWriter_;
     std::unique_ptr<CFileWriterThread> fileWriter_;
+    std::atomic<bool> reading_{false};
+    std::atomic<bool> writing_{false};
     // Pairs with writerDone_ only: a waiter that wakes sees the end it waited for.
     std::mutex writerWaitLock_;
     std::condition_variable writerDone_;
