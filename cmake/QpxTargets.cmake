@@ -2,6 +2,13 @@
 
 add_compile_options(-Wall -Wextra)
 
+# GCC 12 at -O2 reports std::string copies inside libstdc++ as overlapping themselves when it
+# inlines them (a known false report, gone in GCC 13); it would hide real warnings in a release build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
+
 if(QPX_SANITIZE)
   add_compile_options(-fsanitize=${QPX_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${QPX_SANITIZE})
