@@ -59,16 +59,9 @@ bool Save(const QImage& image, const QString& folder, const char* key)
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The four command buttons, each enabled (blue) and disabled (grey).
+bool SaveActions(const QString& folder)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    QGuiApplication app(argc, argv);
-    const QString folder = QString::fromLocal8Bit(argv[1]);
     const char* enabled[] = {"zeroSensPic", "zeroSensAllPic", "selfTestPic", "sensInfoPic"};
     const char* disabled[] = {"zeroSensDisPic", "zeroSensAllDisPic", "selfTestDisPic", "sensInfoDisPic"};
     bool ok = true;
@@ -81,33 +74,41 @@ int main(int argc, char** argv)
             ok = Save(image, folder, on ? enabled[i] : disabled[i]) && ok;
         }
     }
-    // Trigger now: a rising edge with a flash.
-    {
-        QImage image = Blank();
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0, 90, 200), 2.5));
-        QPainterPath edge;
-        edge.moveTo(2, 20);
-        edge.lineTo(9, 20);
-        edge.lineTo(9, 5);
-        edge.lineTo(14, 5);
-        p.drawPath(edge);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(230, 160, 0));
-        QPainterPath flash;
-        flash.moveTo(19, 3);
-        flash.lineTo(14, 13);
-        flash.lineTo(18, 13);
-        flash.lineTo(16, 22);
-        flash.lineTo(22, 10);
-        flash.lineTo(18, 10);
-        flash.closeSubpath();
-        p.drawPath(flash);
-        p.end();
-        ok = Save(image, folder, "trigNowPic") && ok;
-    }
-    // Zoom: a magnifier, with a minus while zoomed (picture 1: back out) and a plus while not.
+    return ok;
+}
+
+// Trigger now: a rising edge with a flash.
+bool SaveTriggerNow(const QString& folder)
+{
+    QImage image = Blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 90, 200), 2.5));
+    QPainterPath edge;
+    edge.moveTo(2, 20);
+    edge.lineTo(9, 20);
+    edge.lineTo(9, 5);
+    edge.lineTo(14, 5);
+    p.drawPath(edge);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 160, 0));
+    QPainterPath flash;
+    flash.moveTo(19, 3);
+    flash.lineTo(14, 13);
+    flash.lineTo(18, 13);
+    flash.lineTo(16, 22);
+    flash.lineTo(22, 10);
+    flash.lineTo(18, 10);
+    flash.closeSubpath();
+    p.drawPath(flash);
+    p.end();
+    return Save(image, folder, "trigNowPic");
+}
+
+// Zoom: a magnifier, with a minus while zoomed (picture 1: back out) and a plus while not.
+bool SaveZoom(const QString& folder)
+{
+    bool ok = true;
     for (bool zoomed : {true, false}) {
         QImage image = Blank();
         QPainter p(&image);
@@ -123,7 +124,13 @@ int main(int argc, char** argv)
         p.end();
         ok = Save(image, folder, zoomed ? "zoomOffPic" : "zoomOnPic") && ok;
     }
-    // Busy indicator: eight dots on a circle, the lit one moving on by one per step.
+    return ok;
+}
+
+// Busy indicator: eight dots on a circle, the lit one moving on by one per step.
+bool SaveBusy(const QString& folder)
+{
+    bool ok = true;
     for (int step = 1; step <= 8; ++step) {
         QImage image = Blank();
         QPainter p(&image);
@@ -138,38 +145,58 @@ int main(int argc, char** argv)
         const QByteArray key = "busy" + QByteArray::number(step);
         ok = Save(image, folder, key.constData()) && ok;
     }
-    // Start recording: a red dot in a ring.
-    {
-        QImage image = Blank();
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(60, 60, 60), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(2.5, 2.5, 19, 19));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(220, 0, 0));
-        p.drawEllipse(QRectF(6, 6, 12, 12));
-        p.end();
-        ok = Save(image, folder, "SubmitTimeButton") && ok;
+    return ok;
+}
+
+// Start recording: a red dot in a ring.
+bool SaveRecord(const QString& folder)
+{
+    QImage image = Blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(2.5, 2.5, 19, 19));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(220, 0, 0));
+    p.drawEllipse(QRectF(6, 6, 12, 12));
+    p.end();
+    return Save(image, folder, "SubmitTimeButton");
+}
+
+// Reset statistics: an arrow turning back on itself.
+bool SaveResetStat(const QString& folder)
+{
+    QImage image = Blank();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0, 90, 200);
+    p.setPen(QPen(ink, 2.5));
+    p.drawArc(QRectF(4, 4, 16, 16), 90 * 16, 270 * 16);
+    QPainterPath head;
+    head.moveTo(12, 0.5);
+    head.lineTo(17.5, 4);
+    head.lineTo(12, 7.5);
+    head.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPath(head);
+    p.end();
+    return Save(image, folder, "ResetStat");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
     }
-    // Reset statistics: an arrow turning back on itself.
-    {
-        QImage image = Blank();
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor ink(0, 90, 200);
-        p.setPen(QPen(ink, 2.5));
-        p.drawArc(QRectF(4, 4, 16, 16), 90 * 16, 270 * 16);
-        QPainterPath head;
-        head.moveTo(12, 0.5);
-        head.lineTo(17.5, 4);
-        head.lineTo(12, 7.5);
-        head.closeSubpath();
-        p.setPen(Qt::NoPen);
-        p.setBrush(ink);
-        p.drawPath(head);
-        p.end();
-        ok = Save(image, folder, "ResetStat") && ok;
-    }
+    QGuiApplication app(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    bool ok = true;
+    for (auto save : {SaveActions, SaveTriggerNow, SaveZoom, SaveBusy, SaveRecord, SaveResetStat})
+        ok = save(folder) && ok;
     return ok ? 0 : 1;
 }
