@@ -66,13 +66,6 @@ constexpr NameRule kNameRules[] = {
     {"83", false, true},   // thermal sensors measure the continuous average only
 };
 
-bool Contains(std::string text, const std::string& upperPart)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text.find(upperPart) != std::string::npos;
-}
-
 void MarkRow(Integer index, const std::string& text, ui::Color colour)
 {
     ui::Grid& grid = StatusForm->ResultGrid;
@@ -157,8 +150,9 @@ void Push::Run()
     Corrections();
     bool range = true;
     bool triggerAndMode = true;
+    const std::string name = StringOp::UpperCase(Entry().LogicalName);
     for (const NameRule& rule : kNameRules) {
-        if (Contains(Entry().LogicalName, rule.holds)) {
+        if (name.find(rule.holds) != std::string::npos) {
             range = range && !rule.skipsRange;
             triggerAndMode = triggerAndMode && !rule.skipsTriggerAndMode;
         }

@@ -20,11 +20,9 @@ constexpr std::uint32_t kOpeningPauseMs = 100;
 constexpr std::int16_t kIdQuery = 1;
 constexpr std::int16_t kReset = 1;
 
-bool MentionsDescriptor(std::string text)
+bool MentionsDescriptor(const std::string& text)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text.find("DESCRIPTOR") != std::string::npos;
+    return StringOp::UpperCase(text).find("DESCRIPTOR") != std::string::npos;
 }
 
 }  // namespace

@@ -30,13 +30,6 @@ constexpr runtime::Long kLeftCentre = 1;
 
 std::string Number(long long n) { return StringOp::StrTrimCrLf(std::to_string(n)); }
 
-std::string UpperCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 // "Tavrek <product>, Version <major>.<minor>[.<revision>] from <m>/<d>/<yyyy>[ [DEBUG MODE]]"
 std::string MainCaption(bool debug)
 {
@@ -110,7 +103,7 @@ void MDIMainWindow::MDIForm_Load()
     InitDisplayColors();
 
     DebugIf& trace = DebugTrace();
-    trace.STAT(UpperCase(CommandLine).find("DEBUG") != std::string::npos);
+    trace.STAT(StringOp::UpperCase(CommandLine).find("DEBUG") != std::string::npos);
     trace.DebugFileName("C:\\DebugSentavo.txt");
     trace.TimeSamping(true);
     trace.KillOld();

@@ -1,5 +1,5 @@
 #pragma once
-// Text padding and trimming of blanks, CR and LF.
+// Text padding, trimming of blanks, CR and LF, and letter case.
 
 #include <string>
 #include <string_view>
@@ -22,5 +22,8 @@ std::string StrTrimCrLf(std::string_view text);
 // True when the whole text is a plain decimal number: digits with at most one "." (at least
 // one digit) and an optional exponent E/e with optional sign and digits; no sign, no blanks.
 bool IsPlainNumber(std::string_view text);
+
+// The text with its ASCII letters in upper case, for matching keywords in any letter case.
+std::string UpperCase(std::string text);
 
 }  // namespace sentavo::StringOp
