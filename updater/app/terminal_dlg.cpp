@@ -164,8 +164,10 @@ void CTerminalDlg::BindMenuCommands()
         {ID_AUTO_DELETE, &autoDelete}, {ID_DELETE_ON_START, &deleteOnStart}, {ID_LF_AT_EOT, &lfAtEot},
         {ID_PROTOCOL_MODE, &protocolMode}, {ID_SEND_AS_HEX, &sendAsHex},
     };
-    for (const auto& [id, flag] : toggles) {
-        OnCommandId(id, [this, flag] {
+    for (const auto& toggle : toggles) {
+        // A named copy: clang 14 cannot capture structured bindings.
+        std::int32_t* flag = toggle.second;
+        OnCommandId(toggle.first, [this, flag] {
             *flag = *flag != 0 ? 0 : 1;
             UpdateMenuChecks();
         });

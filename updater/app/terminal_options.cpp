@@ -72,7 +72,10 @@ void CTerminalOptionWindow::OnOK()
 // A click on one of two check boxes that act as a choice: the other one is cleared.
 static void BindRadioPair(mfc::CDialog& dialog, std::int32_t firstId, std::int32_t secondId)
 {
-    for (const auto& [id, other] : {std::pair{firstId, secondId}, std::pair{secondId, firstId}}) {
+    for (const auto& pair : {std::pair{firstId, secondId}, std::pair{secondId, firstId}}) {
+        // Named copies: clang 14 cannot capture structured bindings.
+        const std::int32_t id = pair.first;
+        const std::int32_t other = pair.second;
         dialog.OnNotify(static_cast<mfc::UINT>(id), mfc::BN_CLICKED, [&dialog, id, other] {
             static_cast<mfc::CButton*>(dialog.GetDlgItem(id))->SetCheck(1);
             static_cast<mfc::CButton*>(dialog.GetDlgItem(other))->SetCheck(0);
