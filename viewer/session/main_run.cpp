@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "platform/clock.h"
@@ -184,12 +185,12 @@ void PrepareCycle()
             }
         }
         if (Entry(i).SettingsModified) {
-            if (SimulationMode) {
+            if (SimulationMode)
                 Entry(i).SettingsModified = false;
-            } else {
+            else
                 ApplySensorSettings(i);
-                ResizeSensorArrays(i);
-            }
+            // The change may be a new mode (a loaded settings file): its readings need their arrays.
+            ResizeSensorArrays(i);
         }
         SensorEntry& entry = Entry(i);
         entry.MeasPending = 1;
@@ -467,9 +468,18 @@ void MDIMainWindow::StartIt_Click()
     SetActionButtons(false);
 
     std::int16_t complete = 0;
-    do {
-        RunCycle(complete);
-    } while (!StopRequested);
+    try {
+        do {
+            RunCycle(complete);
+        } while (!StopRequested);
+    } catch (const std::exception& error) {
+        // A fault inside a cycle ends the run as Stop would, instead of leaving it marked running.
+        StopIt_Click();
+        EndRun();
+        ui::MsgBox(std::string("The measurement was stopped after an error: ") + error.what(),
+                   ui::kMbOk | ui::kMbIconExclamation);
+        return;
+    }
     EndRun();
 }
 

@@ -3,6 +3,8 @@
 // sensor table, formulas, recording and pacing, failed openings, Stop and Exit inside a run.
 #include "run_fixture.h"
 
+#include <stdexcept>
+
 #include "runtime/basic.h"
 #include "session/setup_form.h"
 
@@ -409,6 +411,54 @@ TEST_F(RunTest, SimulationModeMeasuresWithoutTheDriverAndKeepsItsSensorsOpen)
     EXPECT_TRUE(Entry(1).Opened);
     EXPECT_NE(main.CalcGrid.TextMatrix(1, 2), "");
     EXPECT_NE(main.CalcGrid.TextMatrix(1, 2), "---");
+}
+
+TEST_F(RunTest, ASettingsFileOfAnotherModeLoadedDuringASimulatedRunKeepsItMeasuring)
+{
+    sentavo::MDIMainWindow& main = *MDIMain;
+    ASSERT_EQ(sim().qpxsim_SetSensors(""), 0);
+    main.SensSearch_Timer();
+    ASSERT_TRUE(sentavo::SimulationMode);
+    Measure(0, 1);
+    Measure(1, 1);
+    // A sensor that has been in Scope mode since start-up: it never had a ring of single readings.
+    Entry(0).Settings.Modes.Mode = sentavo::kModeScope;
+    Entry(0).Settings.Modes.ScopeRealtime = true;
+    Entry(0).History.clear();
+    sentavo::CurrentSensor = 0;
+    const std::string path = dir_.File("contav.ini");
+    qpx_test::WriteBytes(path, "[Sensor_MODE]\r\nMode=0\r\n");
+    After(20, [&] {
+        dialogs_->AnswerFile({path});
+        main.Load_Sensor_Settings_Click();
+    });
+    ResultGrid().SetTextMatrix(1, 1, "");
+    RunFor(60);
+
+    EXPECT_TRUE(dialogs_->messageBoxes.empty());
+    EXPECT_EQ(Entry(0).Settings.Modes.Mode, sentavo::kModeContAv);
+    // The loaded mode measured: its readings reached the result grid.
+    EXPECT_NE(ResultGrid().TextMatrix(1, 1), "");
+    EXPECT_FALSE(main.MeasurementRunning);
+    EXPECT_TRUE(main.StartIt.Enabled());
+    EXPECT_FALSE(main.StopIt.Enabled());
+}
+
+TEST_F(RunTest, AFaultInsideACycleEndsTheRunWithAMessage)
+{
+    sentavo::MDIMainWindow& main = *MDIMain;
+    After(20, [] { throw std::out_of_range("reading ring"); });
+    // No Stop: the fault alone must end the run.
+    main.StartIt_Click();
+
+    ASSERT_EQ(dialogs_->messageBoxes.size(), 1u);
+    EXPECT_NE(dialogs_->messageBoxes[0].text.find("reading ring"), std::string::npos);
+    EXPECT_FALSE(main.MeasurementRunning);
+    EXPECT_TRUE(main.StartIt.Enabled());
+    EXPECT_FALSE(main.StopIt.Enabled());
+    EXPECT_TRUE(sentavo::SetupForm->ActionFrame.Enabled());
+    EXPECT_TRUE(sentavo::SessionClosed);
+    EXPECT_EQ(sim().qpxsim_OpenSessionCount(), 0);
 }
 
 TEST_F(RunTest, SetTableMarkEmptiesTheValueCellsOnly)
