@@ -115,6 +115,8 @@ private:
     Qt::WindowModality Modality() const;
     // A top-level window sized 0 by 0.
     bool Collapsed() const;
+    // Height of the menu bar above the client area; 0 without a menu.
+    int MenuHeight() const;
 
     ui::Window& window_;
     QPointer<FormWindow> main_;
