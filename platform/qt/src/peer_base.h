@@ -125,6 +125,7 @@ private:
     QPointer<QMdiArea> area_;
     QMetaObject::Connection areaActivation_;
     std::unique_ptr<EventHook> barHook_;
+    std::unique_ptr<EventHook> menuHook_;
     bool ready_ = false;
     bool hasMenu_ = false;
 };

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 
 #include "peer_base.h"
 #include "qtshell/color.h"
@@ -164,6 +165,8 @@ WindowPeerImpl::WindowPeerImpl(ui::Window& window) : window_(window)
 
 WindowPeerImpl::~WindowPeerImpl()
 {
+    if (menuHook_)
+        menuHook_->Detach();
     if (areaActivation_)
         QObject::disconnect(areaActivation_);
     if (sub_) {
@@ -216,7 +219,17 @@ QMenuBar* WindowPeerImpl::MenuBar()
 {
     if (!hasMenu_) {
         hasMenu_ = true;
-        main_->menuBar();
+        // The bar grows with its items; the window grows with it, not into the client area.
+        // The bar measures its new items after this filter, so the window follows a round later.
+        menuHook_ = std::make_unique<EventHook>([this](QObject*, QEvent* e) {
+            if (e->type() == QEvent::ActionAdded || e->type() == QEvent::ActionRemoved)
+                QTimer::singleShot(0, menuHook_.get(), [this] {
+                    Syncing sync(syncing_);
+                    ApplyGeometry();
+                });
+            return false;
+        });
+        main_->menuBar()->installEventFilter(menuHook_.get());
         Syncing sync(syncing_);
         ApplyGeometry();
     }

@@ -803,6 +803,22 @@ void Watchdog(QObject* owner, int rounds)
     });
 }
 
+// A menu bar that arrives (or fills) while the window is shown takes its room above the client
+// area, not out of it.
+TEST_F(ShellTest, AMenuAddedToAShownWindowKeepsItsClientArea)
+{
+    Small s;
+    s.Show();
+    Settle();
+    auto& file = s.Adopt(std::make_unique<ui::MenuItem>(s, "mnuFile"));
+    file.SetCaption("&File");
+    auto& open = s.Adopt(std::make_unique<ui::MenuItem>(s, "mnuOpen", &file));
+    open.SetCaption("&Open");
+    Settle();
+    EXPECT_EQ(qtshell::ClientWidget(s)->height(), s.ClientHeight());
+    EXPECT_EQ(s.Height(), 120);
+}
+
 TEST_F(ShellTest, RunEndsWithTheQuitCodeOfAHandler)
 {
     QObject watchdog;
