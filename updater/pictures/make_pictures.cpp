@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPen>
+#include <QSize>
 #include <QPainter>
 #include <QString>
 #include <cstdio>
@@ -19,19 +20,24 @@ constexpr int kSize = 20;
 
 enum class Look { Up, Down, Greyed };
 
-// A button face with a light and a dark edge; pressed swaps them.
+// A raised face of size filled with face, with a light and a dark edge; pressed swaps them.
+void DrawRaisedFace(QPainter& p, QSize size, bool pressed, const QColor& face, const QColor& dark)
+{
+    const int right = size.width() - 1;
+    const int bottom = size.height() - 1;
+    p.fillRect(0, 0, size.width(), size.height(), face);
+    const QColor light(0xFF, 0xFF, 0xFF);
+    p.setPen(pressed ? dark : light);
+    p.drawLine(0, 0, right, 0);
+    p.drawLine(0, 0, 0, bottom);
+    p.setPen(pressed ? light : dark);
+    p.drawLine(right, 0, right, bottom);
+    p.drawLine(0, bottom, right, bottom);
+}
+
 void DrawFace(QPainter& p, Look look)
 {
-    p.fillRect(0, 0, kSize, kSize, QColor(0xE0, 0xE0, 0xE0));
-    const QColor light(0xFF, 0xFF, 0xFF);
-    const QColor dark(0x70, 0x70, 0x70);
-    const bool down = look == Look::Down;
-    p.setPen(down ? dark : light);
-    p.drawLine(0, 0, kSize - 1, 0);
-    p.drawLine(0, 0, 0, kSize - 1);
-    p.setPen(down ? light : dark);
-    p.drawLine(kSize - 1, 0, kSize - 1, kSize - 1);
-    p.drawLine(0, kSize - 1, kSize - 1, kSize - 1);
+    DrawRaisedFace(p, QSize(kSize, kSize), look == Look::Down, QColor(0xE0, 0xE0, 0xE0), QColor(0x70, 0x70, 0x70));
 }
 
 // A serif "A" over a short underline.
@@ -76,15 +82,8 @@ QImage LabelledFace(int variant, int state)
     QImage image(kWidth, kHeight, QImage::Format_ARGB32);
     QPainter p(&image);
     const QColor face = disabled ? QColor(0xD8, 0xD8, 0xD8) : variant == 0 ? QColor(0xC8, 0xD0, 0xE0) : QColor(0xE8, 0xEC, 0xF4);
-    p.fillRect(0, 0, kWidth, kHeight, face);
-    const QColor light(0xFF, 0xFF, 0xFF);
     const QColor dark = disabled ? QColor(0xA0, 0xA0, 0xA0) : QColor(0x50, 0x50, 0x60);
-    p.setPen(pushed ? dark : light);
-    p.drawLine(0, 0, kWidth - 1, 0);
-    p.drawLine(0, 0, 0, kHeight - 1);
-    p.setPen(pushed ? light : dark);
-    p.drawLine(kWidth - 1, 0, kWidth - 1, kHeight - 1);
-    p.drawLine(0, kHeight - 1, kWidth - 1, kHeight - 1);
+    DrawRaisedFace(p, QSize(kWidth, kHeight), pushed, face, dark);
     if (focused) {
         p.setPen(QPen(QColor(0x20, 0x20, 0x20), 1, Qt::DotLine));
         p.drawRect(3, 3, kWidth - 7, kHeight - 7);
