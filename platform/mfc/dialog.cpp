@@ -245,18 +245,32 @@ void CDialog::BuildMenu()
         auto& entry = w.Adopt(std::make_unique<ui::MenuItem>(w, "menu" + std::to_string(made++), container));
         entry.SetCaption(item.text);
         entry.SetChecked(item.checked);
-        const UINT id = item.id;
-        entry.OnClick = [this, id] {
-            if (HasWindow())
-                WindowProc(WM_COMMAND, id & 0xFFFF, 0);
-        };
-        menuItems_[id] = &entry;
+        BindMenuCommand(entry, item.id);
     }
     menu_.onCheck = [this](std::uint32_t id, bool checked) {
         const auto it = menuItems_.find(id);
         if (it != menuItems_.end() && HasWindow())
             static_cast<ui::MenuItem*>(it->second)->SetChecked(checked);
     };
+    menu_.onModify = [this](std::uint32_t id, std::uint32_t newId, const std::string& text) {
+        const auto it = menuItems_.find(id);
+        if (it == menuItems_.end() || !HasWindow())
+            return;
+        auto* entry = static_cast<ui::MenuItem*>(it->second);
+        menuItems_.erase(it);
+        entry->SetCaption(text);
+        BindMenuCommand(*entry, newId);
+    };
+}
+
+// The entry sends the command id as WM_COMMAND when chosen.
+void CDialog::BindMenuCommand(ui::MenuItem& entry, UINT id)
+{
+    entry.OnClick = [this, id] {
+        if (HasWindow())
+            WindowProc(WM_COMMAND, id & 0xFFFF, 0);
+    };
+    menuItems_[id] = &entry;
 }
 
 void CDialog::Notify(std::int32_t id, UINT code)

@@ -49,6 +49,7 @@ public:
     {
         ui::FileDialogRequest r;
         r.save = !request.open;
+        r.title = request.title;
         r.filter = NormaliseFilter(request.filter);
         r.initialName = request.fileName;
         r.initialDir = request.initialFolder;
@@ -295,6 +296,22 @@ int CMenu::CheckMenuItem(std::uint32_t id, bool checked)
         }
     }
     return -1;
+}
+
+bool CMenu::ModifyMenu(std::uint32_t id, std::uint32_t newId, const std::string& text)
+{
+    for (Item& item : items_) {
+        if (item.id != id)
+            continue;
+        item.id = newId;
+        item.text = text;
+        if (onModify) {
+            auto tell = onModify;
+            tell(id, newId, text);
+        }
+        return true;
+    }
+    return false;
 }
 
 int CMenu::GetCheck(std::uint32_t id) const

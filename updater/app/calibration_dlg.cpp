@@ -38,15 +38,15 @@ CCalibrationDlg::CCalibrationDlg() : CCalBlockDialog(IDD, "canceled")
 
     OnCommandId(IDC_BROWSE_READ, [this] {
         UpdateData(true);
-        readCombo.BrowseFile(kCalibrationFilter, "", true);
+        readCombo.BrowseFile(kCalibrationFilter, "", true, "Save calibration data to");
     });
     OnCommandId(IDC_BROWSE_TDES, [this] {
         UpdateData(true);
-        descriptorCombo.BrowseFile("Binary Files (*.bin)|*.bin", "", true);
+        descriptorCombo.BrowseFile("Binary Files (*.bin)|*.bin", "", true, "Save target descriptor to");
     });
     OnCommandId(IDC_BROWSE_WRITE, [this] {
         UpdateData(true);
-        writeCombo.BrowseFile(kCalibrationFilter, "", false);
+        writeCombo.BrowseFile(kCalibrationFilter, "", false, "Open calibration file");
     });
     OnCommandId(IDC_READ, [this] { OnReadCalibration(); });
     OnCommandId(IDC_READ_TDES, [this] { OnReadDescriptor(); });

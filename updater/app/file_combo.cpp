@@ -19,10 +19,11 @@ void FileCombo::PointAtText()
     paramFile.SetPath(combo.BoundText());
 }
 
-bool FileCombo::BrowseFile(const std::string& filter, const std::string& initialFolder, bool save)
+bool FileCombo::BrowseFile(const std::string& filter, const std::string& initialFolder, bool save,
+                           const std::string& title)
 {
     PointAtText();
-    if (!paramFile.Browse(filter, initialFolder, save))
+    if (!paramFile.Browse(filter, initialFolder, save, title))
         return false;
     combo.AddToHistory(paramFile.GetPath());
     if (showData_)

@@ -21,9 +21,10 @@ void CFileCombo::SetFile(std::string* text, mfc::CDialog* owner)
     ShowList();
 }
 
-bool CFileCombo::BrowseFile(const std::string& filter, const std::string& initialFolder, bool save)
+bool CFileCombo::BrowseFile(const std::string& filter, const std::string& initialFolder, bool save,
+                            const std::string& title)
 {
-    const bool chosen = content.BrowseFile(filter, initialFolder, save);
+    const bool chosen = content.BrowseFile(filter, initialFolder, save, title);
     if (chosen)
         ShowList();
     return chosen;

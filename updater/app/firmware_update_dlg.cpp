@@ -59,8 +59,9 @@ CFirmwareUpdateDlg::CFirmwareUpdateDlg() : CChildWindow(IDD)
         {DialogItem::Progress, IDC_PROGRESS, "", {12, 248, 468, 266}},
         {DialogItem::Button, IDC_START, "&Start", {12, 292, 92, 318}},
         {DialogItem::Button, IDC_ABORT, "&Abort", {100, 292, 180, 318}},
-        {DialogItem::Button, IDC_FONT, "Font", {200, 292, 250, 318}},
-        {DialogItem::Button, IDC_COLOR, "Color", {256, 292, 306, 318}},
+        // Bitmap buttons: the panel draws their faces from its pictures.
+        {DialogItem::Button, IDC_FONT, "Font", {200, 295, 220, 315}, mfc::WS_VISIBLE | mfc::BS_OWNERDRAW},
+        {DialogItem::Button, IDC_COLOR, "Color", {226, 295, 246, 315}, mfc::WS_VISIBLE | mfc::BS_OWNERDRAW},
         {DialogItem::Button, mfc::IDOK, "&Exit", {388, 292, 468, 318}},
     }};
     GetMenu()->AppendItem(ID_HELP_CONTENTS, "&Contents", "&Help");

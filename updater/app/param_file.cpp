@@ -244,10 +244,12 @@ void CParamFile::TakeChosen(const std::string& chosen)
         relativePath = "./" + path.substr(folder.size());
 }
 
-bool CParamFile::Browse(const std::string& filter, const std::string& initialFolder, bool save)
+bool CParamFile::Browse(const std::string& filter, const std::string& initialFolder, bool save,
+                        const std::string& title)
 {
     mfc::FileDialogRequest request;
     request.open = !save;
+    request.title = title;
     request.filter = filter;
     request.fileName = path;
     request.initialFolder = initialFolder;

@@ -121,8 +121,8 @@ CPowerViewerDlg::~CPowerViewerDlg()
 void CPowerViewerDlg::BuildMenu()
 {
     mfc::CMenu& menu = *GetMenu();
-    menu.AppendItem(ID_FILE_START_LOG, "&Start Log ...", "&File");
-    menu.AppendItem(ID_FILE_STOP_LOG, "S&top Log", "&File");
+    // One log item: starting a log swaps it for "S&top Log", stopping swaps it back.
+    menu.AppendItem(ID_FILE_START_LOG, kStartLogText, "&File");
     menu.AppendItem(ID_FILE_EXIT, "&Exit", "&File");
     menu.AppendItem(ID_VIEW_REFRESH_RATE, "&Display Refresh Rate ...", "&View");
     menu.AppendItem(ID_VIEW_COLOUR_RESULT, "&Colours: Result ...", "&View");
@@ -451,6 +451,7 @@ void CPowerViewerDlg::StartLog()
 {
     mfc::FileDialogRequest request;
     request.open = false;
+    request.title = "Save Log To";
     request.filter = kLogFilter;
     request.defaultExtension = "log";
     request.fileName = logFile.GetPath();
@@ -463,7 +464,7 @@ void CPowerViewerDlg::StartLog()
         return;
     logging = true;
     logWatch.Start();
-    GetMenu()->CheckMenuItem(ID_FILE_START_LOG, true);
+    GetMenu()->ModifyMenu(ID_FILE_START_LOG, ID_FILE_STOP_LOG, kStopLogText);
 }
 
 void CPowerViewerDlg::StopLog()
@@ -475,7 +476,7 @@ void CPowerViewerDlg::StopLog()
     if (HasWindow())
         SetWindowText(kTitle);
     logFile.Close();
-    GetMenu()->CheckMenuItem(ID_FILE_START_LOG, false);
+    GetMenu()->ModifyMenu(ID_FILE_STOP_LOG, ID_FILE_START_LOG, kStartLogText);
 }
 
 // ---------------------------------------------------------------- display

@@ -3,6 +3,8 @@
 // rendered to PNG files beside the test, and OK ends the program with 0 and a version-92
 // settings file.
 #include <QAction>
+#include <QCoreApplication>
+#include <QImage>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
@@ -19,12 +21,16 @@
 #include "fenwold/start.h"
 #include "qpx_test/temp_folder.h"
 #include "qt_fixture.h"
+#include "mfc/gdi.h"
 #include "ui/control.h"
+#include "ui/paint.h"
 #include "ui/window.h"
 #include "updater/fenwold_app.h"
 #include "updater/fenwold_dlg.h"
 #include "updater/debug_window_dlg.h"
 #include "updater/firmware_update_dlg.h"
+#include "updater/panel_element.h"
+#include "updater/panel_style.h"
 #include "updater/power_viewer_dlg.h"
 #include "usbio/sim.h"
 
@@ -60,6 +66,24 @@ void Click(ui::Window& w, const std::string& caption)
     auto* widget = qobject_cast<QPushButton*>(qtshell::ControlWidget(*button));
     ASSERT_NE(widget, nullptr) << caption;
     widget->click();
+}
+
+// What the window shows where its button captioned so is.
+QImage ButtonFace(const ui::Window& w, const std::string& caption)
+{
+    QWidget* top = qtshell::WindowWidget(w);
+    auto* button = ControlCaptioned<ui::CommandButton>(const_cast<ui::Window&>(w), caption);
+    QWidget* widget = button != nullptr ? qtshell::ControlWidget(*button) : nullptr;
+    if (widget == nullptr)
+        return {};
+    const QRect at(widget->mapTo(top, QPoint(0, 0)), widget->size());
+    return top->grab().toImage().copy(at).convertToFormat(QImage::Format_RGB32);
+}
+
+// A picture drawn by the build beside the program.
+QImage Picture(const char* name)
+{
+    return QImage(QCoreApplication::applicationDirPath() + "/" + name + ".png").convertToFormat(QImage::Format_RGB32);
 }
 
 std::string Shot(const ui::Window& w, const std::string& name)
@@ -250,6 +274,8 @@ TEST_F(FenwoldStartTest, UpdateWithAutoCloseFlashesTheSampleFileOnScreenAndEndsW
     qpx_test::WriteBytes(folder_.File("SAMPLE.QPX"), qpx_test::ReadBytes(QPX_SAMPLE_FIRMWARE));
     bool closeBoxGoneWhileBusy = false;
     std::string logMidRun;
+    QImage fontFace;
+    QImage colourFace;
     const int code = Run(
         {
             {"programming", [] {
@@ -263,6 +289,8 @@ TEST_F(FenwoldStartTest, UpdateWithAutoCloseFlashesTheSampleFileOnScreenAndEndsW
                  closeBoxGoneWhileBusy = !widget->windowFlags().testFlag(Qt::WindowCloseButtonHint) &&
                                          widget->windowFlags().testFlag(Qt::CustomizeWindowHint);
                  logMidRun = Console()->FirmwareUpdate().LogText();
+                 fontFace = ButtonFace(dialog, "Font");
+                 colourFace = ButtonFace(dialog, "Color");
                  shots_.push_back(Shot(dialog, "fenwold_firmware_update.png"));
              }},
         },
@@ -270,9 +298,31 @@ TEST_F(FenwoldStartTest, UpdateWithAutoCloseFlashesTheSampleFileOnScreenAndEndsW
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(closeBoxGoneWhileBusy);
     EXPECT_NE(logMidRun.find("Programming ...\r\n"), std::string::npos) << logMidRun;
+    // The state panel's font and colour buttons show their pictures, whole.
+    ASSERT_FALSE(Picture("IDB_FONTU").isNull());
+    EXPECT_EQ(fontFace, Picture("IDB_FONTU"));
+    EXPECT_EQ(colourFace, Picture("IDB_BCKCOLU"));
     ASSERT_EQ(shots_.size(), 1u);
     QPixmap image(QString::fromStdString(shots_[0]));
     EXPECT_GT(image.width(), 300);
+}
+
+// Every picture the panels and labelled buttons load is drawn by the build beside the program,
+// at the size the program registers for it.
+TEST_F(FenwoldStartTest, EveryPanelPictureLiesBesideTheProgramAtItsSize)
+{
+    updater::RegisterPanelBitmaps();
+    std::vector<std::string> names = {"IDB_FONTU", "IDB_FONTD", "IDB_FONTX", "IDB_BCKCOLU", "IDB_BCKCOLD", "IDB_BCKCOLX"};
+    for (std::int32_t variant = 0; variant < 2; ++variant)
+        for (std::int32_t state = 0; state < 5; ++state)
+            names.push_back(mfc::BitmapResourceName(updater::FontButtonBitmap(variant, state)));
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::optional<ui::BitmapInfo> info = ui::FindBitmap(name);
+        ASSERT_TRUE(info.has_value());
+        const QPixmap picture = qtshell::LoadBitmap(name);
+        EXPECT_EQ(picture.size(), QSize(info->width, info->height));
+    }
 }
 
 TEST_F(FenwoldStartTest, WithoutADisplayItSaysSoAndEndsWithOne)

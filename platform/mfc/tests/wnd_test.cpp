@@ -463,6 +463,38 @@ TEST_F(WndTest, MenuItemsSendTheirCommandAndShowTheirChecks)
     EXPECT_FALSE(items[2]->Checked());
 }
 
+// One command swapped for another in its place: the shown entry takes the new caption and
+// sends the new command; swapped back, the old one again.
+TEST_F(WndTest, AMenuItemSwappedForAnotherCommandShowsAndSendsTheNewOne)
+{
+    constexpr std::uint32_t kStop = 32901;
+    SampleDialog dlg;
+    dlg.GetMenu()->AppendItem(kApply, "&Apply", "&File");
+    dlg.GetMenu()->AppendItem(32780, "&About", "&File");
+    dlg.OnCommandId(kStop, [&dlg] { dlg.log.push_back("stop"); });
+    ASSERT_TRUE(dlg.Create());
+    ui::MenuItem* entry = nullptr;
+    for (ui::Control* c : dlg.UiWindow()->Controls())
+        if (auto* m = dynamic_cast<ui::MenuItem*>(c); m != nullptr && m->Caption() == "&Apply")
+            entry = m;
+    ASSERT_NE(entry, nullptr);
+
+    EXPECT_TRUE(dlg.GetMenu()->ModifyMenu(kApply, kStop, "S&top"));
+    EXPECT_EQ(entry->Caption(), "S&top");
+    EXPECT_EQ(dlg.GetMenu()->Items()[0].id, kStop);
+    EXPECT_EQ(dlg.GetMenu()->Items()[0].text, "S&top");
+    dlg.log.clear();
+    entry->UserClick();
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"stop"}));
+    EXPECT_FALSE(dlg.GetMenu()->ModifyMenu(kApply, kStop, "again")) << "no item has that id any more";
+
+    EXPECT_TRUE(dlg.GetMenu()->ModifyMenu(kStop, kApply, "&Apply"));
+    dlg.log.clear();
+    entry->UserClick();
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"apply"}));
+    EXPECT_EQ(dlg.GetMenu()->Items().size(), 2u);
+}
+
 TEST_F(WndTest, DialogServiceForwardsToTheWindowLayer)
 {
     dialogs_->AnswerMessageBox(ui::kIdNo);
@@ -475,6 +507,7 @@ TEST_F(WndTest, DialogServiceForwardsToTheWindowLayer)
     dialogs_->AnswerFile({"/tmp/out.bin", 0, true});
     mfc::FileDialogRequest save;
     save.open = false;
+    save.title = "Save Log To";
     save.filter = "bin Files (*.bin)|*.bin|All Files (*.*)|*.*|Text (*.txt)|*.txt||";
     save.defaultExtension = "bin";
     save.fileName = "a.bin";
@@ -483,6 +516,7 @@ TEST_F(WndTest, DialogServiceForwardsToTheWindowLayer)
     ASSERT_EQ(dialogs_->fileDialogs.size(), 1u);
     const ui::FileDialogRequest& r = dialogs_->fileDialogs[0];
     EXPECT_TRUE(r.save);
+    EXPECT_EQ(r.title, "Save Log To");
     EXPECT_EQ(r.filter, "bin Files (*.bin)|*.bin|All Files (*.*)|*.*|Text (*.txt)|*.txt");
     EXPECT_EQ(r.defaultExt, "bin");
     EXPECT_EQ(r.initialName, "a.bin");

@@ -115,6 +115,8 @@ private:
     Qt::WindowModality Modality() const;
     // A top-level window sized 0 by 0.
     bool Collapsed() const;
+    // Height of the menu bar above the client area; 0 without a menu.
+    int MenuHeight() const;
 
     ui::Window& window_;
     QPointer<FormWindow> main_;
@@ -123,6 +125,7 @@ private:
     QPointer<QMdiArea> area_;
     QMetaObject::Connection areaActivation_;
     std::unique_ptr<EventHook> barHook_;
+    std::unique_ptr<EventHook> menuHook_;
     bool ready_ = false;
     bool hasMenu_ = false;
 };

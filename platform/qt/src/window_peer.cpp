@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 
 #include "peer_base.h"
 #include "qtshell/color.h"
@@ -12,6 +13,30 @@
 #include "qtshell/widgets.h"
 
 namespace qtshell::detail {
+
+namespace {
+
+// A window's rectangle in the model is its client area in a notional frame: a border on each
+// side and the caption above. On the screen only the client area is the program's.
+constexpr int kModelBorder = 4;
+
+int ModelCaption() { return runtime::Metrics().CaptionHeightPx(); }
+
+// Where the client area of a top-level window lies on the screen (the menu bar included).
+QRect ScreenClientRect(const ui::Window& window)
+{
+    return QRect(window.Left() + kModelBorder, window.Top() + kModelBorder + ModelCaption(), window.ClientWidth(),
+                 window.ClientHeight());
+}
+
+// The model's window rectangle of a client area at origin.
+QRect ModelRect(QPoint origin, int clientWidth, int clientHeight)
+{
+    return QRect(origin.x() - kModelBorder, origin.y() - kModelBorder - ModelCaption(),
+                 clientWidth + 2 * kModelBorder, clientHeight + 2 * kModelBorder + ModelCaption());
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- Qt windows
 
@@ -140,6 +165,8 @@ WindowPeerImpl::WindowPeerImpl(ui::Window& window) : window_(window)
 
 WindowPeerImpl::~WindowPeerImpl()
 {
+    if (menuHook_)
+        menuHook_->Detach();
     if (areaActivation_)
         QObject::disconnect(areaActivation_);
     if (sub_) {
@@ -182,11 +209,27 @@ QWidget* WindowPeerImpl::Outer() const
     return main_;
 }
 
+// The same measure both ways, so the client area keeps its height through a round trip.
+int WindowPeerImpl::MenuHeight() const
+{
+    return hasMenu_ ? main_->menuBar()->sizeHint().height() : 0;
+}
+
 QMenuBar* WindowPeerImpl::MenuBar()
 {
     if (!hasMenu_) {
         hasMenu_ = true;
-        main_->menuBar();
+        // The bar grows with its items; the window grows with it, not into the client area.
+        // The bar measures its new items after this filter, so the window follows a round later.
+        menuHook_ = std::make_unique<EventHook>([this](QObject*, QEvent* e) {
+            if (e->type() == QEvent::ActionAdded || e->type() == QEvent::ActionRemoved)
+                QTimer::singleShot(0, menuHook_.get(), [this] {
+                    Syncing sync(syncing_);
+                    ApplyGeometry();
+                });
+            return false;
+        });
+        main_->menuBar()->installEventFilter(menuHook_.get());
         Syncing sync(syncing_);
         ApplyGeometry();
     }
@@ -245,9 +288,10 @@ void WindowPeerImpl::ApplyGeometry()
         if (window_.State() == ui::WindowState::Normal)
             sub_->setGeometry(window_.Left(), window_.Top(), window_.Width(), window_.Height());
     } else {
-        int menu = hasMenu_ ? main_->menuBar()->sizeHint().height() : 0;
-        main_->move(window_.Left(), window_.Top());
-        main_->resize(window_.ClientWidth(), window_.ClientHeight() + menu);
+        // The client area goes where the model's frame puts it; the window manager draws its
+        // own frame around it, whatever its size, so nothing drifts when shown again.
+        const QRect client = ScreenClientRect(window_);
+        main_->setGeometry(client.x(), client.y(), client.width(), client.height() + MenuHeight());
         // Shrunk to nothing, a window is out of sight; given a size again, it comes back.
         if (window_.Visible() && Collapsed() == main_->isVisible())
             ApplyVisible();
@@ -379,10 +423,8 @@ void WindowPeerImpl::UserGeometryChanged()
     if (sub_) {
         r = sub_->geometry();
     } else {
-        int menu = hasMenu_ ? main_->menuBar()->height() : 0;
-        int caption = runtime::Metrics().CaptionHeightPx();
-        QPoint pos = main_->pos();
-        r = QRect(pos.x(), pos.y(), main_->width() + 8, main_->height() - menu + 8 + caption);
+        // geometry(), not pos(): the client area, never the window manager's frame.
+        r = ModelRect(main_->geometry().topLeft(), main_->width(), main_->height() - MenuHeight());
     }
     if (r.x() == window_.Left() && r.y() == window_.Top() && r.width() == window_.Width() &&
         r.height() == window_.Height())

@@ -579,6 +579,37 @@ TEST_F(ShellWindowTest, TheUsersResizeOfAWindowIsTheModelsResize)
     EXPECT_EQ(resizes, 2);
 }
 
+// The model's rectangle is the client area in a notional frame (a 4-pixel border, the caption
+// above); the window manager's real frame is outside the program's area, so a rectangle set,
+// shown, hidden and shown again, or moved by the window system, comes back as it was.
+TEST_F(ShellWindowTest, TheClientAreaSitsInsideTheModelsFrameBothWays)
+{
+    QWidget* top = qtshell::WindowWidget(*w);
+    const int caption = runtime::Metrics().CaptionHeightPx();
+    const int menu = top->height() - w->ClientHeight();
+    w->Move(200, 150, 420, 300);
+    Settle();
+    EXPECT_EQ(top->geometry(), QRect(204, 154 + caption, 412, 300 - 8 - caption + menu));
+    EXPECT_EQ(qtshell::ClientWidget(*w)->height(), w->ClientHeight());
+
+    // Collapsed and given its rectangle again, as a hidden parent dialog comes back.
+    w->Move(200, 150, 0, 0);
+    Settle();
+    EXPECT_FALSE(top->isVisible());
+    w->Move(200, 150, 420, 300);
+    Settle();
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_EQ(top->geometry().topLeft(), QPoint(204, 154 + caption));
+
+    // The window system moves the client area: the model's frame follows it exactly.
+    top->windowHandle()->setPosition(310, 240);
+    Settle();
+    EXPECT_EQ(w->Left(), 306);
+    EXPECT_EQ(w->Top(), 236 - caption);
+    EXPECT_EQ(w->Width(), 420);
+    EXPECT_EQ(w->Height(), 300);
+}
+
 TEST_F(ShellWindowTest, AHandlerThatUnloadsItsWindowFromAClickIsSafe)
 {
     w->button.OnClick = [this] { w->Unload(); };
@@ -770,6 +801,22 @@ void Watchdog(QObject* owner, int rounds)
             Watchdog(owner, rounds - 1);
         }
     });
+}
+
+// A menu bar that arrives (or fills) while the window is shown takes its room above the client
+// area, not out of it.
+TEST_F(ShellTest, AMenuAddedToAShownWindowKeepsItsClientArea)
+{
+    Small s;
+    s.Show();
+    Settle();
+    auto& file = s.Adopt(std::make_unique<ui::MenuItem>(s, "mnuFile"));
+    file.SetCaption("&File");
+    auto& open = s.Adopt(std::make_unique<ui::MenuItem>(s, "mnuOpen", &file));
+    open.SetCaption("&Open");
+    Settle();
+    EXPECT_EQ(qtshell::ClientWidget(s)->height(), s.ClientHeight());
+    EXPECT_EQ(s.Height(), 120);
 }
 
 TEST_F(ShellTest, RunEndsWithTheQuitCodeOfAHandler)

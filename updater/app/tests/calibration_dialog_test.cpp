@@ -67,6 +67,40 @@ TEST_F(CalibrationDialog, ReadsTheTargetDescriptorInServiceMode)
     }
 }
 
+// Each Browse asks under its own title, with its filter, to save or to open, and the chosen
+// file becomes its combo's text.
+TEST_F(CalibrationDialog, EachBrowseAsksUnderItsOwnTitle)
+{
+    const std::string calibration =
+        "Binary Files (*.bin)|*.bin|Calibration Files (*.cal)|*.cal|TXT Files (*.txt)|*.txt|DAT Files (*.dat)|*.dat";
+    struct Case {
+        std::int32_t button;
+        const char* title;
+        bool open;
+        std::string filter;
+        std::string CCalibrationDlg::*file;
+    };
+    const Case cases[] = {
+        {CCalibrationDlg::IDC_BROWSE_READ, "Save calibration data to", false, calibration, &CCalibrationDlg::readFile},
+        {CCalibrationDlg::IDC_BROWSE_TDES, "Save target descriptor to", false, "Binary Files (*.bin)|*.bin",
+         &CCalibrationDlg::descriptorFile},
+        {CCalibrationDlg::IDC_BROWSE_WRITE, "Open calibration file", true, calibration, &CCalibrationDlg::writeFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        dialogs_.fileRequests.clear();
+        const std::string chosen = folder_.File(std::string(c.title).substr(0, 4) + ".bin");
+        dialogs_.fileAnswers.push_back(chosen);
+        Press(c.button);
+        ASSERT_EQ(dialogs_.fileRequests.size(), 1u);
+        EXPECT_EQ(dialogs_.fileRequests[0].title, c.title);
+        EXPECT_EQ(dialogs_.fileRequests[0].open, c.open);
+        EXPECT_EQ(dialogs_.fileRequests[0].filter, c.filter);
+        Dlg().UpdateData(true);
+        EXPECT_EQ(Dlg().*c.file, chosen);
+    }
+}
+
 TEST_F(CalibrationDialog, WritesABlockFileAsHeaderAndChunks)
 {
     const Bytes block = sensor_->CalibrationBlock();

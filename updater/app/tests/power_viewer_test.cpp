@@ -146,6 +146,15 @@ protected:
     }
     void Click(std::int32_t id) { ASSERT_TRUE(Item(Viewer(), id).UserClick()); }
     void Menu(std::uint32_t id) { Viewer().SendMessage(mfc::WM_COMMAND, id); }
+    // The File menu's log items as the window shows them.
+    static std::vector<std::string> LogMenuItems(CPowerViewerDlg& viewer)
+    {
+        std::vector<std::string> shown;
+        for (ui::Control* c : viewer.UiWindow()->Controls())
+            if (auto* m = dynamic_cast<ui::MenuItem*>(c); m != nullptr && m->Caption().find("Log") != std::string::npos)
+                shown.push_back(m->Caption());
+        return shown;
+    }
 
     std::unique_ptr<CFenwoldDlg> console_;
     const std::size_t idleReads_ = fenwold::CUsbSensorDevice::kPoolBuffers;
@@ -396,10 +405,14 @@ TEST_F(PowerViewerTest, LogLinesCarryDateTimeMillisecondsAndTheReading)
     clock_.SetLocalNow({2026, 3, 4, 5, 6, 7, 89});
     const std::string path = folder_.File("readings.log");
     dialogs_.fileAnswers.push_back(path);
+    EXPECT_EQ(LogMenuItems(viewer), (std::vector<std::string>{"&Start Log ..."}));
     Menu(CPowerViewerDlg::ID_FILE_START_LOG);
     ASSERT_EQ(dialogs_.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs_.fileRequests[0].title, "Save Log To");
     EXPECT_EQ(dialogs_.fileRequests[0].filter, "Log Files (*.log)|*.log|All Files (*.*)|*.*");
     EXPECT_TRUE(viewer.IsLogging());
+    // The File menu swaps the start item for the stop item, and back when the log stops.
+    EXPECT_EQ(LogMenuItems(viewer), (std::vector<std::string>{"S&top Log"}));
     Started();
     Pass(1000);
     bool titled = false;
@@ -408,6 +421,7 @@ TEST_F(PowerViewerTest, LogLinesCarryDateTimeMillisecondsAndTheReading)
     Menu(CPowerViewerDlg::ID_FILE_STOP_LOG);
     EXPECT_FALSE(viewer.IsLogging());
     EXPECT_EQ(viewer.GetWindowText(), "Power Viewer");
+    EXPECT_EQ(LogMenuItems(viewer), (std::vector<std::string>{"&Start Log ..."}));
 
     const std::string log = consoletest::ReadFile(path);
     ASSERT_FALSE(log.empty());

@@ -35,6 +35,7 @@ enum : unsigned {
 
 struct FileDialogRequest {
     bool open = true;             // false: a save dialog
+    std::string title;            // empty: the dialog's own
     std::string filter;           // "Text (*.txt)|*.txt|All Files (*.*)|*.*|"
     std::string defaultExtension;
     std::string fileName;         // proposed file

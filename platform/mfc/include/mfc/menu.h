@@ -23,9 +23,14 @@ public:
     int CheckMenuItem(std::uint32_t id, bool checked);
     // -1 when there is no such item.
     int GetCheck(std::uint32_t id) const;
+    // Gives the item with id a new id and text in its place (as one command swapped for
+    // another); false when there is no item with the id.
+    bool ModifyMenu(std::uint32_t id, std::uint32_t newId, const std::string& text);
     const std::vector<Item>& Items() const { return items_; }
     // Told of every check mark change (the window showing the menu follows it).
     std::function<void(std::uint32_t id, bool checked)> onCheck;
+    // Told of every item given a new id and text.
+    std::function<void(std::uint32_t id, std::uint32_t newId, const std::string& text)> onModify;
 
 private:
     std::vector<Item> items_;

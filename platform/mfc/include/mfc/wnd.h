@@ -28,6 +28,7 @@
 namespace ui {
 class Window;
 class Control;
+class MenuItem;
 }  // namespace ui
 
 namespace mfc {
@@ -366,6 +367,7 @@ private:
     ui::Window* OwnerWindow() const;
     void BuildControls();
     void BuildMenu();
+    void BindMenuCommand(ui::MenuItem& entry, UINT id);
     void Retire();
     void Bind(CWnd* control) { bound_.push_back(control); }
     void Unbind(CWnd* control);

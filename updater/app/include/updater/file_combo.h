@@ -24,7 +24,8 @@ public:
     void SetShowData(std::function<void()> showData) { showData_ = std::move(showData); }
 
     // Cancelled: false, and the text and the history stay as they were.
-    bool BrowseFile(const std::string& filter, const std::string& initialFolder, bool save);
+    bool BrowseFile(const std::string& filter, const std::string& initialFolder, bool save,
+                    const std::string& title = {});
     void OnSelectionChange();
     bool OpenFileOfCombo(bool binary, bool report);
     bool CreateFileOfCombo(bool binary, bool report);

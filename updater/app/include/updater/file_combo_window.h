@@ -23,7 +23,8 @@ public:
     // after a file was chosen, whose state the file's archive stores, and the parent of the
     // binary view.
     void SetFile(std::string* text, mfc::CDialog* owner);
-    bool BrowseFile(const std::string& filter, const std::string& initialFolder, bool save);
+    bool BrowseFile(const std::string& filter, const std::string& initialFolder, bool save,
+                    const std::string& title = {});
     void OnSelectionChange();
     bool OpenFileOfCombo(bool binary, bool report) { return content.OpenFileOfCombo(binary, report); }
     bool CreateFileOfCombo(bool binary, bool report) { return content.CreateFileOfCombo(binary, report); }

@@ -55,8 +55,10 @@ public:
     // leaves the old file whole. false when nothing was written.
     bool SerializeFile(bool report);
 
-    // File choice through the dialog service; cancelled: false and nothing changes.
-    bool Browse(const std::string& filter, const std::string& initialFolder, bool save);
+    // File choice through the dialog service, under title when one is given; cancelled: false
+    // and nothing changes.
+    bool Browse(const std::string& filter, const std::string& initialFolder, bool save,
+                const std::string& title = {});
     bool BrowseWithFileDialog(const std::string& filter, const std::string& initialFolder);
     // Starts the editor on the file, its path made absolute from the working folder.
     bool EditWithNotepad(std::int32_t width, std::int32_t height);

@@ -42,6 +42,8 @@ public:
     static constexpr const char* kTitle = "Power Viewer";
     static constexpr const char* kLoggingTitle = "Power Viewer - logging";
     static constexpr const char* kLogFilter = "Log Files (*.log)|*.log|All Files (*.*)|*.*";
+    static constexpr const char* kStartLogText = "&Start Log ...";
+    static constexpr const char* kStopLogText = "S&top Log";
 
     enum : std::int32_t {
         IDC_RESULT = 1001,
