@@ -1,5 +1,6 @@
 #include "session/viewer_forms.h"
 
+#include "about/open_failure.h"
 #include "session/main_window_design.h"
 
 namespace sentavo {
@@ -54,6 +55,7 @@ ui::DefaultForm<TimeSlotTabFormWindow> TimeSlotTabForm;
 
 void StartViewer(const std::string& commandLine)
 {
+    ReportOpenFailures();
     MDIMainWindow& main = *MDIMain;
     main.CommandLine = commandLine;
     main.OnResize = [&main] { main.MDIForm_Resize(); };
