@@ -1,6 +1,7 @@
 #include "win/launch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -70,9 +72,9 @@ std::vector<std::string> Candidates(const std::string& program)
 }
 
 // How long a caller looks at a starting opener: long enough for one that cannot open the
-// target to say so, short enough that a user who asked for help does not wait on a browser
-// the opener runs in the foreground.
-constexpr int kWatchMs = 2000;
+// target to say so at once, short enough that a user who asked for help does not wait on a
+// browser the opener runs in the foreground. A later failure is told from a thread of its own.
+std::atomic<int> watchMs{2000};
 
 // What the watcher tells the caller, in one write (shorter than PIPE_BUF, so it arrives whole).
 struct Outcome {
@@ -244,15 +246,16 @@ std::string ReasonOf(const Outcome& o)
     return "ended with exit status " + std::to_string(WEXITSTATUS(o.value));
 }
 
-// Waits up to kWatchMs for the watcher's outcome; false when none came (the opener still runs).
-bool AwaitOutcome(int fd, Outcome& o)
+// Waits up to ms (for ever when negative) for the watcher's outcome; false when none came (the
+// opener still runs, or the watcher ended without a word).
+bool AwaitOutcome(int fd, Outcome& o, int ms)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWatchMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        const int ready = ::poll(&p, 1, ms < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
@@ -264,13 +267,30 @@ bool AwaitOutcome(int fd, Outcome& o)
     }
 }
 
+std::string SystemReason(const std::string& program, int error) { return program + ": " + std::strerror(error); }
+
+// 0 when the opener ended well, else the error, with its reason.
+int Judge(const Outcome& o, const std::string& program, std::string& reason)
+{
+    if (o.kind == Outcome::kExecFailed) {
+        reason = SystemReason(program, o.value);
+        return o.value;
+    }
+    if (WIFEXITED(o.value) && WEXITSTATUS(o.value) == 0)
+        return 0;
+    reason = ReasonOf(o);
+    return kOpenerFailed;
+}
+
 }  // namespace
 
-int StartDetached(const std::string& program, const std::string& argument, std::string* reason)
+int StartDetached(const std::string& program, const std::string& argument, std::string* reason,
+                  const LateFailure& lateFailure)
 {
+    std::string why;
     const auto fail = [&](int error) {
         if (reason)
-            *reason = program + ": " + std::strerror(error);
+            *reason = SystemReason(program, error);
         return error;
     };
     if (program.empty())
@@ -308,18 +328,29 @@ int StartDetached(const std::string& program, const std::string& argument, std::
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     Outcome o;
-    const bool ended = AwaitOutcome(fds[0], o);
-    ::close(fds[0]);
-    if (!ended)
-        return 0;  // still running: it is opening the target
-    if (o.kind == Outcome::kExecFailed)
-        return fail(o.value);
-    if (WIFEXITED(o.value) && WEXITSTATUS(o.value) == 0)
+    if (!AwaitOutcome(fds[0], o, watchMs.load())) {
+        // Still running: it is opening the target, or it is slow to give up.
+        if (!lateFailure) {
+            ::close(fds[0]);
+            return 0;
+        }
+        std::thread([fd = fds[0], program, lateFailure] {
+            Outcome late;
+            std::string lateReason;
+            if (AwaitOutcome(fd, late, -1) && Judge(late, program, lateReason) != 0)
+                lateFailure(lateReason);
+            ::close(fd);
+        }).detach();
         return 0;
-    if (reason)
-        *reason = ReasonOf(o);
-    return kOpenerFailed;
+    }
+    ::close(fds[0]);
+    const int error = Judge(o, program, why);
+    if (error != 0 && reason)
+        *reason = why;
+    return error;
 }
+
+void SetOpenerWatchTime(int ms) { watchMs = ms; }
 
 void SetOpenerProgram(std::string_view program)
 {
@@ -342,16 +373,17 @@ void SetOpenFailureReporter(OpenFailureReporter report)
 namespace {
 int Open(const std::string& argument)
 {
-    std::string reason;
-    const int error = StartDetached(OpenerProgram(), argument, &reason);
-    if (error == 0)
-        return 0;
     OpenFailureReporter report;
     {
         const std::lock_guard<std::mutex> guard(openerMutex);
         report = reporter;
     }
+    LateFailure late;
     if (report)
+        late = [report, argument](const std::string& reason) { report(argument, reason); };
+    std::string reason;
+    const int error = StartDetached(OpenerProgram(), argument, &reason, late);
+    if (error != 0 && report)
         report(argument, reason);
     return error;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "qpx_test/eventually.h"
 #include "qpx_test/temp_folder.h"
 
 using namespace win;
@@ -45,6 +47,8 @@ protected:
     }
     void TearDown() override
     {
+        SetOpenerWatchTime(2000);
+        SetOpenFailureReporter(nullptr);
         SetOpenerProgram("");
         setenv("HOME", savedHome_.c_str(), 1);
         unsetenv("QPX_GATE");
@@ -225,4 +229,35 @@ TEST_F(Launcher, AnOpenerThatFailsIsAFailureWithItsOwnWords)
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+// An opener that gives up only after the caller stopped looking is still told, from a thread of
+// its own, and a slow one that succeeds is not.
+TEST_F(Launcher, AFailureAfterTheWatchTimeIsToldLater)
+{
+    std::mutex mutex;
+    std::vector<std::string> reported;
+    SetOpenFailureReporter([&](const std::string& target, const std::string& reason) {
+        const std::lock_guard<std::mutex> guard(mutex);
+        reported.push_back(target + " | " + reason);
+    });
+    SetOpenerWatchTime(0);
+    const auto count = [&] {
+        const std::lock_guard<std::mutex> guard(mutex);
+        return reported.size();
+    };
+    const auto use = [this](const char* name, const char* script) {
+        WriteBytes(folder_.File(name), script);
+        ::chmod(folder_.File(name).c_str(), 0755);
+        SetOpenerProgram(folder_.File(name));
+    };
+    use("slow", "#!/bin/sh\nsleep 0.1\nexit 0\n");
+    EXPECT_EQ(ShellOpen("https://example.com/slow"), 0);
+    use("late", "#!/bin/sh\nsleep 0.3\necho 'xdg-open: no method available' >&2\nexit 3\n");
+    EXPECT_EQ(ShellOpen("https://example.com/late"), 0);
+    EXPECT_TRUE(qpx_test::Eventually([&] { return count() == 1; }));
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        EXPECT_EQ(reported, std::vector<std::string>{"https://example.com/late | xdg-open: no method available"});
+    }
 }

@@ -3,7 +3,8 @@
 // does a file to be shown in a text editor. The program is started directly, never through a
 // shell, with the target as its one argument; it runs by itself (it never stays behind as a
 // zombie). The caller looks at it for up to two seconds: an opener that ends within them with a
-// failure ("no method available") is a failure of the call, with the opener's words as reason.
+// failure ("no method available") is a failure of the call, with the opener's words as reason;
+// one that fails later is told to the reporter.
 
 #include <functional>
 #include <string>
@@ -31,13 +32,21 @@ inline constexpr int kOpenerFailed = -1;
 
 // Told of every target the two functions above could not open: the argument the opener was
 // given (a file as its absolute path) and why, in the opener's words or the system's. The
-// program shows it to the user; without a reporter a failure shows nothing.
+// program shows it to the user; without a reporter a failure shows nothing. An opener that
+// fails after the caller stopped looking is told from another thread.
 using OpenFailureReporter = std::function<void(const std::string& target, const std::string& reason)>;
 void SetOpenFailureReporter(OpenFailureReporter report);
 
+// How long a start is looked at before it counts as running (default 2000 ms; tests use 0).
+void SetOpenerWatchTime(int ms);
+
 // Starts program (argv[0] = program) with argument as its one further word, detached from us;
 // returns 0 once it runs (or ended well), else the errno of the failed step or kOpenerFailed,
-// with the reason (the program's last line on stderr, or the system's text for the errno).
-int StartDetached(const std::string& program, const std::string& argument, std::string* reason = nullptr);
+// with the reason (the program's last line on stderr, or the system's text for the errno). When
+// it fails only after the watch time, lateFailure (if any) is called with the reason from a
+// thread of its own.
+using LateFailure = std::function<void(const std::string& reason)>;
+int StartDetached(const std::string& program, const std::string& argument, std::string* reason = nullptr,
+                  const LateFailure& lateFailure = {});
 
 }  // namespace win
