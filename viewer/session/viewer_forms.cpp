@@ -55,13 +55,13 @@ ui::DefaultForm<TimeSlotTabFormWindow> TimeSlotTabForm;
 
 void StartViewer(const std::string& commandLine)
 {
-    ReportOpenFailures();
     MDIMainWindow& main = *MDIMain;
     main.CommandLine = commandLine;
     main.OnResize = [&main] { main.MDIForm_Resize(); };
     main.OnUnload = [&main](int& cancel) { main.MDIForm_Unload(cancel); };
     main.MDIForm_Load();
     main.Show();
+    ReportOpenFailures(main);
 }
 
 void InitDisplayColors()

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "about/about_form.h"
-#include "about/open_failure.h"
 #include "about/robohelp_csh.h"
 #include "qpx_test/fake_help.h"
+#include "ui/loop.h"
 #include "win/launch.h"
 
 namespace {
@@ -123,6 +123,7 @@ protected:
     void TearDown() override
     {
         win::SetOpenerProgram("");
+        win::SetOpenerWatchTime(2000);
         win::SetOpenFailureReporter(nullptr);
         SetupWindowTest::TearDown();
     }
@@ -164,6 +165,19 @@ TEST_F(HelpThatCannotOpenTest, TheUserIsToldWhichPageAndWhyAndTheProgramGoesOn)
     EXPECT_EQ(dialogs_->messageBoxes[1].text.rfind("Cannot open mailto:", 0), 0u) << dialogs_->messageBoxes[1].text;
     about.Unload();
     EXPECT_TRUE(sentavo::MDIMain->AcceptsInput());
+}
+
+// An opener slower to give up than the caller looks: the message comes once it did.
+TEST_F(HelpThatCannotOpenTest, AnOpenerThatGivesUpLateIsToldToo)
+{
+    win::SetOpenerWatchTime(0);
+    sentavo::MDIMain->Helpfunction.UserClick();
+    ui::Loop().RunUntil([this] { return !dialogs_->messageBoxes.empty(); });
+    win::SetOpenerWatchTime(2000);
+    ASSERT_EQ(dialogs_->messageBoxes.size(), 1u);
+    EXPECT_EQ(dialogs_->messageBoxes[0].text, "Cannot open " +
+                                                  fs::absolute(dir_.File("help/1110.htm")).lexically_normal().string() +
+                                                  "\r\n\r\nxdg-open: no method available");
 }
 
 }  // namespace
