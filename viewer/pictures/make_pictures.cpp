@@ -1,6 +1,6 @@
 // Draws the viewer's small pictures into the folder given: the four action buttons in their
-// enabled and disabled look, the trigger-now button, the scope's zoom button and the eight steps of the busy indicator,
-// each named after its key.
+// enabled and disabled look, the trigger-now button, the scope's zoom button, the eight steps of the busy indicator
+// and the program's icon, each named after its key.
 
 #include <QColor>
 #include <QGuiApplication>
@@ -185,6 +185,28 @@ bool SaveResetStat(const QString& folder)
     return Save(image, folder, "ResetStat");
 }
 
+// The program's icon: a power meter's dial, its needle well up the scale, on a blue tile.
+bool SaveProgramIcon(const QString& folder)
+{
+    constexpr int kIconSize = 32;
+    QImage image(kIconSize, kIconSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 60, 170));
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::FlatCap));
+    p.drawArc(QRectF(5, 7, 22, 22), 20 * 16, 140 * 16);
+    p.setPen(QPen(QColor(255, 200, 0), 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(16, 21), QPointF(23, 11));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(16, 21), 2.5, 2.5);
+    p.end();
+    return Save(image, folder, "SentavoIcon");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -196,7 +218,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[1]);
     bool ok = true;
-    for (auto save : {SaveActions, SaveTriggerNow, SaveZoom, SaveBusy, SaveRecord, SaveResetStat})
+    for (auto save : {SaveActions, SaveTriggerNow, SaveZoom, SaveBusy, SaveRecord, SaveResetStat, SaveProgramIcon})
         ok = save(folder) && ok;
     return ok ? 0 : 1;
 }

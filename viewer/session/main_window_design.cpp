@@ -47,6 +47,8 @@ void BuildMainWindow(MDIMainWindow& main)
     main.CalcGrid.MoveTw(60, 60, 14760, kBarHeight - kFuncHeight - 120);
 
     const std::string folder = runtime::App().Path.empty() ? std::string() : runtime::App().Path + "/";
+    // The frame's icon is the program's: the child windows show it too.
+    main.SetIcon(ui::Picture{folder + "SentavoIcon.png"});
     for (int i = 1; i <= kBusyPictures; ++i)
         main.BusyImages.Add(ui::Picture{folder + "busy" + std::to_string(i) + ".png"}, "busy" + std::to_string(i));
 

@@ -1,5 +1,6 @@
 #include "session/viewer_forms.h"
 
+#include "about/open_failure.h"
 #include "session/main_window_design.h"
 
 namespace sentavo {
@@ -60,6 +61,7 @@ void StartViewer(const std::string& commandLine)
     main.OnUnload = [&main](int& cancel) { main.MDIForm_Unload(cancel); };
     main.MDIForm_Load();
     main.Show();
+    ReportOpenFailures(main);
 }
 
 void InitDisplayColors()

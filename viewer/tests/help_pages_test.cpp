@@ -1,6 +1,7 @@
 // The help pages copied beside the built program: one for every topic the viewer opens and a
 // contents page linking them; the Help command and F1 (main window, settings and recording
-// windows) open them, a missing page opens nothing.
+// windows) open them, a missing page opens nothing; an opener that cannot open a page or one of
+// the About window's links says so in a message box.
 #include "setup_fixture.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "about/about_form.h"
 #include "about/robohelp_csh.h"
 #include "qpx_test/fake_help.h"
+#include "ui/loop.h"
+#include "win/launch.h"
 
 namespace {
 
@@ -101,6 +105,79 @@ TEST_F(HelpCommandTest, AMissingPageOpensNothingAndSaysNothing)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(shown);
     EXPECT_TRUE(help_.launched.empty());
+}
+
+// No fake here: the real opener is a stand-in that fails as "xdg-open" does without a browser.
+class HelpThatCannotOpenTest : public SetupWindowTest {
+protected:
+    void SetUp() override
+    {
+        SetupWindowTest::SetUp();
+        fs::copy(BuiltPage(""), dir_.File("help"), fs::copy_options::recursive);
+        const std::string opener = dir_.File("no-browser");
+        qpx_test::WriteBytes(opener, "#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n");
+        fs::permissions(opener, fs::perms::owner_all);
+        win::SetOpenerProgram(opener);
+        StartUp();
+    }
+    void TearDown() override
+    {
+        win::SetOpenerProgram("");
+        win::SetOpenerWatchTime(2000);
+        win::SetOpenFailureReporter(nullptr);
+        SetupWindowTest::TearDown();
+    }
+};
+
+TEST_F(HelpThatCannotOpenTest, TheUserIsToldWhichPageAndWhyAndTheProgramGoesOn)
+{
+    const std::string page = fs::absolute(dir_.File("help")).lexically_normal().string() + "/";
+    const std::string reason = "\r\n\r\nxdg-open: no method available";
+    struct Case {
+        const char* what;
+        std::function<void()> press;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Help menu", [] { sentavo::MDIMain->Helpfunction.UserClick(); }, "Cannot open " + page + "1110.htm" + reason},
+        {"F1 in the main window", [] { sentavo::MDIMain->UserKeyDown(kF1, 0); },
+         "Cannot open " + page + "1112.htm" + reason},
+        {"F1 on the trigger level", [] { PressF1(Form().SensTriggerLevel); },
+         "Cannot open " + page + "7121.htm" + reason},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_->messageBoxes.clear();
+        c.press();
+        ASSERT_EQ(dialogs_->messageBoxes.size(), 1u);
+        EXPECT_EQ(dialogs_->messageBoxes[0].text, c.text);
+        EXPECT_EQ(dialogs_->messageBoxes[0].style, ui::kMbOk | ui::kMbIconExclamation);
+    }
+
+    // The About window's links alike; the program answers afterwards as before.
+    about::AboutFormWindow about;
+    about.Show();
+    dialogs_->messageBoxes.clear();
+    about.HomeLink.UserClick();
+    about.SupportMail.UserClick();
+    ASSERT_EQ(dialogs_->messageBoxes.size(), 2u);
+    EXPECT_EQ(dialogs_->messageBoxes[0].text.rfind("Cannot open http", 0), 0u) << dialogs_->messageBoxes[0].text;
+    EXPECT_EQ(dialogs_->messageBoxes[1].text.rfind("Cannot open mailto:", 0), 0u) << dialogs_->messageBoxes[1].text;
+    about.Unload();
+    EXPECT_TRUE(sentavo::MDIMain->AcceptsInput());
+}
+
+// An opener slower to give up than the caller looks: the message comes once it did.
+TEST_F(HelpThatCannotOpenTest, AnOpenerThatGivesUpLateIsToldToo)
+{
+    win::SetOpenerWatchTime(0);
+    sentavo::MDIMain->Helpfunction.UserClick();
+    ui::Loop().RunUntil([this] { return !dialogs_->messageBoxes.empty(); });
+    win::SetOpenerWatchTime(2000);
+    ASSERT_EQ(dialogs_->messageBoxes.size(), 1u);
+    EXPECT_EQ(dialogs_->messageBoxes[0].text, "Cannot open " +
+                                                  fs::absolute(dir_.File("help/1110.htm")).lexically_normal().string() +
+                                                  "\r\n\r\nxdg-open: no method available");
 }
 
 }  // namespace

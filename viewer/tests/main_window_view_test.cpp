@@ -3,6 +3,7 @@
 // pictures and texts a user sees.
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QAction>
 #include <QLabel>
@@ -99,6 +100,24 @@ TEST_F(MainWindowViewTest, TwoSensorsOnTheScreen)
     ASSERT_NE(settings, nullptr);
     const char* tmp = std::getenv("QPX_TEST_TMP");
     settings->grab().toImage().save(QString::fromLocal8Bit(tmp ? tmp : "/tmp") + "/sentavo_settings.png");
+}
+
+// The program's icon, drawn at build time, on the main window and on the windows inside it and
+// beside it; not the toolkit's logo.
+TEST_F(MainWindowViewTest, TheWindowsShowTheProgramsOwnIcon)
+{
+    ASSERT_EQ(Sim()->qpxsim_SetSensors("QPX-W83:101:Power A"), 0);
+    sentavo::StartViewer();
+    sentavo::MDIMain->Show_Settings_Click();
+    Settle();
+    const QImage drawn(QString::fromStdString(dir_.File("SentavoIcon.png")));
+    ASSERT_FALSE(drawn.isNull()) << "the picture tool drew no icon";
+    const auto shown = [&drawn](const ui::Window& w) {
+        return qtshell::WindowWidget(w)->windowIcon().pixmap(drawn.size()).toImage().convertToFormat(drawn.format());
+    };
+    EXPECT_EQ(shown(*sentavo::MDIMain), drawn);
+    EXPECT_EQ(shown(*sentavo::StatusForm), drawn) << "a child window";
+    EXPECT_EQ(shown(*sentavo::SetupForm), drawn) << "the settings window";
 }
 
 // Exit from the menu and the close box end the program through the shell, with the present

@@ -475,6 +475,19 @@ private:
     const PassiveKind<Model, View>& kind_;
 };
 
+// A static label's "&" marks its mnemonic and is not shown; "&&" shows one "&".
+QString WithoutMnemonic(const QString& caption)
+{
+    QString out;
+    out.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QChar('&') && ++i == caption.size())
+            break;  // a lone "&" at the end marks nothing
+        out += caption[i];
+    }
+    return out;
+}
+
 const PassiveKind<ui::Label, QLabel> kLabelKind{
     [] {
         auto* l = new QLabel;
@@ -484,7 +497,7 @@ const PassiveKind<ui::Label, QLabel> kLabelKind{
         return l;
     },
     ui::Prop::Caption,
-    [](QLabel& l, const ui::Label& m) { l.setText(FromCp1252Lines(m.Caption())); },
+    [](QLabel& l, const ui::Label& m) { l.setText(WithoutMnemonic(FromCp1252Lines(m.Caption()))); },
     false,
     true,
 };
@@ -593,10 +606,13 @@ public:
     {
         Syncing sync(syncing_);
         switch (what) {
-        case ui::Prop::Caption:
-            action_->setSeparator(item_.Caption() == "-");
-            action_->setText(FromCp1252(item_.Caption()));
+        case ui::Prop::Caption: {
+            // A caption of "-" makes the item a separator line and nothing else.
+            const bool separator = item_.Caption() == "-";
+            action_->setSeparator(separator);
+            action_->setText(separator ? QString() : FromCp1252(item_.Caption()));
             break;
+        }
         case ui::Prop::Checked:
             if (item_.Checked())
                 action_->setCheckable(true);

@@ -111,7 +111,13 @@ private:
     void ApplyZOrder();
     void ApplyCloseBox();
     void ApplyColors();
+    void ApplyIcon();
     bool IsActive() const;
+    // The loaded windows it is stacked among, front first (model order).
+    std::vector<ui::Window*> Siblings() const;
+    // Front or back of its stacking layer (always-on-top windows or the others) in the model.
+    bool AtFrontOfItsLayer() const;
+    bool AtBackOfItsLayer() const;
     Qt::WindowModality Modality() const;
     // A top-level window sized 0 by 0.
     bool Collapsed() const;
@@ -128,6 +134,7 @@ private:
     std::unique_ptr<EventHook> menuHook_;
     bool ready_ = false;
     bool hasMenu_ = false;
+    bool userActivating_ = false;  // the user's activation is reaching the model
 };
 
 class ControlPeerBase : public ui::ControlPeer, public PeerBase {

@@ -80,6 +80,26 @@ QWidget* DialogParent()
     return w && w->isVisible() ? w : nullptr;
 }
 
+// A modal dialog must stay above every window of ours the user can see, always-on-top ones
+// included, or it would open hidden behind them while blocking the program.
+void RaiseAboveOurWindows(QWidget& dialog)
+{
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != &dialog && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            break;
+        }
+}
+
+// A question about the chosen file, asked above our windows like the dialog itself.
+QMessageBox::StandardButton AskAboutFile(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, title, text, buttons, DialogParent());
+    RaiseAboveOurWindows(box);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 // Paths are file-system bytes, not text.
 QString PathToQt(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 std::string PathFromQt(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -102,6 +122,7 @@ QStringList QtNameFilters(const std::string& filter)
 int QtDialogs::MessageBox(const ui::MessageBoxRequest& request)
 {
     QMessageBox box(DialogParent());
+    RaiseAboveOurWindows(box);
     box.setWindowTitle(FromCp1252(request.caption));
     box.setText(FromCp1252Lines(request.text));
     switch (request.style & 0xF0) {
@@ -130,6 +151,7 @@ int QtDialogs::MessageBox(const ui::MessageBoxRequest& request)
 std::optional<std::string> QtDialogs::InputBox(const ui::InputBoxRequest& request)
 {
     QInputDialog dlg(DialogParent());
+    RaiseAboveOurWindows(dlg);
     dlg.setWindowTitle(FromCp1252(request.title));
     dlg.setLabelText(FromCp1252Lines(request.prompt));
     dlg.setTextValue(FromCp1252(request.defaultText));
@@ -145,6 +167,7 @@ std::optional<ui::FileDialogResult> QtDialogs::ChooseFile(const ui::FileDialogRe
     int filterIndex = request.filterIndex;
     for (;;) {
         QFileDialog dlg(DialogParent(), FromCp1252(request.title));
+        RaiseAboveOurWindows(dlg);
         dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dlg.setFileMode(!request.save && request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         dlg.setOption(QFileDialog::DontConfirmOverwrite, true);  // asked below, by the request's rules
@@ -167,24 +190,26 @@ std::optional<ui::FileDialogResult> QtDialogs::ChooseFile(const ui::FileDialogRe
         switch (ui::CheckFileChoice(request, path)) {
         case ui::FileCheck::Accept: return ui::FileDialogResult{path, filterIndex};
         case ui::FileCheck::AskOverwrite:
-            if (QMessageBox::question(DialogParent(), dlg.windowTitle(),
-                                      QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(shown)) ==
-                QMessageBox::Yes)
+            if (AskAboutFile(QMessageBox::Question, dlg.windowTitle(),
+                             QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(shown),
+                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
                 return ui::FileDialogResult{path, filterIndex};
             break;
         case ui::FileCheck::AskCreate:
-            if (QMessageBox::question(DialogParent(), dlg.windowTitle(),
-                                      QStringLiteral("%1 does not exist.\nDo you want to create it?").arg(shown)) ==
-                QMessageBox::Yes)
+            if (AskAboutFile(QMessageBox::Question, dlg.windowTitle(),
+                             QStringLiteral("%1 does not exist.\nDo you want to create it?").arg(shown),
+                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
                 return ui::FileDialogResult{path, filterIndex};
             break;
         case ui::FileCheck::RefuseMissing:
-            QMessageBox::warning(DialogParent(), dlg.windowTitle(),
-                                 QStringLiteral("%1\nFile not found.\nCheck the file name and try again.").arg(shown));
+            AskAboutFile(QMessageBox::Warning, dlg.windowTitle(),
+                         QStringLiteral("%1\nFile not found.\nCheck the file name and try again.").arg(shown),
+                         QMessageBox::Ok);
             break;
         case ui::FileCheck::RefuseReadOnly:
-            QMessageBox::warning(DialogParent(), dlg.windowTitle(),
-                                 QStringLiteral("%1\nThis file is read-only.\nUse a different name.").arg(shown));
+            AskAboutFile(QMessageBox::Warning, dlg.windowTitle(),
+                         QStringLiteral("%1\nThis file is read-only.\nUse a different name.").arg(shown),
+                         QMessageBox::Ok);
             break;
         }
     }
@@ -192,13 +217,14 @@ std::optional<ui::FileDialogResult> QtDialogs::ChooseFile(const ui::FileDialogRe
 
 std::optional<ui::FontChoice> QtDialogs::ChooseFont(const ui::FontChoice& initial)
 {
-    bool ok = false;
     QFont start = ToQFont(initial.font);
     start.setWeight(static_cast<QFont::Weight>(std::clamp(initial.EffectiveWeight(), 100, 900)));
     start.setStrikeOut(initial.strikeOut);
-    QFont f = QFontDialog::getFont(&ok, start, DialogParent());
-    if (!ok)
+    QFontDialog dlg(start, DialogParent());
+    RaiseAboveOurWindows(dlg);
+    if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
+    const QFont f = dlg.selectedFont();
     ui::FontChoice out = initial;
     // Qt's weights are on the same 100..900 scale.
     out.weight = static_cast<int>(f.weight());
@@ -213,7 +239,11 @@ std::optional<ui::FontChoice> QtDialogs::ChooseFont(const ui::FontChoice& initia
 
 std::optional<ui::Color> QtDialogs::ChooseColor(ui::Color initial)
 {
-    QColor c = QColorDialog::getColor(ToQColor(initial), DialogParent());
+    QColorDialog dlg(ToQColor(initial), DialogParent());
+    RaiseAboveOurWindows(dlg);
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QColor c = dlg.selectedColor();
     if (!c.isValid())
         return std::nullopt;
     return FromQColor(c);

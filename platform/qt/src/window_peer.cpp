@@ -259,15 +259,28 @@ void WindowPeerImpl::PropertyChanged(ui::Prop what)
         else
             Outer()->unsetCursor();
         break;
-    case ui::Prop::Icon:
-        Outer()->setWindowIcon(QIcon(LoadPicture(window_.Icon())));
-        break;
+    case ui::Prop::Icon: ApplyIcon(); break;
     case ui::Prop::ZOrder: ApplyZOrder(); break;
     case ui::Prop::Repaint: Outer()->update(); break;
     case ui::Prop::Paint: client_->update(); break;
     case ui::Prop::CloseBox: ApplyCloseBox(); break;
     default: break;
     }
+}
+
+void WindowPeerImpl::ApplyIcon()
+{
+    // The MDI frame's icon is the program's; a window without an icon of its own shows that
+    // one, not the toolkit's logo.
+    const bool own = !window_.Icon().Empty();
+    const QIcon icon = own ? QIcon(LoadPicture(window_.Icon())) : QApplication::windowIcon();
+    Outer()->setWindowIcon(icon);
+    if (window_.Kind() != ui::WindowKind::MdiFrame || !own)
+        return;
+    QApplication::setWindowIcon(icon);
+    for (const ui::Window* w : ui::LoadedWindows())
+        if (w != &window_ && w->Icon().Empty())
+            w->Notify(ui::Prop::Icon);
 }
 
 void WindowPeerImpl::ApplyColors()
@@ -360,15 +373,44 @@ void WindowPeerImpl::ApplyZOrder()
     }
     if (!outer->isVisible())
         return;
-    if (window_.ZIndex() == 0) {
+    if (AtFrontOfItsLayer()) {
+        // Brought to the front by the program (shown, or ZOrder 0): on a desktop that also makes
+        // it the active window, or the user would not see that anything happened.
         outer->raise();
         if (sub_ && sub_->mdiArea() && IsActive())
             sub_->mdiArea()->setActiveSubWindow(sub_);
-        else if (!sub_ && IsActive())
+        else if (!sub_ && !userActivating_)
             outer->activateWindow();
-    } else {
+    } else if (AtBackOfItsLayer()) {
         outer->lower();
     }
+}
+
+std::vector<ui::Window*> WindowPeerImpl::Siblings() const
+{
+    if (window_.Kind() != ui::WindowKind::MdiChild)
+        return ui::TopLevelWindows();
+    ui::Window* frame = ui::MdiFrameWindow();
+    return frame ? frame->MdiChildren() : std::vector<ui::Window*>{};
+}
+
+bool WindowPeerImpl::AtFrontOfItsLayer() const
+{
+    // Always-on-top windows come first in the order, hidden ones included (a hidden window may
+    // stay loaded); a window counts as in front when only such windows lie before it.
+    for (const ui::Window* w : Siblings()) {
+        if (w == &window_)
+            return true;
+        if (!w->AlwaysOnTop() || window_.AlwaysOnTop())
+            return false;
+    }
+    return false;
+}
+
+bool WindowPeerImpl::AtBackOfItsLayer() const
+{
+    const std::vector<ui::Window*> order = Siblings();
+    return !order.empty() && order.back() == &window_;
 }
 
 Qt::WindowModality WindowPeerImpl::Modality() const
@@ -400,6 +442,9 @@ void WindowPeerImpl::UserActivated()
 {
     if (syncing_ || !ready_ || IsActive())
         return;
+    // Qt made it active already; the model's restacking must not ask for that again, or
+    // activations still queued would keep handing the focus round.
+    Syncing activating(userActivating_);
     Input([this] { window_.UserActivate(); });
 }
 

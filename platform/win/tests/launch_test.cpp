@@ -1,4 +1,4 @@
-// Opening documents and links through the launcher: arguments, no waiting, errors, finding the opener.
+// Opening documents and links through the launcher: arguments, no waiting, errors, an opener that fails, finding it.
 
 #include "win/launch.h"
 
@@ -7,13 +7,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "qpx_test/eventually.h"
 #include "qpx_test/temp_folder.h"
 
 using namespace win;
@@ -44,6 +47,8 @@ protected:
     }
     void TearDown() override
     {
+        SetOpenerWatchTime(2000);
+        SetOpenFailureReporter(nullptr);
         SetOpenerProgram("");
         setenv("HOME", savedHome_.c_str(), 1);
         unsetenv("QPX_GATE");
@@ -177,3 +182,82 @@ TEST_F(Launcher, OpenerIsFoundOnThePath)
 }
 
 }  // namespace
+
+// Openers that end at once, as "xdg-open" does when it finds no way to open the target.
+TEST_F(Launcher, AnOpenerThatFailsIsAFailureWithItsOwnWords)
+{
+    const struct {
+        const char* what;
+        std::string script;
+        int result;
+        std::string reason;  // "" when nothing is reported
+    } cases[] = {
+        {"no method", "#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n", kOpenerFailed,
+         "xdg-open: no method available"},
+        {"last line counts",
+         "#!/bin/sh\nprintf 'trying www-browser\\n/usr/bin/xdg-open: 811: x-www-browser: not found\\n\\n' >&2\n"
+         "exit 4\n",
+         kOpenerFailed, "/usr/bin/xdg-open: 811: x-www-browser: not found"},
+        {"silent failure", "#!/bin/sh\nexit 4\n", kOpenerFailed, "ended with exit status 4"},
+        {"killed", "#!/bin/sh\nkill -9 $$\n", kOpenerFailed, "ended by signal 9"},
+        {"success", "#!/bin/sh\necho 'opening in the browser' >&2\nexit 0\n", 0, ""},
+    };
+    std::vector<std::string> reported;
+    SetOpenFailureReporter(
+        [&](const std::string& target, const std::string& reason) { reported.push_back(target + " | " + reason); });
+    const std::string page = folder_.File("help/1110.htm");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(opener_, c.script);
+        ::chmod(opener_.c_str(), 0755);
+        reported.clear();
+        EXPECT_EQ(ShellOpen(page), c.result);
+        EXPECT_EQ(OpenInTextEditor(page), c.result);
+        if (c.reason.empty())
+            EXPECT_TRUE(reported.empty());
+        else
+            EXPECT_EQ(reported, std::vector<std::string>(2, page + " | " + c.reason));
+    }
+
+    // A missing opener is reported with the system's words.
+    SetOpenerProgram(folder_.File("missing"));
+    reported.clear();
+    EXPECT_EQ(ShellOpen("https://example.com"), ENOENT);
+    const std::string missing = "https://example.com | " + folder_.File("missing") + ": No such file or directory";
+    EXPECT_EQ(reported, std::vector<std::string>{missing});
+    SetOpenFailureReporter(nullptr);
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+// An opener that gives up only after the caller stopped looking is still told, from a thread of
+// its own, and a slow one that succeeds is not.
+TEST_F(Launcher, AFailureAfterTheWatchTimeIsToldLater)
+{
+    std::mutex mutex;
+    std::vector<std::string> reported;
+    SetOpenFailureReporter([&](const std::string& target, const std::string& reason) {
+        const std::lock_guard<std::mutex> guard(mutex);
+        reported.push_back(target + " | " + reason);
+    });
+    SetOpenerWatchTime(0);
+    const auto count = [&] {
+        const std::lock_guard<std::mutex> guard(mutex);
+        return reported.size();
+    };
+    const auto use = [this](const char* name, const char* script) {
+        WriteBytes(folder_.File(name), script);
+        ::chmod(folder_.File(name).c_str(), 0755);
+        SetOpenerProgram(folder_.File(name));
+    };
+    use("slow", "#!/bin/sh\nsleep 0.1\nexit 0\n");
+    EXPECT_EQ(ShellOpen("https://example.com/slow"), 0);
+    use("late", "#!/bin/sh\nsleep 0.3\necho 'xdg-open: no method available' >&2\nexit 3\n");
+    EXPECT_EQ(ShellOpen("https://example.com/late"), 0);
+    EXPECT_TRUE(qpx_test::Eventually([&] { return count() == 1; }));
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        EXPECT_EQ(reported, std::vector<std::string>{"https://example.com/late | xdg-open: no method available"});
+    }
+}
