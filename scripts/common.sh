@@ -22,7 +22,7 @@ ensure_packages() {
 
 # Packages every build needs.
 BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-               libmuparser-dev libfftw3-dev qt6-base-dev fonts-dejavu-core zlib1g-dev)
+               libmuparser-dev libfftw3-dev qt6-base-dev fonts-dejavu-core fonts-liberation2 zlib1g-dev)
 
 # build_preset NAME [TARGET...]: configures once, then builds incrementally.
 build_preset() {

@@ -1,9 +1,11 @@
 // The framework's dialog as the Qt shell shows it (offscreen): what the program drew, the
 // button's state bitmaps under the mouse, the edit's selection both ways, the combo's text,
-// stacking of group boxes and raised controls, the user's move of the window, and an
-// animation playing on the dialog's surface beneath its controls.
+// stacking of group boxes and raised controls, the user's move of the window, an animation
+// playing on the dialog's surface beneath its controls, and the face its texts are shown in.
 
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -85,6 +87,20 @@ TEST_F(MfcQtTest, PanelTextAndButtonBitmapAreOnScreen)
     const QRect b = Widget(mfcdemo::kFont)->geometry();
     EXPECT_EQ(b.size(), QSize(mfcdemo::kFontButtonWidth, mfcdemo::kFontButtonHeight));
     EXPECT_EQ(shot.pixelColor(b.left(), b.top()), QColor(Qt::white));
+}
+
+// A dialog that names no font shows its texts in the dialog face's metric-compatible stand-in,
+// at the 11 pixels of its 8.25 points, so a caption takes the width its template gave it.
+TEST_F(MfcQtTest, DialogTextsAreShownInTheDialogFacesStandIn)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("Liberation Sans")))
+        GTEST_SKIP() << "Liberation Sans is not installed (Debian package fonts-liberation2)";
+    auto* group = qobject_cast<QGroupBox*>(Widget(mfcdemo::kGroup));
+    ASSERT_NE(group, nullptr);
+    const QFontInfo face(group->font());
+    EXPECT_EQ(face.family().toStdString(), "Liberation Sans");
+    EXPECT_EQ(face.pixelSize(), 11);
+    EXPECT_LE(group->minimumSizeHint().width(), group->width());
 }
 
 TEST_F(MfcQtTest, HoldingTheFontButtonShowsItsDownBitmapUntilReleased)

@@ -25,16 +25,6 @@
 
 namespace qtshell {
 
-QFont ToQFont(const runtime::FontSpec& spec)
-{
-    QFont f(FromCp1252(spec.name));
-    f.setPointSizeF(spec.size > 0 ? spec.size : 8.25);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
-    return f;
-}
-
 QPixmap LoadPicture(const ui::Picture& picture)
 {
     if (picture.Empty())

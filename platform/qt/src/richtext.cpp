@@ -1,6 +1,5 @@
 // The rich-text box: a read-only text view drawing the model's paragraphs and runs.
 
-#include <QFontDatabase>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -14,25 +13,6 @@
 namespace qtshell::detail {
 
 namespace {
-
-// Report panels line up columns in "Lucida Console": any fixed-pitch face does that here.
-QFont BoxFont(const runtime::FontSpec& spec)
-{
-    QFont f = ToQFont(spec);
-    const QString name = QString::fromStdString(spec.name).toLower();
-    QFont base;
-    if (name == "lucida console" || name == "courier new" || name == "courier")
-        base = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    else if (name == "arial" || name == "ms sans serif")
-        base = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    else
-        return f;
-    base.setPointSizeF(f.pointSizeF());
-    base.setBold(spec.bold);
-    base.setItalic(spec.italic);
-    base.setUnderline(spec.underline);
-    return base;
-}
 
 Qt::Alignment ToQtAlign(ui::RichAlign a)
 {
@@ -60,7 +40,7 @@ protected:
         switch (what) {
         case ui::Prop::Font:
             ApplyCommon(what);
-            Edit()->setFont(BoxFont(box_.Font()));
+            Edit()->setFont(ToQFont(box_.Font()));
             ShowText();
             break;
         case ui::Prop::Text:
@@ -80,7 +60,7 @@ private:
             return;
         Syncing s(syncing_);
         const QPalette pal = e->palette();
-        const QFont font = BoxFont(box_.Font());
+        const QFont font = ToQFont(box_.Font());
         e->clear();
         QTextCursor cursor(e->document());
         bool first = true;

@@ -218,6 +218,7 @@ std::optional<ui::FileDialogResult> QtDialogs::ChooseFile(const ui::FileDialogRe
 std::optional<ui::FontChoice> QtDialogs::ChooseFont(const ui::FontChoice& initial)
 {
     QFont start = ToQFont(initial.font);
+    start.setPointSizeF(initial.font.size > 0 ? initial.font.size : 8.25);  // the dialog offers points
     start.setWeight(static_cast<QFont::Weight>(std::clamp(initial.EffectiveWeight(), 100, 900)));
     start.setStrikeOut(initial.strikeOut);
     QFontDialog dlg(start, DialogParent());

@@ -348,7 +348,7 @@ protected:
             const ui::GraphAnnotation& a = graph_.Annotations().Item(i);
             QFont f = font();
             if (a.FontSize() > 0)
-                f.setPointSizeF(a.FontSize());
+                f.setPixelSize(FontPixels(a.FontSize()));
             p.setFont(f);
             p.setPen(ToQColor(a.TextColor(), pal));
             p.drawText(ToPixel({a.X(), a.Y()}), FromCp1252(a.Caption()));

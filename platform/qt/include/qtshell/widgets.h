@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPointF>
 
+#include "qtshell/fonts.h"
 #include "runtime/metrics.h"
 #include "ui/control.h"
 #include "ui/graph.h"
@@ -37,8 +38,6 @@ QWidget* ControlWidget(const ui::Control& control);
 QAction* MenuAction(const ui::Control& menuItem);
 // Where a graph point lies in its widget's coordinates.
 QPointF GraphToWidget(const ui::Graph& graph, ui::GraphPoint point);
-
-QFont ToQFont(const runtime::FontSpec& font);
 
 // A picture's image: its source as a path, or else as a name in the program's folder. A null
 // pixmap when there is none or it cannot be read.
