@@ -1,13 +1,12 @@
 #pragma once
 // The updater's console on one simulated sensor, for the fuzz targets that play through one of
-// its windows: a virtual clock, a headless loop, scripted message boxes and a fresh console in
-// the run's scratch folder (without a settings file), made anew for every input so that
-// nothing one input leaves behind reaches the next.
+// its windows: a virtual clock, a headless loop, scripted message boxes and a fresh console
+// without a settings file, made anew for every input so that nothing one input leaves behind
+// reaches the next.
 
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -25,27 +24,39 @@
 
 namespace qpx_fuzz {
 
-// Enters the scratch folder once; the console keeps its settings file in the working folder.
-inline const std::string& ConsoleFolder(const char* prefix)
-{
-    static const std::string folder = [prefix] {
-        const std::string made = ScratchFolder(prefix);
-        if (::chdir(made.c_str()) != 0)
+// The console reads its settings file from the working folder when it is made; it is made in
+// the scratch folder, and the working folder given back at once, so that relative corpus paths
+// stay valid for the driver.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder)
+    {
+        if (::getcwd(previous_, sizeof previous_) == nullptr || ::chdir(folder.c_str()) != 0)
             std::abort();
-        return made;
-    }();
-    return folder;
-}
+    }
+    ~InFolder()
+    {
+        if (::chdir(previous_) != 0)
+            std::abort();
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    char previous_[4096] = {};
+};
 
 class ConsoleWorld {
 public:
     using Child = updater::CFenwoldDlg::Child;
 
-    ConsoleWorld(const char* prefix, Child child) : folder_(ConsoleFolder(prefix))
+    ConsoleWorld(const char* prefix, Child child) : folder_(ScratchFolder(prefix))
     {
-        std::remove(updater::CFenwoldDlg::kSettingsFileName);
         loop_->SetIdleJump(false);
-        console_ = std::make_unique<updater::CFenwoldDlg>("");
+        {
+            InFolder settingsFolder(folder_);
+            console_ = std::make_unique<updater::CFenwoldDlg>("");
+        }
         if (!console_->Create())
             std::abort();
         if (!console_->ChildWindow(child).HasWindow())

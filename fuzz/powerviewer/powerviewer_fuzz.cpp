@@ -1,9 +1,9 @@
 // Arbitrary sensor records through the power viewer: the first byte picks the unit and the
 // resolution, the rest are 16-byte records handed to the device as its reader hands them over,
 // once the viewer measures on the virtual clock. Each record goes through the viewer's record
-// handling (readings, settings answers, results and errors); then the display and a log line
-// show the last reading. Whatever the sensor sends, the shown reading is one number with a
-// known unit, in every unit mode.
+// handling (readings, settings answers, results and errors); a log line and every unit mode
+// then show the last reading, and the viewer runs on for what the records set in motion.
+// Whatever the sensor sends, the shown reading is one number with a known unit.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,10 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t bytes = (size - 1) / fenwold::SensorRecord::kSize * fenwold::SensorRecord::kSize;
     world.Device().OnRecordsArrived(data + 1, static_cast<std::uint32_t>(bytes));
     world.Settle();
-    world.Pass(kAfterMs);
 
+    // The sensor's own readings follow soon, so the input's last reading is looked at now.
     if (viewer.HasWindow()) {
-        Check(viewer.ResultText().find_first_of("\r\n") == std::string::npos, "the result panel shows one line");
         const std::string line = viewer.LogLine();
         Check(line.size() >= 2 && line.compare(line.size() - 2, 2, ")\n") == 0, "a log line ends as it should");
     }
@@ -60,5 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         value.unitMode = mode;
         CheckShown(value.Show());
     }
+    // What the records set in motion: settings read back, errors shown, the next reading.
+    world.Pass(kAfterMs);
+    if (viewer.HasWindow())
+        Check(viewer.ResultText().find_first_of("\r\n") == std::string::npos, "the result panel shows one line");
     return 0;
 }
