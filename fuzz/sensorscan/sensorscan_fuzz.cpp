@@ -8,12 +8,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/sensordriver/qpxcontrol2.h"
 #include "runtime/app.h"
 #include "session/device_list.h"
@@ -24,9 +25,13 @@
 #include "ui/forms.h"
 #include "ui/loop.h"
 
+#include "../byte_reader.h"
+#include "../fuzz_check.h"
 #include "../scratch_folder.h"
 
 namespace {
+
+using qpx_fuzz::Check;
 
 struct Position {
     std::int32_t present = 0;
@@ -40,25 +45,14 @@ struct List {
 
 List g_list;
 
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool Empty() const { return at_ >= size_; }
-    std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    // A text of up to 127 bytes and its NUL, or (length byte >= 128) a full buffer without one.
-    void Text(std::array<char, QPX_DEVICE_TEXT>& buffer)
-    {
-        buffer.fill('\0');
-        const std::size_t n = std::min<std::size_t>(Byte(), QPX_DEVICE_TEXT);
-        for (std::size_t i = 0; i < n; ++i)
-            buffer[i] = static_cast<char>(Byte());
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
+// A text of up to 127 bytes and its NUL, or (length byte >= 128) a full buffer without one.
+void ReadText(qpx_fuzz::ByteReader& in, std::array<char, QPX_DEVICE_TEXT>& buffer)
+{
+    buffer.fill('\0');
+    const std::size_t n = std::min<std::size_t>(in.Byte(), QPX_DEVICE_TEXT);
+    for (std::size_t i = 0; i < n; ++i)
+        buffer[i] = static_cast<char>(in.Byte());
+}
 
 std::int32_t Lock() { return 0; }
 std::int32_t Length(std::int32_t* length)
@@ -82,14 +76,6 @@ std::int32_t Close() { return 0; }
 
 const platform::sensordriver::DeviceListFunctions kTable{&Lock, &Length, &Info, &Close};
 
-void Check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
 void CheckTable(bool scanned)
 {
     using namespace sentavo;
@@ -105,17 +91,29 @@ void CheckTable(bool scanned)
               "the selector names existing entries");
 }
 
+const std::string& Folder()
+{
+    return qpx_fuzz::ScratchFolder("sensorscan_fuzz");
+}
+
 void Setup()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    const std::string& folder = qpx_fuzz::ScratchFolder("sensorscan_fuzz");
-    runtime::App().Path = folder;
+    runtime::App().Path = Folder();
     // The start-up removes the trace file in the home folder.
-    ::setenv("HOME", folder.c_str(), 1);
+    ::setenv("HOME", Folder().c_str(), 1);
     sentavo::UseDeviceListTable(&kTable);
+}
+
+// Each input starts as a first start: the settings the last one wrote back would otherwise be
+// read (and grow) on every start-up after it.
+void ForgetSettings()
+{
+    std::error_code ignored;
+    std::filesystem::remove(Folder() + "/Sentavo.INI", ignored);
 }
 
 }  // namespace
@@ -123,6 +121,10 @@ void Setup()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Setup();
+    ForgetSettings();
+    // Opening a sensor pauses; on the virtual clock that costs nothing.
+    platform::VirtualClock clock;
+    platform::ScopedClock scopedClock(clock);
     ui::ScopedHeadlessLoop loop;
     ui::ScopedDialogs dialogs;
     sentavo::ResetSentavoGlobal();
@@ -130,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sentavo::StartViewer();
     CheckTable(true);
 
-    Reader in(data, size);
+    qpx_fuzz::ByteReader in(data, size);
     for (int round = 0; round < 8 && !in.Empty(); ++round) {
         const std::uint8_t head = in.Byte();
         // Lengths -2 to 13; the list may report fewer or more positions than it holds.
@@ -141,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (Position& p : g_list.positions) {
             p.present = static_cast<std::int8_t>(in.Byte());
             for (auto& text : p.texts)
-                in.Text(text);
+                ReadText(in, text);
         }
         sentavo::MDIMain->MeasurementRunning = running;
         sentavo::MDIMain->SensSearch_Timer();

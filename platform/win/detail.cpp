@@ -260,9 +260,13 @@ std::string HomeFolder()
 
 std::string ExecutablePath()
 {
-    std::error_code ec;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : path.string();
+    // Every path mapping asks; the program file never changes while it runs.
+    static const std::string executable = [] {
+        std::error_code ec;
+        const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+        return ec ? std::string() : path.string();
+    }();
+    return executable;
 }
 
 }  // namespace win::detail

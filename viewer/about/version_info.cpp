@@ -180,10 +180,10 @@ std::string LinuxOSName(const std::string& osReleaseText, const UnameData& u)
     return NoCommas(pretty) + ", " + NoCommas(u.sysname + " " + u.release) + ", build " + NoCommas(u.version);
 }
 
-std::string GetOSName()
+std::string GetOSName(std::initializer_list<const char*> osReleasePaths)
 {
     std::string text;
-    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+    for (const char* path : osReleasePaths) {
         std::ifstream in(path);
         if (in) {
             text.assign(std::istreambuf_iterator<char>(in), {});

@@ -2,6 +2,7 @@
 // Version words of library files and the operating system's name for the system report.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "win/version_record.h"
@@ -36,6 +37,8 @@ struct UnameData {
     std::string sysname, release, version;
 };
 std::string LinuxOSName(const std::string& osReleaseText, const UnameData& u);
-std::string GetOSName();
+// The os-release text is read from the first of the files that opens.
+std::string GetOSName(std::initializer_list<const char*> osReleasePaths = {"/etc/os-release",
+                                                                           "/usr/lib/os-release"});
 
 }  // namespace about
