@@ -5,9 +5,10 @@
 //                             window does.
 // Compare the items_per_second columns of each MathParser/muParser pair; the machine is shared,
 // so run with --benchmark_repetitions and --benchmark_enable_random_interleaving.
-// muParser turns x^2, x^3 and x^4 into products, which for about one value in seven differ in
-// the last bit from the power function; MathParser keeps the power function for every "^", so
-// RootSumSquare and Polynomial measure pow() more than the evaluator.
+// Both turn small whole powers into products: muParser x^2, x^3 and x^4 into plain ones,
+// MathParser x^2 into x*x (correctly rounded, where pow() is one unit off for about one value in
+// 1,200) and x^3 to x^8 into products carried with about 100 bits and rounded once, so that no
+// result is further from the exact power than pow()'s.
 #include <benchmark/benchmark.h>
 
 #include <muParser.h>

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "session/whole_power.h"
+
 namespace sentavo {
 
 namespace {
@@ -47,12 +49,15 @@ Long FloorToLong(double x)
 
 double Sgn(double a) { return a > 0 ? 1.0 : (a < 0 ? -1.0 : 0.0); }
 
-std::string Lower(std::string_view s)
+char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Equal texts when A to Z are read as a to z.
+bool SameLetters(std::string_view a, std::string_view b)
 {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerLetter(a[i]) != LowerLetter(b[i])) return false;
+    return true;
 }
 
 struct NamedOp {
@@ -138,21 +143,26 @@ constexpr std::array<std::array<double, 2>, 11> kBernoulli = {{
 
 Long OperationCode(std::string_view name)
 {
-    const std::string lower = Lower(name);
     for (const NamedOp& op : kOperations)
-        if (op.name == lower) return op.code;
+        if (SameLetters(op.name, name)) return op.code;
     return kOpNone;
 }
 
 bool IsInNameList(std::string_view name, std::string_view list)
 {
-    std::string hay(1, ' ');
-    hay += Lower(list);
-    hay += ' ';
-    std::string needle(1, ' ');
-    needle += Lower(name);
-    needle += ' ';
-    return hay.find(needle) != std::string::npos;
+    // " name " within " list ", any letter case, without building either text (the formula
+    // parser asks at every bracket): name stands at the list's start or after a blank, and
+    // is followed by a blank or the list's end.
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = start + name.size();
+        if (end <= list.size() && SameLetters(list.substr(start, name.size()), name) &&
+            (end == list.size() || list[end] == ' '))
+            return true;
+        const std::size_t blank = list.find(' ', start);
+        if (blank == std::string_view::npos) return false;
+        start = blank + 1;
+    }
 }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -199,7 +209,7 @@ double PowerOf(double a, double b)
 {
     if (a < 0.0 && b != std::floor(b)) throw FormulaFault{};
     if (a == 0.0 && b < 0.0) throw FormulaFault{};
-    return Chk(std::pow(a, b));
+    return Chk(WholePower(a, b));
 }
 
 double WholeRemainder(double a, double b)

@@ -6,6 +6,7 @@
 
 #include "runtime/basic.h"
 #include "session/string_op.h"
+#include "session/whole_power.h"
 
 namespace sentavo {
 
@@ -44,10 +45,11 @@ std::string NumberText(double v)
 }
 
 // How a compiled row computes its value: the common operators in place, the rest through
-// the routine of the operation.
+// the routine of the operation. A power with a written whole exponent from 2 to 8 cannot
+// meet the power's domain faults, so it skips their checks.
 enum StepKind : Long {
     kStepAdd, kStepSub, kStepMul, kStepDiv, kStepGt, kStepGe, kStepLt, kStepLe, kStepEq, kStepNe,
-    kStepAbs, kStepPow, kStepCall, kStepFault,
+    kStepAbs, kStepSqrt, kStepPow, kStepSquare, kStepWholePower, kStepCall, kStepFault,
 };
 
 StepKind KindOf(Long opCode)
@@ -65,6 +67,7 @@ StepKind KindOf(Long opCode)
     case kOpNe: return kStepNe;
     case kOpAbs: return kStepAbs;
     case kOpPow: return kStepPow;
+    case kOpSqr: return kStepSqrt;
     case kOpMod:
     case kOpIntDiv: return kStepCall;
     default: return FunctionOf(opCode) != nullptr ? kStepCall : kStepFault;
@@ -79,6 +82,14 @@ FormulaFunction RoutineOf(Long opCode)
     case kOpPow: return &PowerOf;
     default: return FunctionOf(opCode);
     }
+}
+
+// The step of a power whose exponent is a number written in the formula.
+StepKind PowerStepOf(double exponent)
+{
+    if (exponent == 2) return kStepSquare;
+    if (exponent >= 3 && exponent <= 8 && exponent == std::floor(exponent)) return kStepWholePower;
+    return kStepPow;
 }
 
 }  // namespace
@@ -122,6 +133,8 @@ bool MathParser::NewRow(Long position, std::string_view opName, Long priority, L
         return false;
     }
     ++rowCount_;
+    // The row after the last stays empty: the parse reads its first operand at the end.
+    if (exprTable_.size() < static_cast<std::size_t>(rowCount_) + 2) exprTable_.resize(rowCount_ + 2);
     ExprTableRow& row = exprTable_[rowCount_];
     row.Position = position;
     row.OpName = std::string(opName);
@@ -147,6 +160,7 @@ bool MathParser::RegisterVariable(const std::string& name, bool lastSlot)
             return false;
         }
         index = ++varTop_;
+        variables_.resize(index + 1);
         variables_[index].Name = name;
     }
     OperandRecord& slot = Slot(rowCount_, lastSlot ? exprTable_[rowCount_].ArgCount : 1);
@@ -337,8 +351,12 @@ bool MathParser::TakeOperand(ParseState& s)
 
 bool MathParser::ParseExpression()
 {
-    exprTable_.assign(kMaxRows + 2, ExprTableRow{});
-    variables_.assign(kMaxVars + 1, OperandRecord{});
+    // Only the rows and variables the text needs are made; the capacity stays for the next
+    // text, and never moves, so references into the tables hold for the whole parse.
+    exprTable_.reserve(kMaxRows + 2);
+    variables_.reserve(kMaxVars + 1);
+    exprTable_.assign(2, ExprTableRow{});
+    variables_.assign(1, OperandRecord{});
     rowCount_ = 0;
     varTop_ = 0;
     errorDescription_.clear();
@@ -381,8 +399,8 @@ void MathParser::FinishTable()
     variables_.resize(static_cast<std::size_t>(varTop_) + 1);
 
     // Stable descending order of priority by odd-even transposition.
-    std::vector<Long> priority(exprTable_.size());
-    std::vector<Long> order(exprTable_.size());
+    std::array<Long, kMaxRows + 1> priority{};
+    std::array<Long, kMaxRows + 1> order{};
     for (Long k = 1; k <= rowCount_; ++k) {
         priority[k] = exprTable_[k].Priority;
         order[k] = k;
@@ -481,6 +499,8 @@ void MathParser::Compile()
         double* target = row.Target == 0 ? nullptr : &Slot(row.Target, row.TargetSlot).Value;
         Step step{KindOf(row.OpCode), 0, RoutineOf(row.OpCode), source(row.Arg1), source(row.Arg2),
                   &row.Result, target, r};
+        const bool writtenExponent = row.Arg2.VarIndex == 0 && writers[at(r, 2)] == 0;
+        if (step.kind == kStepPow && writtenExponent) step.kind = PowerStepOf(row.Arg2.Value);
         const auto fromLast = [&](const double* last) {
             return (last == &row.Arg1.Value ? 1 : 0) | (last == &row.Arg2.Value ? 2 : 0);
         };
@@ -550,7 +570,13 @@ bool MathParser::EvalExpressionTable(double& value)
             case kStepEq: v = a == b ? 1.0 : 0.0; break;
             case kStepNe: v = a != b ? 1.0 : 0.0; break;
             case kStepAbs: v = std::fabs(a); break;
+            case kStepSqrt:
+                if (a < 0.0 || std::isnan(a)) throw FormulaFault{};
+                v = std::sqrt(a);
+                break;
             case kStepPow: v = PowerOf(a, b); break;
+            case kStepSquare: v = a * a; break;
+            case kStepWholePower: v = WholePower(a, b); break;
             case kStepCall: v = step->function(a, b); break;
             default: throw FormulaFault{};
             }
