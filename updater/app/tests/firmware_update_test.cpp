@@ -1,6 +1,6 @@
 // The firmware update dialog against the simulated sensor and its boot loader, on the virtual
 // clock: a whole run (requests, log, image), the mode that skips erasing, the command line
-// (UPDATE, AUTOCLOSE, QUERY), the default file, a FIFO that is refused,
+// (UPDATE, AUTOCLOSE, QUERY), the default file, files that are refused (no image, a FIFO),
 // missing and extra sensors, every boot-loader fault and time-out, Abort, Escape, the busy
 // state of the window, and its stored state.
 #include "console_fixture.h"
@@ -337,6 +337,31 @@ TEST_F(FirmwareUpdateTest, AnUnpluggedSensorIsNoDeviceAndNothingIsSent)
     EXPECT_EQ(dlg.GetState(), CFirmwareUpdateDlg::kIdle);
     EXPECT_NE(dlg.LogText().find("No device attached !\r\n"), std::string::npos);
     EXPECT_FALSE(dlg.IsBusy());
+}
+
+TEST_F(FirmwareUpdateTest, AFileWithoutImageIsRefusedBeforeTheBootLoaderIsAsked)
+{
+    // The sample's header alone, and 300 bytes whose header says the image begins at byte 300.
+    const std::size_t headerLength = Le(sample_, 8, 2);
+    std::string imageAtTheEnd = sample_.substr(0, 300);
+    imageAtTheEnd[8] = static_cast<char>(300 & 0xFF);
+    imageAtTheEnd[9] = static_cast<char>(300 >> 8);
+    for (const std::string& bytes : {sample_.substr(0, headerLength), imageAtTheEnd}) {
+        SCOPED_TRACE(bytes.size());
+        console_.reset();
+        dialogs_.messages.clear();
+        qpx_test::WriteBytes(folder_.File("EMPTY.QPX"), bytes);
+        CFirmwareUpdateDlg& dlg = Open("UPDATE=EMPTY.QPX AUTOCLOSE");
+        Pass(1000);
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Not a valid QPX file !"});
+        EXPECT_EQ(dlg.GetState(), CFirmwareUpdateDlg::kIdle);
+        EXPECT_FALSE(dlg.IsBusy());
+        EXPECT_TRUE(dlg.HasWindow());  // a refused file is no success
+        EXPECT_TRUE(OutRequests().empty());
+        EXPECT_TRUE(Sensor()->BootImage().empty());
+        EXPECT_EQ(Sensor()->FlashCount(), 0);
+        EXPECT_EQ(Sensor()->RunMode(), usbio::SimulatedSensor::Mode::Application);
+    }
 }
 
 // A FIFO named as the firmware file would hold the first open for ever. Should that happen, a
