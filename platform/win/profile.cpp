@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "detail.h"
+#include "win/file_replace.h"
 #include "win/path.h"
 
 namespace win {
@@ -398,7 +399,7 @@ BOOL Write(std::string_view sectionIn, std::optional<std::string_view> keyIn,
         Parse(batch->profile);
         batch->written = true;
     } else if (!unchanged) {
-        if (const int err = detail::ReplaceFileAtomically(path, out, missing ? nullptr : &profile.text);
+        if (const int err = ReplaceFileAtomically(path, out, missing ? nullptr : &profile.text);
             err != 0)
             return FailedReplace(err);
     }
@@ -523,7 +524,7 @@ BOOL ProfileBatch::Close()
     // A copy that ends as it began needs no replacement (per-key writes would have left the same
     // bytes); a missing file that was written to is created, even when empty.
     if (batch.written && (!batch.existed || batch.profile.text != batch.original))
-        if (const int err = detail::ReplaceFileAtomically(path_, batch.profile.text,
+        if (const int err = ReplaceFileAtomically(path_, batch.profile.text,
                                                           batch.existed ? &batch.original : nullptr);
             err != 0)
             return FailedReplace(err);
