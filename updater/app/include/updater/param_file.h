@@ -51,8 +51,9 @@ public:
     // is reported once ("The settings file is damaged.") and is deleted, so the next store
     // writes it anew.
     bool LoadArchive(mfc::CObject* newOwner = nullptr, const char* newPath = nullptr);
-    // Stores the owner's state into a temporary file renamed over path, so a failed write
-    // leaves the old file whole. false when nothing was written.
+    // Stores the owner's state into a new temporary file renamed over path, so a failed write
+    // leaves the old file whole; a read-only file is not replaced. false (reported when asked)
+    // when nothing was written.
     bool SerializeFile(bool report);
 
     // File choice through the dialog service; cancelled: false and nothing changes.
