@@ -202,10 +202,17 @@ bool CParamFile::LoadArchive(mfc::CObject* newOwner, const char* newPath)
     if (!sound) {
         mfc::MessageBox("The settings file is damaged.\nUsing default values.", "Loading settings",
                         mfc::MB_OK | mfc::MB_ICONINFORMATION);
-        Delete();
+        KeepDamaged();
         return false;
     }
     return true;
+}
+
+void CParamFile::KeepDamaged()
+{
+    // The user may still want what is in it; the next store writes the file anew beside it.
+    const std::string damaged = mfc::NativePath(ResolvedPath());
+    (void)std::rename(damaged.c_str(), (damaged + kDamagedSuffix).c_str());
 }
 
 bool CParamFile::SerializeFile(bool report)

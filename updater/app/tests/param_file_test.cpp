@@ -1,5 +1,5 @@
 // The parameter file: paths, opening, reading and writing, the settings round trip and how a
-// store replaces the file (read-only files, planted links), browsing,
+// store replaces the file (read-only files, planted links, damaged files kept aside), browsing,
 // the editor and the file combo.
 
 #include <gtest/gtest.h>
@@ -323,6 +323,17 @@ TEST_F(ParamFileTest, EmptyMissingAndDamagedArchives)
     EXPECT_EQ(dialogs_.messages[0].caption, "Loading settings");
     EXPECT_EQ(dialogs_.messages[0].type, mfc::MB_OK | mfc::MB_ICONINFORMATION);
     EXPECT_FALSE(fs::exists(dir_ / "Fenwold.ini"));  // written anew at the next store
+    // Kept beside it for the user, in place of an older damaged copy.
+    EXPECT_EQ(Get("Fenwold.ini.damaged"), bytes);
+
+    dialogs_.messages.clear();
+    Bytes other = bytes;
+    other.resize(other.size() - 1);
+    Put("Fenwold.ini", std::string(other.begin(), other.end()));
+    EXPECT_FALSE(file.LoadArchive(&defaults, PathOf("Fenwold.ini").c_str()));
+    EXPECT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(Get("Fenwold.ini.damaged"), other);
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"Fenwold.ini.damaged", "empty.ini"}));
 }
 
 TEST_F(ParamFileTest, BrowseAndCancel)
