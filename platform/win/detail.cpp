@@ -90,7 +90,7 @@ std::string_view TrimBlanks(std::string_view text)
     return text;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path)
+std::optional<std::string> ReadWholeFile(const std::string& path, struct stat* info)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -103,6 +103,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
         return std::nullopt;
     }
     std::string data;
+    if (S_ISREG(st.st_mode))
+        data.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -119,6 +121,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
         data.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    if (info != nullptr)
+        *info = st;
     return data;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace win::detail {
 
 // Windows-1252 case-insensitive equality.
@@ -15,7 +17,8 @@ std::string FoldCase(std::string_view text);
 std::string_view TrimBlanks(std::string_view text);
 
 // Whole file contents; nullopt with errno set when it cannot be read (ENOENT when missing).
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// info, when given, receives the file's status as it was opened.
+std::optional<std::string> ReadWholeFile(const std::string& path, struct stat* info = nullptr);
 // The user's home folder ($HOME, else the password database; "/" when both fail).
 std::string HomeFolder();
 // The real path of the running executable; "" when unknown.
