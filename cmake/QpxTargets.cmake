@@ -88,6 +88,7 @@ function(qpx_add_bench name)
   endforeach()
   add_executable(bench_${name} ${B_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt.

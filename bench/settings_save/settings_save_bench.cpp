@@ -4,13 +4,11 @@
 // so that flushing reaches a real disk (a /tmp in memory hides that cost).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench_folder.h"
 #include "session/ini_io.h"
 #include "session/sensor_settings.h"
 #include "session/sentavo_global.h"
@@ -23,27 +21,6 @@ struct Entry {
     std::string section;
     std::string key;
     std::string value;
-};
-
-class Folder {
-public:
-    Folder()
-    {
-        const char* base = std::getenv("QPX_BENCH_DIR");
-        std::string pattern = std::string(base && *base ? base : ".") + "/settings_save_bench_XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        path_ = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
 };
 
 // n present sensors with settings away from the defaults, saved once so that every key exists
@@ -91,7 +68,7 @@ std::string Varied(const Entry& e, bool odd)
 
 void SaveKeyByKey(benchmark::State& state)
 {
-    Folder folder;
+    const qpx_bench::Folder folder("settings_save_bench");
     const std::string file = folder.File("Sentavo.INI");
     const std::vector<Entry> entries = Prepare(static_cast<int>(state.range(0)), file);
     bool odd = false;
@@ -105,7 +82,7 @@ void SaveKeyByKey(benchmark::State& state)
 
 void SaveBatched(benchmark::State& state)
 {
-    Folder folder;
+    const qpx_bench::Folder folder("settings_save_bench");
     const std::string file = folder.File("Sentavo.INI");
     const std::vector<Entry> entries = Prepare(static_cast<int>(state.range(0)), file);
     bool odd = false;
@@ -122,7 +99,7 @@ void SaveBatched(benchmark::State& state)
 // The exit's write-back itself, each save changing one value per sensor.
 void SaveSensors(benchmark::State& state)
 {
-    Folder folder;
+    const qpx_bench::Folder folder("settings_save_bench");
     Prepare(static_cast<int>(state.range(0)), folder.File("Sentavo.INI"));
     for (auto _ : state) {
         for (sentavo::SensorEntry& e : sentavo::Sensors)
@@ -133,7 +110,7 @@ void SaveSensors(benchmark::State& state)
 
 void Read(benchmark::State& state)
 {
-    Folder folder;
+    const qpx_bench::Folder folder("settings_save_bench");
     Prepare(static_cast<int>(state.range(0)), folder.File("Sentavo.INI"));
     for (auto _ : state)
         for (int i = 0; i < sentavo::SensorCount; ++i) {

@@ -1,6 +1,8 @@
 #include "mfc/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -35,6 +37,12 @@ void Report(CFileException* error, int osError, const std::string& path)
         error->Set(CauseOf(osError), osError, path);
 }
 
+void Report(CFileException* error, CFileException::Cause cause, int osError, const std::string& path)
+{
+    if (error != nullptr)
+        error->Set(cause, osError, path);
+}
+
 }  // namespace
 
 void CFileException::Set(Cause c, int error, const std::string& path)
@@ -51,6 +59,8 @@ std::string CFileException::GetErrorMessage() const
     std::string reason;
     if (cause == endOfFile)
         reason = "unexpected end of file";
+    else if (cause == invalidFile)
+        reason = "not a regular file";
     else if (osError != 0)
         reason = std::generic_category().message(osError);
     else
@@ -74,27 +84,70 @@ CFile::~CFile()
     Close();
 }
 
+namespace {
+
+// The open(2) access and the matching stdio mode of a file object's flags. Creating never
+// truncates here: only a regular file may lose its bytes, and that is known after the open.
+struct OpenMode {
+    int access;
+    const char* stdioMode;
+};
+
+OpenMode ModeOf(unsigned flags)
+{
+    if (flags & CFile::modeReadWrite)
+        return {O_RDWR, "r+b"};
+    if (flags & CFile::modeWrite)
+        return {O_WRONLY, "wb"};
+    return {O_RDONLY, "rb"};
+}
+
+// Opens without waiting, so that a FIFO without a writer or a device that never answers is
+// refused at once instead of holding the program in open(2); -1 with error set otherwise.
+int OpenRegularFile(const std::string& native, unsigned flags, const std::string& path, CFileException* error)
+{
+    const bool create = (flags & CFile::modeCreate) != 0;
+    const int fd = ::open(native.c_str(), ModeOf(flags).access | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    if (fd < 0) {
+        // A FIFO opened for writing while nobody reads it.
+        if (errno == ENXIO)
+            Report(error, CFileException::invalidFile, 0, path);
+        else
+            Report(error, errno != 0 ? errno : EIO, path);
+        return -1;
+    }
+    struct stat info {};
+    int failure = 0;
+    if (::fstat(fd, &info) != 0)
+        failure = errno;
+    else if (S_ISDIR(info.st_mode))
+        failure = EISDIR;  // a folder opens for reading on Linux but is no file
+    else if (!S_ISREG(info.st_mode))
+        failure = -1;
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (create && ::ftruncate(fd, 0) != 0))
+        failure = errno;
+    if (failure == 0)
+        return fd;
+    ::close(fd);
+    if (failure < 0)
+        Report(error, CFileException::invalidFile, 0, path);
+    else
+        Report(error, failure, path);
+    return -1;
+}
+
+}  // namespace
+
 bool CFile::Open(const std::string& path, unsigned flags, CFileException* error)
 {
     Close();
-    const bool create = (flags & modeCreate) != 0;
-    const char* mode = "rb";
-    if (flags & modeReadWrite)
-        mode = create ? "w+b" : "r+b";
-    else if (flags & modeWrite)
-        mode = create ? "wb" : "r+b";
-    const std::string native = NativePath(path);
-    errno = 0;
-    std::FILE* f = std::fopen(native.c_str(), mode);
+    const int fd = OpenRegularFile(NativePath(path), flags, path, error);
+    if (fd < 0)
+        return false;
+    std::FILE* f = ::fdopen(fd, ModeOf(flags).stdioMode);
     if (f == nullptr) {
         Report(error, errno != 0 ? errno : EIO, path);
-        return false;
-    }
-    // A folder opens on Linux but is no file to read.
-    struct stat info {};
-    if (::fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(f);
-        Report(error, EISDIR, path);
+        ::close(fd);
         return false;
     }
     file_ = f;

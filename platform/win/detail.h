@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace win::detail {
 
 // Windows-1252 case-insensitive equality.
@@ -15,15 +17,8 @@ std::string FoldCase(std::string_view text);
 std::string_view TrimBlanks(std::string_view text);
 
 // Whole file contents; nullopt with errno set when it cannot be read (ENOENT when missing).
-std::optional<std::string> ReadWholeFile(const std::string& path);
-// Replaces path by a file holding bytes: a temporary file in the same folder, flushed, then
-// renamed over path. An existing file keeps its permissions; a symbolic link is written
-// through. Returns 0 or the errno of the failed step (path untouched then). When the folder
-// does not let us create the temporary file but previous (the file's current bytes) is given,
-// the file is rewritten in place and previous is put back if that fails.
-int ReplaceFileAtomically(const std::string& path, std::string_view bytes,
-                          const std::string* previous = nullptr);
-
+// info, when given, receives the file's status as it was opened.
+std::optional<std::string> ReadWholeFile(const std::string& path, struct stat* info = nullptr);
 // The user's home folder ($HOME, else the password database; "/" when both fail).
 std::string HomeFolder();
 // The real path of the running executable; "" when unknown.

@@ -1,16 +1,22 @@
 #include "win/profile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "detail.h"
+#include "win/file_replace.h"
 #include "win/path.h"
 
 namespace win {
@@ -123,12 +129,15 @@ void Parse(Profile& profile)
     }
 }
 
+std::atomic<std::uint64_t> fileReads{0};
+
 // The profile of a file; nullopt (errno set) when it exists but cannot be read. A missing file
-// is an empty profile.
-std::optional<Profile> Load(const std::string& path, bool* missing = nullptr)
+// is an empty profile. info, when given, receives the status of the file read.
+std::optional<Profile> Load(const std::string& path, bool* missing = nullptr, struct stat* info = nullptr)
 {
     Profile profile;
-    auto data = detail::ReadWholeFile(path);
+    ++fileReads;
+    auto data = detail::ReadWholeFile(path, info);
     if (missing)
         *missing = !data && errno == ENOENT;
     if (!data) {
@@ -139,6 +148,73 @@ std::optional<Profile> Load(const std::string& path, bool* missing = nullptr)
     }
     Parse(profile);
     return profile;
+}
+
+// What tells one content of a file from another without reading it. The change time moves with
+// every write, also one that sets the modification time back (cp -p over the file); the inode
+// with every replacement by rename.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    std::int64_t changed = 0;
+
+    static std::int64_t Nanoseconds(const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+    explicit FileStamp(const struct stat& info)
+        : device(info.st_dev), inode(info.st_ino), size(info.st_size), modified(Nanoseconds(info.st_mtim)),
+          changed(Nanoseconds(info.st_ctim))
+    {
+    }
+    bool operator==(const FileStamp&) const = default;
+};
+
+// A file system stamps times at a coarse grain (a clock tick, up to 2 s on some), so a file
+// changed again within the grain of its last change may keep its stamp. A copy is only trusted
+// once its file has been still for longer than that.
+constexpr std::int64_t kSettleNanoseconds = 2'000'000'000;
+
+std::int64_t CoarseNow()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return FileStamp::Nanoseconds(now);
+}
+
+// The parsed copies of the files read last, by path, so that reading many keys reads and parses
+// a file once instead of once per key. A copy serves while its file keeps its stamp; any write
+// through the profile functions drops them all.
+struct CachedProfile {
+    FileStamp stamp;
+    Profile profile;
+};
+constexpr std::size_t kCachedFiles = 4;
+std::map<std::string, CachedProfile> readCache;
+
+// The kept copy of path when its file still looks as it did; nullptr otherwise. Caller holds
+// profileMutex.
+const Profile* CachedCopy(const std::string& path)
+{
+    const auto it = readCache.find(path);
+    if (it == readCache.end())
+        return nullptr;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && it->second.stamp == FileStamp(info))
+        return &it->second.profile;
+    readCache.erase(it);
+    return nullptr;
+}
+
+// Keeps the copy just read at readAt, unless its file changed too recently for its stamp to
+// tell a later change. Caller holds profileMutex.
+void KeepCopy(const std::string& path, const struct stat& info, std::int64_t readAt, Profile&& profile)
+{
+    const FileStamp stamp(info);
+    if (readAt - stamp.changed <= kSettleNanoseconds)
+        return;
+    if (readCache.size() >= kCachedFiles && readCache.count(path) == 0)
+        readCache.erase(readCache.begin());
+    readCache.insert_or_assign(path, CachedProfile{stamp, std::move(profile)});
 }
 
 // The copy of one file that an open batch keeps, as the profile functions see it.
@@ -201,10 +277,19 @@ bool WithProfile(const std::string& path, Use&& use)
         use(batch->profile);
         return true;
     }
-    const auto profile = Load(path);
+    if (const Profile* cached = CachedCopy(path)) {
+        use(*cached);
+        return true;
+    }
+    const std::int64_t readAt = CoarseNow();
+    bool missing = false;
+    struct stat info {};
+    auto profile = Load(path, &missing, &info);
     if (!profile)
         return false;
     use(*profile);
+    if (!missing)
+        KeepCopy(path, info, readAt, std::move(*profile));
     return true;
 }
 
@@ -398,7 +483,8 @@ BOOL Write(std::string_view sectionIn, std::optional<std::string_view> keyIn,
         Parse(batch->profile);
         batch->written = true;
     } else if (!unchanged) {
-        if (const int err = detail::ReplaceFileAtomically(path, out, missing ? nullptr : &profile.text);
+        readCache.clear();
+        if (const int err = ReplaceFileAtomically(path, out, missing ? nullptr : &profile.text);
             err != 0)
             return FailedReplace(err);
     }
@@ -498,6 +584,11 @@ BOOL WritePrivateProfileString(std::string_view section, std::string_view key,
     return Write(section, key, value, fileName);
 }
 
+std::uint64_t ProfileFileReads()
+{
+    return fileReads.load();
+}
+
 ProfileBatch::ProfileBatch(std::string_view fileName) : path_(MapPath(fileName)), key_(BatchKey(path_))
 {
     const std::lock_guard<std::mutex> guard(profileMutex);
@@ -520,10 +611,11 @@ BOOL ProfileBatch::Close()
         return TRUE;  // the outer batch writes
     const Batch batch = std::move(it->second);
     batches.erase(it);
+    readCache.clear();
     // A copy that ends as it began needs no replacement (per-key writes would have left the same
     // bytes); a missing file that was written to is created, even when empty.
     if (batch.written && (!batch.existed || batch.profile.text != batch.original))
-        if (const int err = detail::ReplaceFileAtomically(path_, batch.profile.text,
+        if (const int err = ReplaceFileAtomically(path_, batch.profile.text,
                                                           batch.existed ? &batch.original : nullptr);
             err != 0)
             return FailedReplace(err);

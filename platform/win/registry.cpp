@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "detail.h"
+#include "win/file_replace.h"
 
 // The store is a text file of our own, pure ASCII:
 //   qpx-registry 1
@@ -376,7 +377,7 @@ LONG SaveLocked(const std::string& path, const Store& store)
 {
     if (store.damaged)
         SaveDamagedCopy(path, store.rawText);
-    if (const int err = detail::ReplaceFileAtomically(path, Serialize(store)); err != 0) {
+    if (const int err = ReplaceFileAtomically(path, Serialize(store)); err != 0) {
         NoteProblemLocked("registry store " + path + " cannot be written: " + std::strerror(err), false);
         return static_cast<LONG>(ErrorFromErrno(err));
     }

@@ -216,9 +216,10 @@ bool CFirmwareFile::CheckHeader()
         return false;
     if (std::memcmp(header.data() + fh::kMagic.offset, fh::kMagicText, fh::kMagic.size) != 0)
         return Fail("Not a valid QPX file !");
-    // The image must start past the header and inside the file (an empty image is allowed).
+    // The image must start past the header and hold at least one byte: the boot loader erases
+    // the sensor before it programs, so an empty image would leave it without firmware.
     const std::int16_t headerLength = HeaderLength();
-    if (headerLength < static_cast<std::int16_t>(fh::kSize) || static_cast<std::uint64_t>(headerLength) > fileLength)
+    if (headerLength < static_cast<std::int16_t>(fh::kSize) || static_cast<std::uint64_t>(headerLength) >= fileLength)
         return Fail("Not a valid QPX file !");
     noErase = ModeWord() == fh::kModeNoErase ? 1 : 0;
 

@@ -2,12 +2,14 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "mfc/archive.h"
 #include "mfc/dialogs.h"
 #include "mfc/format.h"
 #include "updater/editor.h"
+#include "win/file_replace.h"
 #include "win/path.h"
 
 namespace updater {
@@ -200,35 +202,38 @@ bool CParamFile::LoadArchive(mfc::CObject* newOwner, const char* newPath)
     if (!sound) {
         mfc::MessageBox("The settings file is damaged.\nUsing default values.", "Loading settings",
                         mfc::MB_OK | mfc::MB_ICONINFORMATION);
-        Delete();
+        KeepDamaged();
         return false;
     }
     return true;
 }
 
+void CParamFile::KeepDamaged()
+{
+    // The user may still want what is in it; the next store writes the file anew beside it.
+    const std::string damaged = mfc::NativePath(ResolvedPath());
+    (void)std::rename(damaged.c_str(), (damaged + kDamagedSuffix).c_str());
+}
+
 bool CParamFile::SerializeFile(bool report)
 {
     Close();
-    const std::string target = ResolvedPath();
-    const std::string temporary = target + ".tmp";
-    mfc::CFileException error;
-    if (!file.Open(temporary, mfc::CFile::modeWrite | mfc::CFile::modeCreate | mfc::CFile::typeBinary, &error)) {
-        if (report)
-            ReportError(error, 200);
-        return false;
-    }
-    isOpen = 1;
-    bool written = false;
+    std::vector<std::uint8_t> bytes;
+    bool written = true;
     {
-        mfc::CArchive ar(&file, mfc::CArchive::store, 4096);
+        mfc::CArchive ar(bytes);
         if (owner != nullptr)
             owner->Serialize(ar);
-        written = ar.Close() && file.Flush();
+        written = ar.Close();
     }
-    Close();
-    if (written && std::rename(mfc::NativePath(temporary).c_str(), mfc::NativePath(target).c_str()) == 0)
+    // Through the profile writer's replacement: a fresh temporary file of a random name beside
+    // the target (never one planted in a shared folder), the old file's permissions, and a
+    // read-only file left as it is.
+    const std::string target = ResolvedPath();
+    if (written && win::ReplaceFileAtomically(mfc::NativePath(target),
+                                              std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                               bytes.size())) == 0)
         return true;
-    mfc::CFile::Remove(temporary);
     if (report)
         mfc::MessageBox("Cannot write " + target + ".\r\nThe previous settings are kept.", "Error",
                         mfc::MB_OK | mfc::MB_ICONERROR);

@@ -1,5 +1,5 @@
-// File objects: text and binary reads and writes, lengths and seeks, failures, removing and
-// copying, and splitting paths.
+// File objects: text and binary reads and writes, lengths and seeks, failures (FIFOs included),
+// removing and copying, and splitting paths.
 
 #include "qpx_test/split_path_cases.h"
 #include "qpx_test/temp_folder.h"
@@ -7,12 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using mfc::CFile;
@@ -139,6 +145,33 @@ TEST_F(FileTest, FailuresSayWhyAndAreCut)
     CFileException none;
     EXPECT_FALSE(none.GetErrorMessage(cut, sizeof cut));
     EXPECT_STREQ(cut, "");
+}
+
+// A FIFO that nobody writes to would hold open(2) for ever: it must be refused at once, with a
+// reason, for reading and for writing alike. Should the open block after all, the test opens
+// the other end itself, so it fails instead of hanging.
+TEST_F(FileTest, AFifoIsRefusedWithoutWaiting)
+{
+    const std::string fifo = PathOf("image.qpx");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const unsigned mode : {unsigned{CFile::modeRead}, unsigned{CFile::modeWrite | CFile::modeCreate},
+                                unsigned{CFile::modeReadWrite}}) {
+        SCOPED_TRACE(mode);
+        CFile file;
+        CFileException error;
+        auto opened = std::async(std::launch::async, [&] { return file.Open(fifo, mode | CFile::typeBinary, &error); });
+        if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open waits for the other end of the FIFO";
+            const int other = ::open(fifo.c_str(), (mode == CFile::modeRead ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
+            opened.wait();
+            ::close(other);
+        }
+        EXPECT_FALSE(opened.get());
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(error.cause, CFileException::invalidFile);
+        EXPECT_EQ(error.GetErrorMessage(), fifo + ": not a regular file");
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(FileTest, RemoveAndCopy)

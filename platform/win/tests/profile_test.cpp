@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -396,6 +397,34 @@ TEST(Profile, ReplacingKeepsPermissionsAndWritesThroughLinks)
     EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                   std::filesystem::perms::group_read);
+}
+
+// A file the user marked read-only is left alone, whoever runs the program (root included):
+// a write, a deletion and a batch all fail as for any file that cannot be written.
+TEST(Profile, AReadOnlyFileIsNotWritten)
+{
+    namespace fs = std::filesystem;
+    TempFolder folder;
+    const std::string file = folder.File("locked.ini");
+    const std::string text = "[A]\r\nk=1\r\n";
+    WriteBytes(file, text);
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(file, readOnly);
+
+    EXPECT_EQ(WritePrivateProfileString("A", "k", "2", file), FALSE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(WritePrivateProfileString("A", nullptr, nullptr, file.c_str()), FALSE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    {
+        ProfileBatch batch(file);
+        EXPECT_EQ(WritePrivateProfileString("B", "n", "3", file), TRUE);  // held in the batch's copy
+        EXPECT_EQ(batch.Close(), FALSE);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    EXPECT_EQ(ReadBytes(file), text);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, readOnly);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(GetPrivateProfileString("A", "k", "", file), "1");
 }
 
 TEST(Profile, WindowsPathsAreMapped)

@@ -135,9 +135,10 @@ TEST_F(FirmwareFileCheck, MagicShortFileAndHeaderLengthBounds)
     const Case cases[] = {
         {"short file", good.substr(0, 235), false, "Unable to read file header !"},
         {"foreign file", Header().Text(0, "fuhdr_02").Bytes() + "IMAGE", false, "Not a valid QPX file !"},
-        {"header only, empty image", good, true, nullptr},
+        {"header only, empty image", good, false, "Not a valid QPX file !"},
         {"image begins inside the header", Header().U16(8, 235).Bytes() + "IMAGE", false, "Not a valid QPX file !"},
-        {"image begins at the end", Header().U16(8, 241).Bytes() + "IMAGE", true, nullptr},
+        {"image begins at the end", Header().U16(8, 241).Bytes() + "IMAGE", false, "Not a valid QPX file !"},
+        {"one byte of image", Header().U16(8, 240).Bytes() + "IMAGE", true, nullptr},
         {"image begins past the end", Header().U16(8, 242).Bytes() + "IMAGE", false, "Not a valid QPX file !"},
         {"negative header length", Header().U16(8, 0x8000).Bytes() + "IMAGE", false, "Not a valid QPX file !"},
     };

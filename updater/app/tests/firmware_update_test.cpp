@@ -1,11 +1,19 @@
 // The firmware update dialog against the simulated sensor and its boot loader, on the virtual
 // clock: a whole run (requests, log, image), the mode that skips erasing, the command line
-// (UPDATE, AUTOCLOSE, QUERY), the default file, missing and extra sensors, every boot-loader
-// fault and time-out, Abort, Escape, the busy state of the window, and its stored state.
+// (UPDATE, AUTOCLOSE, QUERY), the default file, files that are refused (no image, a FIFO),
+// missing and extra sensors, every boot-loader fault and time-out, Abort, Escape, the busy
+// state of the window, and its stored state.
 #include "console_fixture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "qpx_test/eventually.h"
 #include "ui/control.h"
@@ -329,6 +337,57 @@ TEST_F(FirmwareUpdateTest, AnUnpluggedSensorIsNoDeviceAndNothingIsSent)
     EXPECT_EQ(dlg.GetState(), CFirmwareUpdateDlg::kIdle);
     EXPECT_NE(dlg.LogText().find("No device attached !\r\n"), std::string::npos);
     EXPECT_FALSE(dlg.IsBusy());
+}
+
+TEST_F(FirmwareUpdateTest, AFileWithoutImageIsRefusedBeforeTheBootLoaderIsAsked)
+{
+    // The sample's header alone, and 300 bytes whose header says the image begins at byte 300.
+    const std::size_t headerLength = Le(sample_, 8, 2);
+    std::string imageAtTheEnd = sample_.substr(0, 300);
+    imageAtTheEnd[8] = static_cast<char>(300 & 0xFF);
+    imageAtTheEnd[9] = static_cast<char>(300 >> 8);
+    for (const std::string& bytes : {sample_.substr(0, headerLength), imageAtTheEnd}) {
+        SCOPED_TRACE(bytes.size());
+        console_.reset();
+        dialogs_.messages.clear();
+        qpx_test::WriteBytes(folder_.File("EMPTY.QPX"), bytes);
+        CFirmwareUpdateDlg& dlg = Open("UPDATE=EMPTY.QPX AUTOCLOSE");
+        Pass(1000);
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Not a valid QPX file !"});
+        EXPECT_EQ(dlg.GetState(), CFirmwareUpdateDlg::kIdle);
+        EXPECT_FALSE(dlg.IsBusy());
+        EXPECT_TRUE(dlg.HasWindow());  // a refused file is no success
+        EXPECT_TRUE(OutRequests().empty());
+        EXPECT_TRUE(Sensor()->BootImage().empty());
+        EXPECT_EQ(Sensor()->FlashCount(), 0);
+        EXPECT_EQ(Sensor()->RunMode(), usbio::SimulatedSensor::Mode::Application);
+    }
+}
+
+// A FIFO named as the firmware file would hold the first open for ever. Should that happen, a
+// watchdog opens the other end after a while, so the test fails instead of hanging.
+TEST_F(FirmwareUpdateTest, AFifoAsTheFileIsRefusedWithTheFileErrorAndNothingIsSent)
+{
+    const std::string fifo = folder_.File("PIPE.QPX");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::promise<void> opened;
+    std::thread watchdog([&fifo, done = opened.get_future()] {
+        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            return;
+        ADD_FAILURE() << "the dialog waits in open";
+        const int other = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (other >= 0)
+            ::close(other);
+    });
+    CFirmwareUpdateDlg& dlg = Open("UPDATE=PIPE.QPX AUTOCLOSE");
+    opened.set_value();
+    watchdog.join();
+    Pass(1000);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{fifo + ": not a regular file"});
+    EXPECT_EQ(dlg.GetState(), CFirmwareUpdateDlg::kIdle);
+    EXPECT_TRUE(dlg.HasWindow());
+    EXPECT_TRUE(OutRequests().empty());
+    EXPECT_EQ(Sensor()->FlashCount(), 0);
 }
 
 class NoSensorUpdateTest : public FirmwareUpdateTest {

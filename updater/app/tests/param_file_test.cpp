@@ -1,17 +1,23 @@
-// The parameter file: paths, opening, reading and writing, the settings round trip, browsing,
+// The parameter file: paths, opening, reading and writing, the settings round trip and how a
+// store replaces the file (read-only files, planted links, damaged files kept aside), browsing,
 // the editor and the file combo.
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "qpx_test/replace_hook.h"
 #include "qpx_test/split_path_cases.h"
 #include "qpx_test/temp_folder.h"
 #include "mfc/archive.h"
@@ -42,6 +48,16 @@ protected:
     {
         std::ifstream in(dir_ / name, std::ios::binary);
         return Bytes((std::istreambuf_iterator<char>(in)), {});
+    }
+
+    // The names in the folder, sorted: what a store left behind.
+    std::vector<std::string> Names(const fs::path& folder) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     qpx_test::TempFolder folder_{"param_file"};
@@ -175,7 +191,7 @@ TEST_F(ParamFileTest, SettingsRoundTripThroughATemporaryFile)
     CParamFile file(&saved);
     file.SetPath(PathOf("Fenwold.ini"));
     ASSERT_TRUE(file.SerializeFile(true));
-    EXPECT_FALSE(fs::exists(dir_ / "Fenwold.ini.tmp"));
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"Fenwold.ini"});
     EXPECT_EQ(Get("Fenwold.ini").size(), 4u + (1 + 8) + 4 + 2 * (1 + 8) + 76);
 
     Settings loaded;
@@ -189,21 +205,77 @@ TEST_F(ParamFileTest, SettingsRoundTripThroughATemporaryFile)
     EXPECT_FALSE(reader.IsOpen());
 }
 
+// A store that cannot replace the file keeps it whole and says so once. A read-only settings
+// file is the user's: it is neither written nor replaced nor given other permissions.
 TEST_F(ParamFileTest, FailedStoreKeepsTheOldFile)
 {
+    struct Case {
+        const char* name;
+        fs::perms perms;
+        std::optional<win::ReplaceStep> failAt;
+    };
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms readWrite = readOnly | fs::perms::owner_write;
+    const Case cases[] = {
+        {"a folder we may not write in", readWrite, win::ReplaceStep::CreateTemporary},
+        {"a full disk", readWrite, win::ReplaceStep::WriteBytes},
+        {"a read-only file", readOnly, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.messages.clear();
+        fs::remove(dir_ / "Fenwold.ini");
+        Put("Fenwold.ini", "old settings");
+        fs::permissions(dir_ / "Fenwold.ini", c.perms);
+        struct stat before {};
+        ASSERT_EQ(::stat(PathOf("Fenwold.ini").c_str(), &before), 0);
+        qpx_test::ReplaceProbe probe;
+        if (c.failAt)
+            probe.FailAt(*c.failAt, c.failAt == win::ReplaceStep::WriteBytes ? ENOSPC : EACCES);
+        Settings s;
+        Fill(s);
+        CParamFile file(&s);
+        file.SetPath(PathOf("Fenwold.ini"));
+        EXPECT_FALSE(file.SerializeFile(true));
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].text, "Cannot write " + PathOf("Fenwold.ini") + ".\r\nThe previous settings are kept.");
+        EXPECT_EQ(dialogs_.messages[0].caption, "Error");
+        EXPECT_EQ(dialogs_.messages[0].type, mfc::MB_OK | mfc::MB_ICONERROR);
+        const Bytes old = Get("Fenwold.ini");
+        EXPECT_EQ(std::string(old.begin(), old.end()), "old settings");
+        struct stat after {};
+        ASSERT_EQ(::stat(PathOf("Fenwold.ini").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(fs::status(dir_ / "Fenwold.ini").permissions() & fs::perms::all, c.perms);
+        EXPECT_EQ(Names(dir_), std::vector<std::string>{"Fenwold.ini"});
+        EXPECT_FALSE(file.SerializeFile(false));
+        EXPECT_EQ(dialogs_.messages.size(), 1u);
+    }
+}
+
+// The working folder may be shared: a link planted under a name the store might use must not
+// lead it to truncate the link's target, and a store keeps the file's permissions.
+TEST_F(ParamFileTest, AStoreFollowsNoPlantedLinkAndKeepsThePermissions)
+{
+    const qpx_test::TempFolder elsewhere{"param_file_victim"};
+    const std::string victim = elsewhere.File("victim");
+    qpx_test::WriteBytes(victim, "precious");
+    fs::create_symlink(victim, dir_ / "Fenwold.ini.tmp");
     Put("Fenwold.ini", "old settings");
-    fs::create_directories(dir_ / "Fenwold.ini.tmp");  // the temporary file cannot be made
+    fs::permissions(dir_ / "Fenwold.ini", fs::perms::owner_read | fs::perms::owner_write);
+
     Settings s;
     Fill(s);
     CParamFile file(&s);
     file.SetPath(PathOf("Fenwold.ini"));
-    EXPECT_FALSE(file.SerializeFile(true));
-    ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages[0].caption, "Error");
-    const Bytes old = Get("Fenwold.ini");
-    EXPECT_EQ(std::string(old.begin(), old.end()), "old settings");
-    EXPECT_FALSE(file.SerializeFile(false));
-    EXPECT_EQ(dialogs_.messages.size(), 1u);
+    ASSERT_TRUE(file.SerializeFile(true));
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(qpx_test::ReadBytes(victim), "precious");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "Fenwold.ini.tmp"));
+    EXPECT_EQ(Get("Fenwold.ini").size(), 4u + (1 + 8) + 4 + 2 * (1 + 8) + 76);
+    EXPECT_EQ(fs::status(dir_ / "Fenwold.ini").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"Fenwold.ini", "Fenwold.ini.tmp"}));
 }
 
 TEST_F(ParamFileTest, EmptyMissingAndDamagedArchives)
@@ -251,6 +323,17 @@ TEST_F(ParamFileTest, EmptyMissingAndDamagedArchives)
     EXPECT_EQ(dialogs_.messages[0].caption, "Loading settings");
     EXPECT_EQ(dialogs_.messages[0].type, mfc::MB_OK | mfc::MB_ICONINFORMATION);
     EXPECT_FALSE(fs::exists(dir_ / "Fenwold.ini"));  // written anew at the next store
+    // Kept beside it for the user, in place of an older damaged copy.
+    EXPECT_EQ(Get("Fenwold.ini.damaged"), bytes);
+
+    dialogs_.messages.clear();
+    Bytes other = bytes;
+    other.resize(other.size() - 1);
+    Put("Fenwold.ini", std::string(other.begin(), other.end()));
+    EXPECT_FALSE(file.LoadArchive(&defaults, PathOf("Fenwold.ini").c_str()));
+    EXPECT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(Get("Fenwold.ini.damaged"), other);
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"Fenwold.ini.damaged", "empty.ini"}));
 }
 
 TEST_F(ParamFileTest, BrowseAndCancel)
@@ -521,7 +604,7 @@ TEST_F(ParamFileTest, UpperCasedDrivePathFromTheCommandLineOpensTheFileBelowHome
     stored.SetPath("C:\\FW\\SET.INI");
     ASSERT_TRUE(stored.SerializeFile(true));
     EXPECT_FALSE(fs::exists(dir_ / "fw" / "SET.INI"));
-    EXPECT_FALSE(fs::exists(dir_ / "fw" / "SET.INI.tmp"));
+    EXPECT_EQ(Names(dir_ / "fw"), (std::vector<std::string>{"NEW.BIN", "a.qpx", "set.ini"}));
     EXPECT_GT(Get("fw/set.ini").size(), 3u);
     EXPECT_TRUE(dialogs_.messages.empty());
 

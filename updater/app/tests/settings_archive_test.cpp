@@ -105,7 +105,7 @@ TEST_F(ConsoleTest, OtherVersionsAndEmptyFilesGiveTheirMessageTheDefaultsAndAreD
     }
 }
 
-TEST_F(ConsoleTest, ATruncatedFileCommitsNothing)
+TEST_F(ConsoleTest, ATruncatedFileCommitsNothingAndIsKeptAside)
 {
     const std::string whole = SettingsWithHelp("C:\\HELP\\QPX.HLP");
     for (std::size_t cut : {std::size_t{2}, std::size_t{4}, std::size_t{5}, whole.size() - 1}) {
@@ -116,6 +116,8 @@ TEST_F(ConsoleTest, ATruncatedFileCommitsNothing)
         EXPECT_EQ(console->HelpFile(), "Fenwold.hlp");
         EXPECT_EQ(console->SettingsVersion(), 0u);
         EXPECT_FALSE(IniExists());
+        // Kept for the user beside the file the next store writes, in place of the last one.
+        EXPECT_EQ(qpx_test::ReadBytes(IniPath() + ".damaged"), whole.substr(0, cut));
         ASSERT_EQ(dialogs_.messages.size(), 1u);
         EXPECT_EQ(dialogs_.messages[0].text, "The settings file is damaged.\nUsing default values.");
     }

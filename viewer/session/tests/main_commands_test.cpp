@@ -151,6 +151,25 @@ TEST_F(MainWindowTest, ExitWithAnUnwritableFileSaysSoOnce)
     ui::Loop().ResetQuit();
 }
 
+TEST_F(MainWindowTest, ExitLeavesAReadOnlyFileAsItIsAndSaysSo)
+{
+    namespace fs = std::filesystem;
+    const std::string kept = "[QPX-W83;101_MODE]\r\nMode=1\r\n";
+    ASSERT_EQ(sim().qpxsim_SetSensors("QPX-W83:101"), 0);
+    StartUp();
+    qpx_test::WriteBytes(IniFile(), kept);
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(IniFile(), readOnly);
+    Entry(0).Settings.Modes.Mode = 2;
+    EXPECT_THROW(MDIMain->MFileExit_Click(), ui::QuitLoop);
+    ASSERT_EQ(dialogs_->messageBoxes.size(), 1u);
+    EXPECT_EQ(dialogs_->messageBoxes[0].text,
+              "The sensor settings could not be saved: the file " + IniFile() + " cannot be written.");
+    EXPECT_EQ(IniText(), kept);
+    EXPECT_EQ(fs::status(IniFile()).permissions() & fs::perms::all, readOnly);
+    ui::Loop().ResetQuit();
+}
+
 // ---- layout ----
 
 TEST_F(MainWindowTest, LayoutFollowsTheModesInUse)

@@ -14,7 +14,8 @@ namespace mfc {
 // Why an operation on a file failed, with a text for the user.
 class CFileException {
 public:
-    enum Cause { none = 0, generic, fileNotFound, badPath, accessDenied, diskFull, endOfFile };
+    // invalidFile: the path names something other than a file, such as a FIFO or a device.
+    enum Cause { none = 0, generic, fileNotFound, badPath, accessDenied, diskFull, endOfFile, invalidFile };
 
     Cause cause = none;
     int osError = 0;  // errno
@@ -44,7 +45,9 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // Closes a file that is open first. On failure error (when given) says why.
+    // Closes a file that is open first. Only regular files open: anything else (a FIFO, a
+    // device, a folder) is refused at once, without waiting for it. On failure error (when
+    // given) says why.
     bool Open(const std::string& path, unsigned flags, CFileException* error = nullptr);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }

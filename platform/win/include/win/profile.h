@@ -2,6 +2,12 @@
 // Private-profile (INI file) access with the Windows rules the ported code relies on. Each call
 // opens, reads or rewrites, and closes the file; the file is the only state.
 //
+// Reads share one parsed copy of a file for as long as the file keeps its device, inode, size,
+// modification and change times (to the nanosecond): a start-up that reads hundreds of keys
+// reads and parses the file once. Any write through these functions drops the copies; a file
+// changed less than two seconds before it was read is read again at the next call, as a change
+// that soon may not move its times.
+//
 // Reading: section and key names match regardless of letter case (Windows-1252 letters); blanks
 // and tabs around names and values are trimmed and one pair of enclosing quotes (" or ') is
 // removed from a value; a missing file, section or key gives the default (trailing blanks of the
@@ -22,6 +28,7 @@
 // relative to the current folder.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -63,6 +70,10 @@ BOOL WritePrivateProfileString(std::string_view section, std::string_view key,
 // writes would have left one by one. A batch opened on a file that already has one joins it, and
 // only the outermost close writes. Writes to the file by other programs meanwhile are lost, as
 // they would be under Windows' own profile cache. Keep batches short: for one group of writes.
+// How many times the profile functions have read a file from the disk in this process; for
+// tests that check that reads share their copy.
+std::uint64_t ProfileFileReads();
+
 class ProfileBatch {
 public:
     explicit ProfileBatch(std::string_view fileName);

@@ -46,13 +46,17 @@ public:
     bool Skip(std::int64_t count);
     void Delete();
 
+    // Appended to the name of a damaged settings file kept aside.
+    static constexpr const char* kDamagedSuffix = ".damaged";
+
     // Loads the owner's state from the file at path. false when the file cannot be opened,
     // is empty ("Size of ... is 0") or is damaged: a damaged archive commits nothing,
-    // is reported once ("The settings file is damaged.") and is deleted, so the next store
-    // writes it anew.
+    // is reported once ("The settings file is damaged.") and is renamed to path +
+    // kDamagedSuffix (replacing an older copy), so the next store writes it anew.
     bool LoadArchive(mfc::CObject* newOwner = nullptr, const char* newPath = nullptr);
-    // Stores the owner's state into a temporary file renamed over path, so a failed write
-    // leaves the old file whole. false when nothing was written.
+    // Stores the owner's state into a new temporary file renamed over path, so a failed write
+    // leaves the old file whole; a read-only file is not replaced. false (reported when asked)
+    // when nothing was written.
     bool SerializeFile(bool report);
 
     // File choice through the dialog service, under title when one is given; cancelled: false
@@ -78,6 +82,7 @@ public:
 
 private:
     void TakeChosen(const std::string& chosen);
+    void KeepDamaged();
     void ReportError(const mfc::CFileException& error, std::size_t maxChars);
 
     std::string folder;
