@@ -113,6 +113,21 @@ protected:
         return Dialog().GetState() == state;
     }
 
+    // No console, no messages, and one new sensor with these boot-loader faults and timing.
+    std::shared_ptr<usbio::SimulatedSensor> FreshSensor(const usbio::SimBootFaults& faults,
+                                                        const usbio::SimBootTiming& timing = {})
+    {
+        console_.reset();
+        dialogs_.messages.clear();
+        while (backend_.SensorCount() > 0)
+            backend_.Remove(backend_.Sensor(0));
+        const auto sensor = backend_.Attach(usbio::SimSensorSpec{});
+        sensor->SetBootFaults(faults);
+        sensor->SetBootTiming(timing);
+        ui::DoEvents();
+        return sensor;
+    }
+
     std::vector<std::string> MessageTexts() const
     {
         std::vector<std::string> texts;
@@ -405,13 +420,7 @@ TEST_F(FirmwareUpdateTest, EachBootLoaderFaultEndsTheRunAsItShould)
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
-        console_.reset();
-        dialogs_.messages.clear();
-        while (backend_.SensorCount() > 0)
-            backend_.Remove(backend_.Sensor(0));
-        const auto sensor = backend_.Attach(usbio::SimSensorSpec{});
-        sensor->SetBootFaults(c.faults);
-        ui::DoEvents();
+        const auto sensor = FreshSensor(c.faults);
         CFirmwareUpdateDlg& dlg = Open("UPDATE=SAMPLE.QPX");
         const std::uint32_t took = RunToEnd();
         const std::string log = dlg.LogText();
@@ -493,14 +502,7 @@ TEST_F(FirmwareUpdateTest, ASensorRemovedWhileWritingOrManifestingEndsTheRunAtOn
     const std::string removedText = "Error code 0xE000100A: Device is removed.";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        console_.reset();
-        dialogs_.messages.clear();
-        while (backend_.SensorCount() > 0)
-            backend_.Remove(backend_.Sensor(0));
-        const auto sensor = backend_.Attach(usbio::SimSensorSpec{});
-        sensor->SetBootFaults(c.faults);
-        sensor->SetBootTiming(c.timing);
-        ui::DoEvents();
+        const auto sensor = FreshSensor(c.faults, c.timing);
         CFirmwareUpdateDlg& dlg = Open("UPDATE=SAMPLE.QPX");
         ASSERT_TRUE(RunUntilState(c.state));
         Pass(1000);
