@@ -3,6 +3,7 @@
 #include "usbio/sim.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -22,6 +23,7 @@ struct SimBackend::Shared {
     std::uint16_t apiVersion = 0x141;
     int nextHandleId = 1;
     std::size_t openHandles = 0;
+    std::atomic<bool> recordTraffic{false};
 
     std::recursive_mutex notifyMutex;  // held while delivering, so a sink that is gone hears nothing
     std::map<std::uint32_t, std::pair<Guid, DeviceChangeSink*>> sinks;
@@ -132,6 +134,7 @@ SimBackend::~SimBackend() = default;
 std::shared_ptr<SimulatedSensor> SimBackend::Attach(const SimSensorSpec& spec)
 {
     auto sensor = std::make_shared<SimulatedSensor>(spec);
+    sensor->SetRecordTraffic(shared_->recordTraffic.load());
     {
         std::lock_guard lock(shared_->mutex);
         // The lowest free instance number, as the driver hands them out.
@@ -145,6 +148,19 @@ std::shared_ptr<SimulatedSensor> SimBackend::Attach(const SimSensorSpec& spec)
     }
     shared_->Notify(kDeviceArrival, Shared::PathOf(*sensor));
     return sensor;
+}
+
+void SimBackend::SetRecordTraffic(bool on)
+{
+    shared_->recordTraffic.store(on);
+    std::vector<std::shared_ptr<SimulatedSensor>> sensors;
+    {
+        std::lock_guard lock(shared_->mutex);
+        for (const auto& entry : shared_->entries)
+            sensors.push_back(entry.sensor);
+    }
+    for (const auto& sensor : sensors)
+        sensor->SetRecordTraffic(on);
 }
 
 void SimBackend::Remove(const std::shared_ptr<SimulatedSensor>& sensor)

@@ -258,6 +258,17 @@ void SimulatedSensor::State::ResetMeasurement()
     busy = Busy::None;
 }
 
+double SimulatedSensor::State::Reading(std::uint64_t nowMs)
+{
+    constexpr double kTwoPi = 6.283185307179586;
+    const double phase = kTwoPi * static_cast<double>(nowMs % kSimDriftPeriodMs) / static_cast<double>(kSimDriftPeriodMs);
+    const double level = measurement.powerW * (1.0 + measurement.drift * std::sin(phase));
+    // The top 53 bits of the generator as a number in [-1, 1): the same on every library.
+    const double uniform = static_cast<double>(noiseSource() >> 11) * 0x1.0p-52 - 1.0;
+    const double spread = measurement.noise / std::sqrt(static_cast<double>(std::max(1, averageCount)));
+    return level * (1.0 + spread * uniform);
+}
+
 bool SimulatedSensor::State::Tick(std::uint64_t nowMs)
 {
     if (busy == Busy::None || nowMs < busyUntilMs || removed || mode != Mode::Application)
@@ -268,13 +279,8 @@ bool SimulatedSensor::State::Tick(std::uint64_t nowMs)
         return true;
     }
     busy = Busy::None;
-    // A fixed sequence of uniform numbers in [-1, 1), so a run repeats exactly.
-    noiseState = noiseState * 1664525u + 1013904223u;
-    const double uniform = static_cast<double>(noiseState >> 8) / static_cast<double>(1u << 23) - 1.0;
-    const double spread = measurement.noise / std::sqrt(static_cast<double>(std::max(1, averageCount)));
-    const double power = measurement.powerW * (1.0 + spread * uniform);
     SensorRecordBytes r = MakeSimRecord('E', 0, 0, 0);  // state byte 0: idle again
-    PutU32(&r[4], FloatBits(static_cast<float>(power)));
+    PutU32(&r[4], FloatBits(static_cast<float>(Reading(nowMs))));
     Push(r);
     return true;
 }
@@ -325,6 +331,7 @@ void SimulatedSensor::SetMeasurement(const SimMeasurement& measurement)
 {
     std::lock_guard lock(state_->mutex);
     state_->measurement = measurement;
+    state_->noiseSource.seed(measurement.seed);
 }
 
 void SimulatedSensor::SetDebugAnswer(std::uint8_t request, std::uint16_t index,

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <span>
 #include <string>
 #include <thread>
@@ -74,7 +75,7 @@ struct SimulatedSensor::State {
     std::uint32_t bandwidth = 0;     // bytes per second on the OUT pipe; 0: instant
     std::uint64_t pipeBusyUntilUs = 0;  // the OUT pipe's time line, finer than the clock's ms
     std::uint64_t pipeCarry = 0;        // what the last division left, so nothing is lost
-    bool recordTraffic = true;
+    bool recordTraffic = false;  // only a test that reads the traffic back asks for it
     std::function<void(std::uint32_t)> writeHook;
     std::map<std::uint8_t, bool> stalled;
     std::map<int, std::uint8_t> bindings;  // handle id -> endpoint
@@ -128,10 +129,12 @@ struct SimulatedSensor::State {
     Settings settings;
     Busy busy = Busy::None;
     std::uint64_t busyUntilMs = 0;
-    std::uint32_t noiseState = 0x2545F491u;
+    std::mt19937_64 noiseSource{kSimNoiseSeed};
     std::map<std::pair<std::uint8_t, std::uint16_t>, std::array<std::uint8_t, 8>> debugAnswers;
     // Ends a measurement or zeroing that is due by now; true when a record was queued.
     bool Tick(std::uint64_t nowMs);
+    // The power a measurement ending now reads (drift and noise as SimMeasurement says).
+    double Reading(std::uint64_t nowMs);
     void ResetMeasurement();
 
     // Descriptors (sim.cpp).

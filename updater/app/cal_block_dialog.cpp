@@ -17,8 +17,14 @@ CCalBlockDialog::CCalBlockDialog(std::uint32_t templateId, const char* cancelled
         return 0;
     });
     OnMessage(fenwold::WM_DEVICECHANGE, [this](mfc::WPARAM w, mfc::LPARAM l) {
-        if (device != nullptr)
-            device->ForwardDeviceChange(static_cast<std::uint32_t>(w), reinterpret_cast<const std::uint8_t*>(l), -1);
+        if (device == nullptr)
+            return 1;
+        const auto event = static_cast<std::uint32_t>(w);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(l);
+        const bool removed = device->IsRemovalOfOpenDevice(event, data);
+        device->ForwardDeviceChange(event, data, kDeviceChangeTimer);
+        if (removed)
+            OnSensorRemoved();
         return 1;
     });
 }
@@ -40,6 +46,14 @@ void CCalBlockDialog::StopTimers()
 {
     KillTimer(kTimeoutTimer);
     KillTimer(kUploadTimer);
+    KillTimer(kDeviceChangeTimer);
+}
+
+void CCalBlockDialog::RestartDevice()
+{
+    KillTimer(kDeviceChangeTimer);
+    if (device != nullptr)
+        device->Restart(true);
 }
 
 void CCalBlockDialog::ShowError(const std::string& text)

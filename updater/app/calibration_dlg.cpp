@@ -228,8 +228,25 @@ void CCalibrationDlg::OnResponse(const fenwold::SensorRecord& record)
     mfc::MessageBox(text, "", mfc::MB_OK);
 }
 
+void CCalibrationDlg::OnSensorRemoved()
+{
+    if (!Busy())
+        return;
+    // Nothing more comes from a sensor that is gone: the transfer ends now, not on a time-out.
+    stopwatch.Stop();
+    EndTransfer();
+    progress.SetPos(0);
+    ShowError(fenwold::CUsbSensorDevice::DeviceRemovedText());
+}
+
 void CCalibrationDlg::OnTimer(mfc::UINT id)
 {
+    if (id == kDeviceChangeTimer) {
+        // A restart stops the threads: a transfer that still runs is let finish first.
+        if (!Busy())
+            RestartDevice();
+        return;
+    }
     if (id == kUploadTimer) {
         uploader.SendNextChunk(100);
         if (!uploader.Active())

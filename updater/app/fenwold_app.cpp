@@ -1,11 +1,5 @@
 #include "updater/fenwold_app.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "mfc/dialogs.h"
 #include "mfc/wnd.h"
 #include "updater/fenwold_dlg.h"
@@ -13,44 +7,17 @@
 
 namespace updater {
 
-CSingleInstanceLock::~CSingleInstanceLock() { Release(); }
-
-std::string CSingleInstanceLock::LockPath()
-{
-    const std::string name = std::string(CFenwoldDlg::kTitle) + ".lock";
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0')
-        return std::string(runtime) + "/" + name;
-    return "/tmp/" + std::string(CFenwoldDlg::kTitle) + "." + std::to_string(::getuid()) + ".lock";
-}
-
-bool CSingleInstanceLock::Acquire()
-{
-    if (fd >= 0)
-        return true;
-    const int file = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (file < 0)
-        return false;
-    if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
-        ::close(file);
-        return false;
-    }
-    fd = file;
-    return true;
-}
-
-void CSingleInstanceLock::Release()
-{
-    if (fd < 0)
-        return;
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
-    fd = -1;
-}
-
 int CFenwoldApp::InitInstance(const std::string& commandLine)
 {
-    if (!lock.Acquire()) {
+    switch (lock.Acquire()) {
+    case CSingleInstanceLock::Result::Acquired: break;
+    case CSingleInstanceLock::Result::HeldElsewhere:
         mfc::MessageBox("Cannot start more than one instance of Fenwold.", "Fenwold", mfc::MB_OK | mfc::MB_ICONEXCLAMATION);
+        return 1;
+    case CSingleInstanceLock::Result::Failed:
+        // Not another copy: the lock itself cannot be had, and the user needs to know where and why.
+        mfc::MessageBox("Cannot make the single-instance lock of Fenwold:\r\n" + lock.Error(), "Fenwold",
+                        mfc::MB_OK | mfc::MB_ICONERROR);
         return 1;
     }
     instance = this;

@@ -319,9 +319,13 @@ mfc::LRESULT CFirmwareUpdateDlg::OnDeviceChange(mfc::WPARAM wParam, mfc::LPARAM 
         // Never the selection dialog in the middle of a run.
         result = device->OnDeviceChange({event, data, -1, false});
     } else {
+        const bool removed = device->IsRemovalOfOpenDevice(event, data);
         // A rescan now would unconfigure the sensor in the middle of the download: log only.
         device->OnDeviceChange({event, nullptr, -1, false});
         heldBackChanges = true;
+        // Nothing answers a sensor that is gone: no wait of the run can end well.
+        if (removed)
+            FailureWithMessage(fenwold::CUsbSensorDevice::DeviceRemovedText());
         return 1;
     }
     if (event != fenwold::DBT_DEVICEARRIVAL)
@@ -457,13 +461,13 @@ void CFirmwareUpdateDlg::PollTransferStatus()
     // The wait ends 10 s after it began, however many busy answers came.
     if (waitWatch.Elapsed() > kTimeoutMs) {
         wait = Wait::None;
-        TimeoutFailure(download ? "Timeout in download status request occurred !" : "Timeout in checksum request occurred !");
+        FailureWithMessage(download ? "Timeout in download status request occurred !" : "Timeout in checksum request occurred !");
         return;
     }
     SetTimer(kWaitTimer, kWaitPollMs);
 }
 
-void CFirmwareUpdateDlg::TimeoutFailure(const std::string& text)
+void CFirmwareUpdateDlg::FailureWithMessage(const std::string& text)
 {
     Finish(true);
     Log(text + "\r\n");

@@ -412,6 +412,12 @@ void CUpdateSParamDlg::OnPacing()
 
 void CUpdateSParamDlg::OnTimer(mfc::UINT id)
 {
+    if (id == kDeviceChangeTimer) {
+        // A restart stops the threads: a transfer that still runs is let finish first.
+        if (phase == Phase::Idle)
+            RestartDevice();
+        return;
+    }
     if (id == kUploadTimer) {
         OnPacing();
         return;

@@ -479,8 +479,8 @@ TEST_F(FenwoldStartTest, PowerViewerAndItsWindowsOnScreen)
 {
     usbio::SimBackend backend({usbio::SimSensorSpec{}});
     usbio::ScopedBackend scoped(backend);
-    usbio::SimMeasurement level;
-    level.powerW = 1.234e-3;
+    // The reading shown is pinned: a level without noise or drift.
+    const auto level = usbio::SimMeasurement::Steady(1.234e-3);
     backend.Sensor(0)->SetMeasurement(level);
     const char* viewerCaption = updater::CPowerViewerDlg::kTitle;
     auto viewer = [] { return Console()->PowerViewer(); };

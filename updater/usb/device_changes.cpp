@@ -33,7 +33,38 @@ const char* EventName(std::uint32_t event)
     }
 }
 
+// The device name a device-interface broadcast carries; empty when the record is none, its size
+// does not cover a name, or the name is too short to name a device.
+std::string BroadcastName(const std::uint8_t* data)
+{
+    if (data == nullptr)
+        return {};
+    const std::uint32_t size = usbio::GetU32(data);
+    const std::uint32_t type = usbio::GetU32(data + 4);
+    if (type != usbio::kDeviceTypeInterface || size <= usbio::kBroadcastNameOffset)
+        return {};
+    const char* nameStart = reinterpret_cast<const char*>(data + usbio::kBroadcastNameOffset);
+    const std::size_t room = size - usbio::kBroadcastNameOffset;
+    std::string name(nameStart, strnlen(nameStart, room));
+    return name.size() < kShortestDevicePath ? std::string() : name;
+}
+
 }  // namespace
+
+std::string CUsbSensorDevice::DeviceRemovedText()
+{
+    char text[kStatusTextSize];
+    return FormatStatusText(text, sizeof text, usbio::kStatusDeviceRemoved);
+}
+
+bool CUsbSensorDevice::IsRemovalOfOpenDevice(std::uint32_t event, const std::uint8_t* data) const
+{
+    if (event != DBT_DEVICEREMOVECOMPLETE)
+        return false;
+    const std::string name = BroadcastName(data);
+    const char* openPath = control_.GetDevicePath();
+    return !name.empty() && openPath != nullptr && strcasecmp(openPath, name.c_str()) == 0;
+}
 
 void CUsbSensorDevice::RegisterNotification(WindowHandle window)
 {
@@ -76,16 +107,8 @@ bool CUsbSensorDevice::OnDeviceChange(const DeviceChangeEvent& change)
     AppendLog("OnDeviceChange message: %08X (%s)\r\n", static_cast<unsigned>(change.event), EventName(change.event));
 
     // Only a device-interface broadcast whose size covers its name is read.
-    if (change.data == nullptr)
-        return false;
-    const std::uint32_t size = usbio::GetU32(change.data);
-    const std::uint32_t type = usbio::GetU32(change.data + 4);
-    if (type != usbio::kDeviceTypeInterface || size <= usbio::kBroadcastNameOffset)
-        return false;
-    const char* nameStart = reinterpret_cast<const char*>(change.data + usbio::kBroadcastNameOffset);
-    const std::size_t room = size - usbio::kBroadcastNameOffset;
-    const std::string name(nameStart, strnlen(nameStart, room));
-    if (name.size() < kShortestDevicePath)
+    const std::string name = BroadcastName(change.data);
+    if (name.empty())
         return false;
 
     if (change.event == DBT_DEVICEARRIVAL) {

@@ -9,12 +9,6 @@
 
 namespace fenwold {
 
-namespace {
-
-constexpr std::size_t kStatusTextSize = 255;
-
-}  // namespace
-
 bool DeviceLog::LogWindowReady() const
 {
     return device_detail::HasLiveWindow(logWindow_.load());

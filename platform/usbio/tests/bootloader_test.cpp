@@ -209,6 +209,7 @@ TEST_F(BootLoader, TakesAnImageRunsThePhasesOnTheClockAndResetsIntoTheApplicatio
     EXPECT_EQ(sensor->FlashedImage(), image);
     // The application reads command lines again.
     OpenPipes();
+    sensor->SetRecordTraffic(true);
     Write(*out, "*trg\n\r");
     EXPECT_EQ(sensor->ReceivedCommands().back(), "*trg");
 }
@@ -443,6 +444,43 @@ TEST_F(BootLoader, VanishingMidEraseLeavesTheBusForGood)
     EXPECT_EQ(sink.events[0].first, kDeviceRemoveComplete);
     InByte(5, 1, kStatusDeviceRemoved);
     EXPECT_TRUE(sensor->IsOffBus());
+}
+
+// A sensor keeps none of what it is sent unless a test asks: a long image costs the simulation
+// only the boot loader's own copy.
+TEST_F(BootLoader, ALongImageLeavesNoTrafficRecordUnlessOneIsAskedFor)
+{
+    EnterBootLoader();
+    const Bytes image = RandomImage(4u << 20);
+    Download(image);
+    EXPECT_TRUE(sensor->ReceivedBytes().empty());
+    EXPECT_TRUE(sensor->WriteSizes().empty());
+    EXPECT_EQ(sensor->BootImage().size(), image.size());
+
+    sensor->SetRecordTraffic(true);
+    const Bytes small = RandomImage(5000);
+    Download(small);
+    EXPECT_EQ(sensor->ReceivedBytes(), small);
+    EXPECT_EQ(sensor->WriteSizes(), (std::vector<std::uint32_t>{4096, 904}));
+
+    // A backend's sensors, attached before and after, record when the backend is asked to.
+    SimBackend recording;
+    auto before = recording.Attach({"QPX-W83", "1", ""});
+    recording.SetRecordTraffic(true);
+    auto after = recording.Attach({"QPX-W83", "2", ""});
+    auto open = [&recording](const std::shared_ptr<SimulatedSensor>& s) {
+        std::unique_ptr<DeviceHandle> handle;
+        EXPECT_EQ(recording.Open(recording.InterfacePath(s), handle), kSuccess);
+        return handle;
+    };
+    for (const auto& s : {before, after}) {
+        auto control = open(s);
+        auto pipe = open(s);
+        ASSERT_EQ(Configure(*control), kSuccess);
+        ASSERT_EQ(Bind(*pipe, kSimOutEndpoint), kSuccess);
+        Write(*pipe, "*idn?\n\r");
+        EXPECT_EQ(s->ReceivedCommands(), std::vector<std::string>{"*idn?"});
+    }
 }
 
 TEST_F(BootLoader, TheOutPipeRunsAtItsBandwidthOnTheClock)

@@ -121,6 +121,7 @@ TEST_F(SimCommands, LargeBlocksWrapTheirRecordIndex)
 
 TEST_F(SimCommands, UploadTakesExactlyTheAnnouncedRawBytesAndValidatesThem)
 {
+    sensor->SetRecordTraffic(true);
     const Bytes original = sensor->CalibrationBlock();
     const Bytes other = OtherBlock();
     Bytes badChecksum = other;
@@ -188,6 +189,7 @@ TEST_F(SimCommands, ABlockCutShortIsDroppedWhenBytesComeAfterAPause)
 
 TEST_F(SimCommands, ServiceModeGuardsTheTargetDescriptor)
 {
+    sensor->SetRecordTraffic(true);
     Send("service:tdes?\n\r");
     std::vector<Rec> records = Drain();
     ASSERT_EQ(records.size(), 1u);

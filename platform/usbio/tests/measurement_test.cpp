@@ -3,6 +3,7 @@
 
 #include "sim_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -26,7 +27,7 @@ protected:
     void SetUp() override
     {
         SimTextFixture::SetUp();
-        sensor->SetMeasurement({2.5e-3, 0.0, 0});
+        sensor->SetMeasurement(SimMeasurement::Steady(2.5e-3));
     }
 };
 
@@ -82,7 +83,7 @@ TEST_F(SimMeasure, BusySensorRefusesInitAndAbortOrResetEndsTheWork)
 TEST_F(SimMeasure, ZeroingEndsAfter1500MsWithItsInjectedError)
 {
     for (const std::uint8_t error : {0, 7, 42}) {
-        sensor->SetMeasurement({1e-3, 0.0, error});
+        sensor->SetMeasurement({.powerW = 1e-3, .noise = 0.0, .zeroError = error, .drift = 0.0});
         Send("CAL:ZERO:AUTO ONCE\r\n");
         clock.Advance(kSimZeroMs - 1);
         EXPECT_TRUE(Drain().empty());
@@ -171,7 +172,7 @@ TEST_F(SimMeasure, ValuesOutOfRangeAndBadWordsAreRefusedWithTheCommandsGroupAndI
 
 TEST_F(SimMeasure, NoiseShrinksWithTheAveragingCount)
 {
-    sensor->SetMeasurement({1e-3, 0.1, 0});
+    sensor->SetMeasurement({.powerW = 1e-3, .noise = 0.1, .drift = 0.0});
     auto spread = [&](int count) {
         Send("sens:pow:avg:aper 1e-3\r\nsens:aver:coun " + std::to_string(count) + "\r\n");
         double low = 1.0, high = 0.0;
@@ -192,6 +193,56 @@ TEST_F(SimMeasure, NoiseShrinksWithTheAveragingCount)
     EXPECT_LE(one, 0.2);
     EXPECT_GT(one, 0.05);
     EXPECT_LE(hundred, 0.02);
+}
+
+// Left as it comes, a sensor's readings wander: noise on each, a slow swing of the level under
+// them; the same seed gives the same readings again.
+TEST_F(SimMeasure, DefaultReadingsVaryAndRepeatForTheSameSeed)
+{
+    Send("sens:pow:avg:aper 1e-3\r\nsens:aver:coun 1\r\n");
+    auto readings = [&](const SimMeasurement& m, int count, std::uint64_t stepMs) {
+        sensor->SetMeasurement(m);
+        std::vector<float> values;
+        for (int i = 0; i < count; ++i) {
+            Send("init:imm\r\n");
+            clock.Advance(stepMs);
+            const std::vector<Rec> records = Drain();
+            EXPECT_EQ(records.size(), 1u);
+            if (!records.empty())
+                values.push_back(F4(records[0]));
+        }
+        return values;
+    };
+    const SimMeasurement defaults;
+    const std::vector<float> first = readings(defaults, 20, 1);
+    ASSERT_EQ(first.size(), 20u);
+    EXPECT_GT(*std::max_element(first.begin(), first.end()), *std::min_element(first.begin(), first.end()));
+    for (const float v : first) {
+        EXPECT_NEAR(v, 1e-3, 1e-3 * (defaults.noise + defaults.drift) * 1.0001);
+    }
+    // The clock moved on, so the drift differs a little: the noise repeats, not the level.
+    const std::vector<float> again = readings(defaults, 20, 1);
+    for (std::size_t i = 0; i < again.size(); ++i)
+        EXPECT_NEAR(again[i], first[i], 1e-3 * defaults.drift * 0.01) << i;
+    SimMeasurement otherSeed = defaults;
+    otherSeed.seed = kSimNoiseSeed + 1;
+    const std::vector<float> other = readings(otherSeed, 20, 1);
+    EXPECT_NE(other, first);
+
+    // Without noise, the drift alone: each reading within its swing, close to the one before (it
+    // is slow), and over a period reaching both ends.
+    const SimMeasurement driftOnly{.powerW = 1e-3, .noise = 0.0, .drift = 0.01};
+    const std::uint64_t step = kSimDriftPeriodMs / 40;
+    const std::vector<float> swing = readings(driftOnly, 41, step);
+    ASSERT_EQ(swing.size(), 41u);
+    for (std::size_t i = 0; i < swing.size(); ++i) {
+        EXPECT_NEAR(swing[i], 1e-3, 1e-3 * driftOnly.drift * 1.0001) << i;
+        if (i > 0) {
+            EXPECT_LE(std::abs(swing[i] - swing[i - 1]), 1e-3 * driftOnly.drift * 0.2) << i;
+        }
+    }
+    EXPECT_GT(*std::max_element(swing.begin(), swing.end()), 1e-3 * (1 + driftOnly.drift * 0.95));
+    EXPECT_LT(*std::min_element(swing.begin(), swing.end()), 1e-3 * (1 - driftOnly.drift * 0.95));
 }
 
 TEST_F(SimMeasure, DebugRequestsAnswerTheirBytesAndStallAlone)
@@ -230,7 +281,7 @@ TEST_F(SimMeasure, DebugRequestsAnswerTheirBytesAndStallAlone)
 TEST_F(SimFixture, ReadingArrivesOnTheRealClock)
 {
     OpenPipes();
-    sensor->SetMeasurement({4e-3, 0.0, 0});
+    sensor->SetMeasurement(SimMeasurement::Steady(4e-3));
     Write(*out, "sens:pow:avg:aper 1e-4\r\nsens:aver:coun 1\r\ninit:imm\r\n");
     std::vector<std::uint8_t> buffer(16);
     Transfer t;

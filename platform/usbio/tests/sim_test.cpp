@@ -220,6 +220,7 @@ TEST_F(SimFixture, BindingRules)
 
 TEST_F(SimFixture, CommandsAreAnsweredWithRecordsThatFillReadsOnRecordBoundaries)
 {
+    sensor->SetRecordTraffic(true);
     OpenPipes();
     // Two reads wait; the sensor answers in the order they were submitted.
     std::uint8_t first[64], second[40];
@@ -291,6 +292,7 @@ TEST_F(SimFixture, UnknownAndMalformedCommandsAreRejected)
 
 TEST_F(SimFixture, RawBytesAndPartialLinesReachTheDevice)
 {
+    sensor->SetRecordTraffic(true);
     OpenPipes();
     Write(*out, std::string("\x01\x02\xFF", 3));
     Write(*out, "*t");
@@ -309,6 +311,7 @@ TEST_F(SimFixture, RawBytesAndPartialLinesReachTheDevice)
 // line after it is whole.
 TEST_F(SimFixture, OnlyTheFirstPartOfAnOverlongLineIsHeld)
 {
+    sensor->SetRecordTraffic(true);
     OpenPipes();
     struct Case {
         const char* name;
@@ -345,6 +348,7 @@ TEST_F(SimFixture, OnlyTheFirstPartOfAnOverlongLineIsHeld)
 
 TEST_F(SimFixture, TheCommandRecordIsBoundedAndOffWithoutRecording)
 {
+    sensor->SetRecordTraffic(true);
     OpenPipes();
     std::string many;
     for (std::size_t i = 0; i < kSimCommandLogLimit + 100; ++i)
@@ -441,6 +445,7 @@ TEST_F(SimFixture, RemovalEndsPendingReadsAndRefusesLaterRequests)
 
 TEST_F(SimFixture, AStalledPipeFailsItsTransfers)
 {
+    sensor->SetRecordTraffic(true);
     OpenPipes();
     std::uint8_t data[16];
     Transfer t;

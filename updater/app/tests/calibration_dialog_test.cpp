@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -32,6 +33,21 @@ protected:
         Dlg().SendMessage(mfc::WM_COMMAND, static_cast<mfc::WPARAM>(id));
     }
     static std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+    // Lets the window and the device work for a while on the clock.
+    void Pass(std::uint32_t ms)
+    {
+        for (std::uint32_t t = 0; t < ms; t += 5) {
+            ui::DoEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            clock_.Advance(5);
+        }
+        ui::DoEvents();
+    }
+    bool ReadAndWriteEnabled()
+    {
+        return Dlg().GetDlgItem(CCalibrationDlg::IDC_READ)->IsWindowEnabled() &&
+               Dlg().GetDlgItem(CCalibrationDlg::IDC_WRITE)->IsWindowEnabled();
+    }
 
     std::shared_ptr<usbio::SimulatedSensor> sensor_;
 };
@@ -157,6 +173,74 @@ TEST_F(CalibrationDialog, UploadFailures)
         ui::DoEvents();
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(Wire().size(), sent);
+}
+
+// A sensor pulled out and plugged in again is a new device for the driver: the open window
+// follows it, and what it reads and writes reaches the sensor there now.
+TEST_F(CalibrationDialog, AfterTheSensorIsPluggedInAgainReadAndWriteReachIt)
+{
+    backend_.Remove(sensor_);
+    Pass(300);
+    const auto again = backend_.Attach(usbio::SimSensorSpec{});
+    Pass(300);
+
+    Bytes block = again->CalibrationBlock();
+    qpx_test::WriteBytes(folder_.File("new.bin"), Text(block));
+    Dlg().writeFile = "new.bin";
+    Press(CCalibrationDlg::IDC_WRITE);
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs_.messages.empty(); }));
+    EXPECT_EQ(dialogs_.messages[0].text, "Operation successful !");
+    EXPECT_EQ(Text(again->ReceivedBytes()),
+              updater::CalBlockUploader::Header(static_cast<std::uint32_t>(block.size())) + Text(block));
+
+    dialogs_.messages.clear();
+    Dlg().readFile = "back.bin";
+    Press(CCalibrationDlg::IDC_READ);
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs_.messages.empty(); }));
+    EXPECT_EQ(dialogs_.messages[0].text, "Operation successful !");
+    EXPECT_EQ(qpx_test::ReadBytes(folder_.File("back.bin")), Text(block));
+    EXPECT_TRUE(ReadAndWriteEnabled());
+}
+
+// A removal ends a read or an upload under way at once, with the driver's text for it, and
+// leaves Read and Write usable; nothing waits for a confirmation that cannot come.
+TEST_F(CalibrationDialog, ARemovalEndsAReadOrAnUploadAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::int32_t button;
+    };
+    const Bytes block = sensor_->CalibrationBlock();
+    qpx_test::WriteBytes(folder_.File("up.bin"), Text(block));
+    for (const Case c : {Case{"read", CCalibrationDlg::IDC_READ}, Case{"upload", CCalibrationDlg::IDC_WRITE}}) {
+        SCOPED_TRACE(c.name);
+        dialogs_.messages.clear();
+        // The sensor takes the command and answers nothing.
+        usbio::SimCalibrationFaults faults;
+        faults.confirmation = usbio::SimConfirmation::Missing;
+        faults.replyFilter = [](std::vector<usbio::SensorRecordBytes>& records) { records.clear(); };
+        sensor_->SetCalibrationFaults(faults);
+        Dlg().readFile = "in.bin";
+        Dlg().writeFile = "up.bin";
+        Press(c.button);
+        Pass(1000);
+        ASSERT_FALSE(ReadAndWriteEnabled());
+        ASSERT_TRUE(dialogs_.messages.empty());
+
+        backend_.Remove(sensor_);
+        Pass(100);
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].text, "Error code 0xE000100A: Device is removed.");
+        EXPECT_EQ(dialogs_.messages[0].caption, "Error");
+        EXPECT_EQ(dialogs_.messages[0].type, mfc::MB_OK | mfc::MB_ICONERROR);
+        EXPECT_TRUE(ReadAndWriteEnabled());
+        // Nothing else follows: no time-out for the transfer that ended.
+        Pass(11000);
+        EXPECT_EQ(dialogs_.messages.size(), 1u);
+
+        sensor_ = backend_.Attach(usbio::SimSensorSpec{});
+        Pass(300);
+    }
 }
 
 TEST_F(CalibrationDialog, ClosingKeepsTheAutoCloseFlagAsTheOnlyAnswer)

@@ -69,6 +69,8 @@ protected:
     explicit ConsoleTest(std::vector<usbio::SimSensorSpec> sensors = {usbio::SimSensorSpec{}})
         : backend_(sensors)
     {
+        // The tests read back what went over the wire.
+        backend_.SetRecordTraffic(true);
         if (::getcwd(previousFolder_, sizeof previousFolder_) == nullptr)
             previousFolder_[0] = '\0';
         if (::chdir(folder_.Path().c_str()) != 0)

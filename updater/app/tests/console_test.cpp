@@ -3,9 +3,15 @@
 // help, the About box, the single-instance lock, and the child stand-ins.
 #include "console_fixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 
+#include "qpx_test/scoped_env.h"
 #include "ui/control.h"
 #include "updater/about_dlg.h"
 #include "updater/fenwold_app.h"
@@ -303,15 +309,27 @@ TEST(AboutBox, ShowsItsCaptionTextsAndAnAnimationPlayingFramesZeroTo100WithoutEn
 // The application: its lock, its console run and F1.
 class AppTest : public InertConsoleTest {
 protected:
-    AppTest() { ::setenv("XDG_RUNTIME_DIR", folder_.Path().c_str(), 1); }
-    ~AppTest() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+    // Runs a program start; whether its console ran.
+    bool StartRuns(updater::CFenwoldApp& app)
+    {
+        bool consoleRan = false;
+        loop_->SetModalHook([&](ui::Window& w) {
+            consoleRan = true;
+            loop_->After(10, [&w] { w.UserClose(); });
+        });
+        app.InitInstance("");
+        return consoleRan;
+    }
+
+    qpx_test::ScopedEnv runtime_{"XDG_RUNTIME_DIR", folder_.Path()};
+    qpx_test::ScopedEnv display_{"DISPLAY", ":18"};
 };
 
 TEST_F(AppTest, ASecondStartIsRefusedWhileTheLockIsHeldElsewhere)
 {
-    EXPECT_EQ(updater::CSingleInstanceLock::LockPath(), folder_.File("QPX Control Console.lock"));
+    EXPECT_EQ(updater::CSingleInstanceLock::LockPath(), folder_.File("QPX Control Console.:18.lock"));
     updater::CSingleInstanceLock first;
-    ASSERT_TRUE(first.Acquire());
+    ASSERT_EQ(first.Acquire(), updater::CSingleInstanceLock::Result::Acquired);
     updater::CFenwoldApp second;
     bool consoleRan = false;
     loop_->SetModalHook([&](ui::Window&) { consoleRan = true; });
@@ -330,6 +348,97 @@ TEST_F(AppTest, ASecondStartIsRefusedWhileTheLockIsHeldElsewhere)
     });
     EXPECT_EQ(second.InitInstance(""), 0);
     EXPECT_TRUE(consoleRan);
+}
+
+// The console's title is unique on one desktop: each display has its own copy.
+TEST_F(AppTest, TheLockHoldsOnlyOnItsOwnDisplay)
+{
+    updater::CSingleInstanceLock first;
+    ASSERT_EQ(first.Acquire(), updater::CSingleInstanceLock::Result::Acquired);
+    ASSERT_TRUE(first.Held());
+    struct Case {
+        const char* display;
+        bool runs;
+    };
+    for (const Case c : {Case{":18", false}, Case{":18.0", false}, Case{":19", true}, Case{"otherhost:18", true}}) {
+        SCOPED_TRACE(c.display);
+        dialogs_.messages.clear();
+        qpx_test::ScopedEnv display("DISPLAY", c.display);
+        updater::CFenwoldApp app;
+        EXPECT_EQ(StartRuns(app), c.runs);
+        EXPECT_EQ(dialogs_.messages.size(), c.runs ? 0u : 1u);
+    }
+}
+
+// Without a runtime folder the lock stays out of the shared temporary folder, where another
+// user could make the file first.
+TEST_F(AppTest, WithoutARuntimeFolderTheLockLiesInAPrivateFolderOfTheUsersOwn)
+{
+    qpx_test::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    qpx_test::ScopedEnv cache("XDG_CACHE_HOME", nullptr);
+    qpx_test::ScopedEnv home("HOME", folder_.File("home"));
+    std::filesystem::create_directory(folder_.File("home"));
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::string path = updater::CSingleInstanceLock::LockPath();
+    EXPECT_EQ(path, folder_.File("home/.cache/fenwold/QPX Control Console.") + host + ":18.lock");
+    updater::CFenwoldApp app;
+    EXPECT_TRUE(StartRuns(app));
+    EXPECT_TRUE(dialogs_.messages.empty());
+    struct stat info {};
+    ASSERT_EQ(::stat(folder_.File("home/.cache/fenwold").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(::access(path.c_str(), F_OK), 0);
+}
+
+// Any failure to make the lock is reported as such, with the path and the reason; the program
+// ends without touching what the path pointed at.
+TEST_F(AppTest, ALockThatCannotBeMadeIsReportedWithItsPathAndReason)
+{
+    const std::string lockPath = folder_.File("QPX Control Console.:18.lock");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string path;  // named in the message
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the lock file is a symbolic link",
+         [&] { std::filesystem::create_symlink(folder_.File("victim"), lockPath); }, lockPath,
+         "it is a symbolic link"},
+        {"the runtime folder is a file",
+         [&] {
+             qpx_test::WriteBytes(folder_.File("plain"), "x");
+             ::setenv("XDG_RUNTIME_DIR", folder_.File("plain").c_str(), 1);
+         },
+         folder_.File("plain"), "Not a directory"},
+        {"the private folder is a symbolic link",
+         [&] {
+             ::unsetenv("XDG_RUNTIME_DIR");
+             std::filesystem::create_directories(folder_.File("cache"));
+             std::filesystem::create_directories(folder_.File("elsewhere"));
+             std::filesystem::create_directory_symlink(folder_.File("elsewhere"), folder_.File("cache/fenwold"));
+             ::setenv("XDG_CACHE_HOME", folder_.File("cache").c_str(), 1);
+         },
+         folder_.File("cache/fenwold"), "it is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.messages.clear();
+        qpx_test::ScopedEnv runtime("XDG_RUNTIME_DIR", folder_.Path());
+        qpx_test::ScopedEnv cache("XDG_CACHE_HOME", nullptr);
+        c.arrange();
+        updater::CFenwoldApp app;
+        EXPECT_FALSE(StartRuns(app));
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        const std::string& text = dialogs_.messages[0].text;
+        EXPECT_EQ(text.find("more than one instance"), std::string::npos) << text;
+        EXPECT_NE(text.find("'" + c.path + "'"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_EQ(dialogs_.messages[0].type, mfc::MB_OK | mfc::MB_ICONERROR);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("victim")));
+    EXPECT_TRUE(std::filesystem::is_empty(folder_.File("elsewhere")));
 }
 
 TEST_F(AppTest, F1ShowsTheAboutBoxWithSmuAndTheHelpContentsWithout)

@@ -121,6 +121,21 @@ protected:
         return Dialog().GetState() == state;
     }
 
+    // No console, no messages, and one new sensor with these boot-loader faults and timing.
+    std::shared_ptr<usbio::SimulatedSensor> FreshSensor(const usbio::SimBootFaults& faults,
+                                                        const usbio::SimBootTiming& timing = {})
+    {
+        console_.reset();
+        dialogs_.messages.clear();
+        while (backend_.SensorCount() > 0)
+            backend_.Remove(backend_.Sensor(0));
+        const auto sensor = backend_.Attach(usbio::SimSensorSpec{});
+        sensor->SetBootFaults(faults);
+        sensor->SetBootTiming(timing);
+        ui::DoEvents();
+        return sensor;
+    }
+
     std::vector<std::string> MessageTexts() const
     {
         std::vector<std::string> texts;
@@ -464,13 +479,7 @@ TEST_F(FirmwareUpdateTest, EachBootLoaderFaultEndsTheRunAsItShould)
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
-        console_.reset();
-        dialogs_.messages.clear();
-        while (backend_.SensorCount() > 0)
-            backend_.Remove(backend_.Sensor(0));
-        const auto sensor = backend_.Attach(usbio::SimSensorSpec{});
-        sensor->SetBootFaults(c.faults);
-        ui::DoEvents();
+        const auto sensor = FreshSensor(c.faults);
         CFirmwareUpdateDlg& dlg = Open("UPDATE=SAMPLE.QPX");
         const std::uint32_t took = RunToEnd();
         const std::string log = dlg.LogText();
@@ -532,6 +541,48 @@ TEST_F(FirmwareUpdateTest, ASensorVanishingWhileErasingEndsTheRun)
     ASSERT_FALSE(dialogs_.messages.empty());
     EXPECT_EQ(dialogs_.messages.back().caption, "Error");
     EXPECT_EQ(Sensor()->FlashCount(), 0);
+}
+
+// A sensor pulled out while the image is written or while it manifests ends the run as soon as
+// the device change comes, with the driver's text for a removal, as erasing and programming do;
+// no wait runs on to its time-out.
+TEST_F(FirmwareUpdateTest, ASensorRemovedWhileWritingOrManifestingEndsTheRunAtOnce)
+{
+    struct Case {
+        const char* name;
+        usbio::SimBootFaults faults;
+        usbio::SimBootTiming timing;
+        std::uint32_t state;
+    };
+    const Case cases[] = {
+        {"writing: the download status answers busy", {.busyMs = 20000}, {}, CFirmwareUpdateDlg::kDownloading},
+        {"manifestation", {}, {.eraseMs = 100, .programMs = 100, .manifestMs = 20000}, CFirmwareUpdateDlg::kManifesting},
+    };
+    const std::string removedText = "Error code 0xE000100A: Device is removed.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sensor = FreshSensor(c.faults, c.timing);
+        CFirmwareUpdateDlg& dlg = Open("UPDATE=SAMPLE.QPX");
+        ASSERT_TRUE(RunUntilState(c.state));
+        Pass(1000);
+        ASSERT_EQ(dlg.GetState(), c.state);
+
+        backend_.Remove(sensor);
+        Pass(100);
+        EXPECT_EQ(dlg.GetState(), CFirmwareUpdateDlg::kIdle);
+        EXPECT_FALSE(dlg.IsBusy());
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].text, removedText);
+        EXPECT_EQ(dialogs_.messages[0].caption, "Error");
+        EXPECT_EQ(dialogs_.messages[0].type, mfc::MB_OK | mfc::MB_ICONERROR);
+        const std::string log = dlg.LogText();
+        EXPECT_NE(log.find(removedText + "\r\n"), std::string::npos) << log;
+        // Nothing of the run is left to time out.
+        Pass(11000);
+        EXPECT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dlg.LogText().find("imeout"), std::string::npos) << dlg.LogText();
+        EXPECT_EQ(sensor->FlashCount(), 0);
+    }
 }
 
 TEST_F(FirmwareUpdateTest, ASecondSensorArrivingMidRunIsOnlyLoggedAndListedAfterTheRun)

@@ -182,8 +182,8 @@ TEST_F(PowerViewerTest, StartsAfterTwoSecondsWithAbortResetSetupAndTrigger)
 TEST_F(PowerViewerTest, SteadyReadingsNeverDropToNoSensorAndASilentSensorDoes)
 {
     CPowerViewerDlg& viewer = Open();
-    usbio::SimMeasurement level;
-    level.powerW = 1.0e-3;
+    // The reading shown is pinned: a level without noise or drift.
+    const auto level = usbio::SimMeasurement::Steady(1.0e-3);
     Sensor()->SetMeasurement(level);
     Started();
     bool dropped = false;
@@ -402,6 +402,8 @@ TEST_F(PowerViewerTest, StatusWindowAsksFourteenSettingsAndPrintsEachAnswer)
 TEST_F(PowerViewerTest, LogLinesCarryDateTimeMillisecondsAndTheReading)
 {
     CPowerViewerDlg& viewer = Open();
+    // One line is pinned: a level without noise or drift.
+    Sensor()->SetMeasurement(usbio::SimMeasurement::Steady(1.0e-3));
     clock_.SetLocalNow({2026, 3, 4, 5, 6, 7, 89});
     const std::string path = folder_.File("readings.log");
     dialogs_.fileAnswers.push_back(path);
@@ -548,6 +550,8 @@ TEST_F(PowerViewerTest, ClosingWithAutoCloseEndsTheProgramWithZero)
 TEST_F(PowerViewerTest, SimulatedReadingsReplaceTheSensorsAtTheirInterval)
 {
     CPowerViewerDlg& viewer = Open();
+    // The sensor's last reading is pinned: a level without noise or drift.
+    Sensor()->SetMeasurement(usbio::SimMeasurement::Steady(1.0e-3));
     Started();
     Menu(CPowerViewerDlg::ID_OPTIONS_SIMULATION);
     updater::CMeasSimulationDlg& simulation = viewer.Simulation();
@@ -604,8 +608,8 @@ TEST_F(PowerViewerTest, ADeviceChangeIntoTheBootLoaderRestartsTheDevice)
 TEST_F(PowerViewerTest, ClosedAndReopenedWhileReadingsArrive)
 {
     Open();
-    usbio::SimMeasurement level;
-    level.powerW = 2.0e-3;
+    // The reading shown is pinned: a level without noise or drift.
+    const auto level = usbio::SimMeasurement::Steady(2.0e-3);
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         Sensor()->SetMeasurement(level);
@@ -740,8 +744,8 @@ namespace {
 TEST_F(PowerViewerTest, UnitButtonsAndReferenceChangeTheReadingShown)
 {
     CPowerViewerDlg& viewer = Open();
-    usbio::SimMeasurement level;
-    level.powerW = 1.0e-3;
+    // The reading shown is pinned: a level without noise or drift.
+    const auto level = usbio::SimMeasurement::Steady(1.0e-3);
     Sensor()->SetMeasurement(level);
     Started();
     Pass(1000);

@@ -190,6 +190,8 @@ protected:
 
     void SetUp() override
     {
+        // The tests read back what went over the wire.
+        backend.SetRecordTraffic(true);
         owner.Load();
         owner.device = device.get();
         device->SetLogWindow(owner.Handle());

@@ -100,6 +100,8 @@ protected:
 
     void SetUp() override
     {
+        // The tests read back what went over the wire.
+        sensor->SetRecordTraffic(true);
         ASSERT_EQ(control.OpenDriverDevice(0, nullptr, nullptr), 0u);
         usbio::SetConfigurationRecord config;
         config.numberOfInterfaces = 1;

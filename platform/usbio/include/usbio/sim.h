@@ -100,13 +100,24 @@ struct SimCalibrationFaults {
 inline constexpr char kSimServiceCode[] = "5817";
 inline constexpr std::uint32_t kSimBlockPauseMs = 2000;  // a block upload pausing this long is dropped
 
+inline constexpr std::uint64_t kSimNoiseSeed = 0x5eed;
+inline constexpr std::uint64_t kSimDriftPeriodMs = 600000;  // the level's slow swing: ten minutes
+
 // What the sensor measures. Each "init:imm" gives one 'E' record (state byte 0, F4 the power in W)
 // after aperture x averaging count on the clock; "cal:zero:auto once" ends after kSimZeroMs with
 // an 'R' (group 1, index 2) carrying zeroError.
+// A reading is the level, swung slowly by the drift (a sine of kSimDriftPeriodMs on the clock),
+// times 1 + noise x a uniform number in [-1, 1) from a generator seeded with seed, the noise
+// divided by the root of the averaging count. Set again, the generator starts afresh, so a run
+// repeats exactly. Steady() reads the level itself, for a test that needs an exact value.
 struct SimMeasurement {
     double powerW = 1.0e-3;      // the level at the input
-    double noise = 0.0;          // relative spread of a reading at averaging count 1; shrinks with its root
+    double noise = 0.01;         // relative spread of a reading at averaging count 1; shrinks with its root
     std::uint8_t zeroError = 0;  // the error every zeroing ends with (7: done, with a warning)
+    double drift = 0.002;        // relative swing of the level
+    std::uint64_t seed = kSimNoiseSeed;
+
+    static SimMeasurement Steady(double powerW) { return {.powerW = powerW, .noise = 0.0, .drift = 0.0}; }
 };
 
 inline constexpr std::uint32_t kSimZeroMs = 1500;
@@ -161,7 +172,7 @@ public:
     void SetWriteDelay(std::uint32_t ms);               // each write takes this long on the clock
     void SetSilent(bool on);                            // commands are taken but not answered
     // Keep every byte, write size and (up to kSimCommandLogLimit) command line for the accessors
-    // below (default on). Off, nothing of the traffic is kept, so long transfers cost no memory.
+    // below. Off (the default), nothing of the traffic is kept, so a long image costs no memory.
     void SetRecordTraffic(bool on);
     // The OUT pipe's speed in bytes per second on the clock (0: instant).
     void SetBandwidth(std::uint32_t bytesPerSecond);
@@ -191,7 +202,7 @@ public:
     // lock and on the writing thread, so a test can act at a chosen moment (remove the device...).
     void SetWriteHook(std::function<void(std::uint32_t)> hook);
 
-    // What happened on the device.
+    // What happened on the device. Bytes, commands and write sizes only while recording.
     std::vector<std::uint8_t> ReceivedBytes() const;
     // The first kSimCommandLogLimit command lines taken while recording, without their line ends.
     // Of a line longer than kSimLineLimit only its first kSimLineLimit bytes are taken.
@@ -256,6 +267,8 @@ public:
     std::string InterfacePath(const std::shared_ptr<SimulatedSensor>& sensor) const;
     int InstanceNumber(const std::shared_ptr<SimulatedSensor>& sensor) const;
 
+    // Every sensor attached now and later records its traffic (SimulatedSensor::SetRecordTraffic).
+    void SetRecordTraffic(bool on);
     void SetEnumerationStatus(Status status);  // 0: enumeration works
     void SetApiVersion(std::uint16_t version);
     std::size_t OpenHandleCount() const;

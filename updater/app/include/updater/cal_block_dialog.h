@@ -27,7 +27,8 @@ public:
     void DoDataExchange(mfc::CDataExchange* dx) override;
 
 protected:
-    enum : mfc::UINT { kTimeoutTimer = 0, kUploadTimer = 1 };
+    // kDeviceChangeTimer: set by the device after a device change; its expiry restarts the device.
+    enum : mfc::UINT { kTimeoutTimer = 0, kUploadTimer = 1, kDeviceChangeTimer = 2 };
 
     // cancelledText: what a read cancelled by the user reports.
     CCalBlockDialog(std::uint32_t templateId, const char* cancelledText);
@@ -38,6 +39,11 @@ protected:
     void StopTimers();
     // The records the device queued for the dialog.
     virtual void OnRecords() = 0;
+    // The sensor the dialog works with was removed; the device follows once it is back.
+    virtual void OnSensorRemoved() {}
+    // The device's threads and pipes anew for the sensor there now, after a device change, as
+    // the terminal does: a sensor plugged in again is another device for the driver.
+    void RestartDevice();
 
     static void ShowError(const std::string& text);
 

@@ -54,6 +54,7 @@ public:
 private:
     void StartRead(CFileCombo& destination, const std::string& command, bool descriptor);
     void OnRecords() override;
+    void OnSensorRemoved() override;
     void OnResponse(const fenwold::SensorRecord& record);
     void EndTransfer();
     void EnableControls();

@@ -5,30 +5,11 @@
 #include <string>
 
 #include "mfc/wnd.h"
+#include "updater/single_instance_lock.h"
 
 namespace updater {
 
 class CFenwoldDlg;
-
-// An exclusive lock on a file named after the console's title in $XDG_RUNTIME_DIR (or /tmp,
-// with the user id in the name), held while the object lives. The lock goes with the process,
-// so a crashed copy never blocks the next start.
-class CSingleInstanceLock {
-public:
-    CSingleInstanceLock() = default;
-    ~CSingleInstanceLock();
-    CSingleInstanceLock(const CSingleInstanceLock&) = delete;
-    CSingleInstanceLock& operator=(const CSingleInstanceLock&) = delete;
-
-    // false when another process holds it (or the file cannot be made).
-    bool Acquire();
-    void Release();
-    bool Held() const { return fd >= 0; }
-    static std::string LockPath();
-
-private:
-    int fd = -1;
-};
 
 class CFenwoldApp : public mfc::CWinApp {
 public:

@@ -137,7 +137,8 @@ private:
     mfc::LRESULT OnDeviceChange(mfc::WPARAM event, mfc::LPARAM data);
     void OnWriteEnded(std::uint32_t run);
     void PollTransferStatus();
-    void TimeoutFailure(const std::string& text);
+    // Ends the run with an error: the text as a line of the log and in a message box.
+    void FailureWithMessage(const std::string& text);
     void Tick();
     std::int32_t Poll();
     // An IN request of one answer byte; false when it was not answered.

@@ -39,6 +39,7 @@ struct DeviceInfoList {
 // "Error code 0x%08X: %s" with the status and its text, cut to size - 1 characters and always
 // terminated. Writes nothing for a null buffer or a size of 0. Returns the buffer.
 char* FormatStatusText(char* buffer, std::size_t size, Status status);
+inline constexpr std::size_t kStatusTextSize = 255;  // the device's buffer for it
 // The table's text for a status ("Windows system error code." when it is not listed).
 const char* StatusText(Status status);
 

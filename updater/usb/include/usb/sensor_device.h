@@ -202,6 +202,11 @@ public:
     // Stops them for one window; the others keep theirs.
     void UnregisterNotificationWindow(WindowHandle window);
     bool OnDeviceChange(const DeviceChangeEvent& change);
+    // Whether a device-change event (as WM_DEVICECHANGE brings it) is the removal of the sensor
+    // this object has open. Asked before the event is handed on, as a rescan closes the handle.
+    bool IsRemovalOfOpenDevice(std::uint32_t event, const std::uint8_t* data) const;
+    // What a window tells the user when the sensor it works with is removed.
+    static std::string DeviceRemovedText();
 
     // ---- scanning and opening ----
     std::int32_t ScanDevices(bool select);
