@@ -170,7 +170,7 @@ protected:
         w = std::make_unique<qtdemo::AllKinds>();
         w->graph.OnCursorChange = [this](int index, double& x, double& y) {
             moves.push_back({index, x, y});
-            if (index >= 2)
+            if (index >= 2 && static_cast<std::size_t>(index - 2) < boundaries.size())
                 boundaries[static_cast<std::size_t>(index - 2)] = x;
             Rebuild();
         };
@@ -255,4 +255,20 @@ TEST_F(GraphInputTest, ADragInProgressSurvivesTraceUpdatesAndTheProgramSeesEvery
     // After further traces the marker stays where it was left.
     TraceUpdate();
     EXPECT_NEAR(w->graph.Cursors().Item(3).XPosition(), 7, XTolerance());
+}
+
+TEST_F(GraphInputTest, ADragWhoseMarkerARedrawTookAwayStillEndsForTheProgram)
+{
+    w->log.clear();
+    Mouse(view, QEvent::MouseButtonPress, At(6), Qt::LeftButton);
+    Mouse(view, QEvent::MouseMove, At(6.5), Qt::LeftButton);
+    // The markers are switched off while the mouse is held.
+    boundaries.clear();
+    TraceUpdate();
+    Mouse(view, QEvent::MouseMove, At(7), Qt::LeftButton);
+    Mouse(view, QEvent::MouseButtonRelease, At(7.5), Qt::NoButton);
+    Settle();
+    EXPECT_EQ(moves.size(), 1u) << "no move for a marker that is gone";
+    EXPECT_EQ(w->log, (std::vector<std::string>{"graph End"}));
+    EXPECT_EQ(w->graph.DraggedCursor(), 0) << "no drag left running";
 }
