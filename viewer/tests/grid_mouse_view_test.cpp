@@ -58,7 +58,10 @@ protected:
         offered_.reset();
         answerer_.disconnect();
         QObject::connect(&answerer_, &QTimer::timeout, [this, answer] {
-            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QInputDialog* box = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<QInputDialog*>(top); shown && shown->isVisible())
+                    box = shown;
             if (box == nullptr)
                 return;
             answerer_.stop();
