@@ -11,13 +11,14 @@ commands="$build/compile_commands.json"
 command -v "$clangxx" >/dev/null || { echo "clang check: $clangxx not found" >&2; exit 2; }
 
 # CMake writes one "command" line per entry and escapes only backslashes and double quotes.
-# The compiler is swapped, its output dropped, and the flags only g++ knows are left out.
+# The compiler is swapped, its output dropped, and the flags only g++ knows are left out. A
+# source built into several targets (the fuzz replay driver) is checked once.
 list=$(mktemp)
 trap 'rm -f "$list"' EXIT
 sed -n 's/^  "command": "\(.*\)",\{0,1\}$/\1/p' "$commands" |
     sed -e 's/\\\\/\x01/g' -e 's/\\"/"/g' -e 's/\x01/\\/g' \
         -e "s#^[^ ]*[cg]++ #$clangxx -fsyntax-only -Werror #" \
-        -e 's/ -o [^ ]*//' -e 's/ -Wno-restrict//' >"$list"
+        -e 's/ -o [^ ]*//' -e 's/ -Wno-restrict//' | awk '!seen[$NF]++' >"$list"
 count=$(wc -l <"$list")
 [ "$count" -gt 0 ] || { echo "clang check: no compile commands in $commands" >&2; exit 2; }
 
