@@ -1,4 +1,4 @@
-# Shared by ./run-viewer and ./run-tests: installs missing Debian packages, then configures and
+# Shared by ./run-viewer, ./run-fenwold and ./run-tests: installs missing Debian packages, then configures and
 # builds a preset. Sourced, not run.
 
 # ensure_packages PKG...: installs what is missing (as root), or prints the line to run.
@@ -23,6 +23,9 @@ ensure_packages() {
 # Packages every build needs.
 BASE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                libmuparser-dev libfftw3-dev qt6-base-dev fonts-dejavu-core fonts-liberation2 zlib1g-dev)
+
+# clang 14 with its sanitizer and libFuzzer runtimes: the fuzz preset and the tests' clang check.
+CLANG_PACKAGES=(clang libclang-rt-14-dev)
 
 # build_preset NAME [TARGET...]: configures once, then builds incrementally.
 build_preset() {

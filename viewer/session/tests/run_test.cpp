@@ -268,7 +268,7 @@ protected:
     {
         std::vector<std::size_t> seen(probes.size());
         for (std::size_t i = 0; i < probes.size(); ++i)
-            After(probes[i], [this, &seen, i] { seen[i] = CountPrefix(MainSim().Calls(), "tvqpxz_chans_initiate("); });
+            After(probes[i], [&seen, i] { seen[i] = CountPrefix(MainSim().Calls(), "tvqpxz_chans_initiate("); });
         TakeCalls();
         RunFor(stopAfter);
         return seen;

@@ -3,6 +3,9 @@
 
 #include "setup_fixture.h"
 
+#include <set>
+#include <sstream>
+
 #include "session/reg_access.h"
 #include "win/registry.h"
 
@@ -181,6 +184,37 @@ TEST_F(SetupWindowTest, ModelDecidesTheModeList)
     EXPECT_EQ(texts(), (std::vector<std::string>{"Cont Avg=0"}));
     EXPECT_EQ(f.SensMode.ListIndex(), 0);
     EXPECT_FALSE(f.SensAvgSlot.Enabled());
+}
+
+// The README's example sensor list for the simulated libraries reaches every mode, the scope and
+// time-slot windows' too.
+TEST_F(SetupWindowTest, TheReadmesExampleSensorsOfferTheScopeAndTimeslotModes)
+{
+    const std::string readme = qpx_test::ReadBytes(QPX_README);
+    const std::string lead = "`QPX_SIM_SENSORS` lists";
+    const std::size_t said = readme.find(lead);
+    ASSERT_NE(said, std::string::npos);
+    const std::size_t open = readme.find("(for example", said);
+    ASSERT_NE(open, std::string::npos);
+    const std::size_t from = readme.find('`', open) + 1;
+    const std::string example = readme.substr(from, readme.find('`', from) - from);
+
+    std::set<std::string> offered;
+    SetupFormWindow& f = Form();
+    std::istringstream items(example);
+    for (std::string item; std::getline(items, item, ',');) {
+        SCOPED_TRACE(item);
+        const std::size_t model = item.find(':');
+        ASSERT_NE(model, std::string::npos);
+        const std::string serial = item.substr(model + 1, item.find(':', model + 1) - model - 1);
+        Entry(0).IniSection = item.substr(0, model) + ";" + serial;
+        Integer index = 0;
+        f.Select_Sensor_Type(index);
+        for (int i = 0; i < f.SensMode.ListCount(); ++i)
+            offered.insert(f.SensMode.List(i));
+    }
+    EXPECT_TRUE(offered.count("Scope")) << example;
+    EXPECT_TRUE(offered.count("Timeslot")) << example;
 }
 
 TEST_F(SetupWindowTest, ReferenceSlotOnlyWithAveragingInTimeslotMode)
