@@ -1,5 +1,6 @@
 // The main window's layout of its child windows, its rate display and its commands.
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "runtime/basic.h"
@@ -95,9 +96,10 @@ void MDIMainWindow::CalcGrid_DblClick()
     const int col = CalcGrid.Col();
     if (row < 1)
         return;
-    // Cancelling gives an empty answer, which clears the cell.
-    const std::string answer = ui::InputBox("INPUT:", {}, CalcGrid.TextMatrix(row, col)).value_or("");
-    CalcGrid.SetTextMatrix(row, col, answer);
+    // Cancelling keeps the cell: a cancelled edit must not throw the formula away.
+    const std::optional<std::string> answer = ui::InputBox("INPUT:", {}, CalcGrid.TextMatrix(row, col));
+    if (answer)
+        CalcGrid.SetTextMatrix(row, col, *answer);
 }
 
 void MDIMainWindow::FileSaveData_Click()

@@ -10,6 +10,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "peer_base.h"
 #include "qtshell/color.h"
@@ -39,22 +43,58 @@ Qt::Alignment AlignmentOf(int code, const QString& text)
     return h | v;
 }
 
+// What the view last showed of one cell.
+struct ShownCell {
+    std::string text;
+    ui::Grid::CellLook look;
+    friend bool operator==(const ShownCell&, const ShownCell&) = default;
+};
+
 class GridModel final : public QAbstractTableModel {
 public:
     explicit GridModel(ui::Grid& grid) : grid_(grid) {}
-    void Reset()
+    // Brings the view up to the grid. A reset drops Qt's pressed and current cell (and so the
+    // second click of a double click): only a change of the row or column count resets; other
+    // changes are told cell by cell, and only for the cells that differ from what was shown.
+    void Sync(bool allCells)
     {
-        beginResetModel();
-        rows_ = grid_.Rows();
-        cols_ = grid_.Cols();
-        endResetModel();
+        if (grid_.Rows() != rows_ || grid_.Cols() != cols_) {
+            beginResetModel();
+            rows_ = grid_.Rows();
+            cols_ = grid_.Cols();
+            shown_.clear();
+            for (int r = 0; r < rows_; ++r)
+                for (int c = 0; c < cols_; ++c)
+                    shown_.push_back(Capture(r, c));
+            endResetModel();
+            return;
+        }
+        for (int r = 0; r < rows_; ++r) {
+            int first = -1;  // a run of changed cells in this row is told at once
+            for (int c = 0; c <= cols_; ++c) {
+                bool changed = false;
+                if (c < cols_) {
+                    ShownCell now = Capture(r, c);
+                    ShownCell& was = shown_[static_cast<std::size_t>(r * cols_ + c)];
+                    changed = allCells || !(now == was);
+                    if (changed)
+                        was = std::move(now);
+                }
+                if (changed && first < 0)
+                    first = c;
+                if (!changed && first >= 0) {
+                    emit dataChanged(index(r, first), index(r, c - 1));
+                    first = -1;
+                }
+            }
+        }
     }
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : cols_; }
     QVariant data(const QModelIndex& index, int role) const override
     {
         const int r = index.row(), c = index.column();
-        // The model may have changed since the last reset; it is read, never trusted.
+        // The model may have changed since the last sync; it is read, never trusted.
         if (r < 0 || c < 0 || r >= grid_.Rows() || c >= grid_.Cols())
             return {};
         switch (role) {
@@ -77,9 +117,43 @@ public:
     }
 
 private:
+    ShownCell Capture(int r, int c) const { return {grid_.TextMatrix(r, c), grid_.Look(r, c)}; }
+
     ui::Grid& grid_;
     int rows_ = 0;
     int cols_ = 0;
+    std::vector<ShownCell> shown_;  // row by row
+};
+
+// The table widget. Qt's own view answers a double click only on the cell its press saw, and
+// forgets that cell whenever its model resets; here every double click on a cell is one.
+class GridView final : public QTableView {
+public:
+    std::function<void(const QModelIndex&)> onDoubleClick;
+    // The release that ends a double click is no click of its own.
+    bool EndingDoubleClick() const { return endingDouble_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        endingDouble_ = false;
+        QTableView::mousePressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        endingDouble_ = true;
+        const QModelIndex at = indexAt(e->position().toPoint());
+        if (e->button() == Qt::LeftButton && at.isValid() && onDoubleClick)
+            onDoubleClick(at);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        QTableView::mouseReleaseEvent(e);
+        endingDouble_ = false;
+    }
+
+private:
+    bool endingDouble_ = false;
 };
 
 // Header cells get their own grid line colour.
@@ -109,7 +183,7 @@ class GridPeer final : public ControlPeerBase {
 public:
     GridPeer(ui::Grid& grid, WindowPeerImpl& w) : ControlPeerBase(grid, w), grid_(grid), model_(grid), delegate_(grid)
     {
-        auto* v = new QTableView;
+        auto* v = new GridView;
         v->horizontalHeader()->hide();
         v->verticalHeader()->hide();
         v->horizontalHeader()->setMinimumSectionSize(0);
@@ -120,12 +194,13 @@ public:
         v->setMouseTracking(true);
         v->setModel(&model_);
         v->setItemDelegate(&delegate_);
-        QObject::connect(v, &QTableView::clicked, Ctx(), [this](const QModelIndex& i) {
-            Input([this, i] { grid_.UserClickCell(i.row(), i.column()); });
+        QObject::connect(v, &QTableView::clicked, Ctx(), [this, v](const QModelIndex& i) {
+            if (!v->EndingDoubleClick())
+                Input([this, i] { grid_.UserClickCell(i.row(), i.column()); });
         });
-        QObject::connect(v, &QTableView::doubleClicked, Ctx(), [this](const QModelIndex& i) {
+        v->onDoubleClick = [this](const QModelIndex& i) {
             Input([this, i] { grid_.UserDblClickCell(i.row(), i.column()); });
-        });
+        };
         QObject::connect(v, &QTableView::entered, Ctx(), [this](const QModelIndex& i) {
             if (i.row() != grid_.MouseRow() || i.column() != grid_.MouseCol())
                 Input([this, i] { grid_.UserMouseMove(i.row(), i.column()); });
@@ -135,8 +210,10 @@ public:
     ~GridPeer() override
     {
         if (widget_) {
-            static_cast<QTableView*>(widget_.data())->setModel(nullptr);
-            static_cast<QTableView*>(widget_.data())->setItemDelegate(nullptr);
+            auto* v = static_cast<GridView*>(widget_.data());
+            v->onDoubleClick = nullptr;
+            v->setModel(nullptr);
+            v->setItemDelegate(nullptr);
         }
         Release();
     }
@@ -153,8 +230,10 @@ protected:
             return;
         }
         ApplyCommon(what);
-        if (what == ui::Prop::Font)
+        if (what == ui::Prop::Font) {
+            fontChanged_ = true;  // bold and italic cells take the new font
             Schedule();
+        }
     }
 
 private:
@@ -166,25 +245,54 @@ private:
             return;
         Syncing sync(syncing_);
         auto* v = static_cast<QTableView*>(widget_.data());
-        model_.Reset();
-        for (int c = 0; c < grid_.Cols(); ++c)
-            v->horizontalHeader()->resizeSection(c, grid_.ColWidth(c));
-        for (int r = 0; r < grid_.Rows(); ++r)
-            v->verticalHeader()->resizeSection(r, grid_.RowHeight(r));
-        QPalette p = v->palette();
-        p.setColor(QPalette::Base, ToQColor(grid_.BackColorBkg()));
-        p.setColor(QPalette::Text, ToQColor(grid_.ForeColor()));
-        v->setPalette(p);
-        QColor line = ToQColor(grid_.GridColor());
-        v->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(line.name()));
-        if (grid_.Row() < grid_.Rows() && grid_.Col() < grid_.Cols())
-            v->setCurrentIndex(model_.index(grid_.Row(), grid_.Col()));
-        v->viewport()->update();
+        // Fonts, header counts and header lines are drawn from the grid's own settings.
+        const Frame frame{grid_.FixedRows(), grid_.FixedCols(), grid_.GridColorFixed()};
+        const bool allCells = std::exchange(fontChanged_, false) || frame != frame_;
+        frame_ = frame;
+        model_.Sync(allCells);
+        SyncSections(*v->horizontalHeader(), grid_.Cols(), [this](int c) { return grid_.ColWidth(c); });
+        SyncSections(*v->verticalHeader(), grid_.Rows(), [this](int r) { return grid_.RowHeight(r); });
+        SyncLook(*v);
+        if (grid_.Row() < grid_.Rows() && grid_.Col() < grid_.Cols()) {
+            const QModelIndex current = model_.index(grid_.Row(), grid_.Col());
+            if (v->currentIndex() != current)
+                v->setCurrentIndex(current);
+        }
+    }
+    template <class SizeOf>
+    static void SyncSections(QHeaderView& header, int count, SizeOf sizeOf)
+    {
+        for (int i = 0; i < count; ++i)
+            if (header.sectionSize(i) != sizeOf(i))
+                header.resizeSection(i, sizeOf(i));
+    }
+    // Setting a style sheet polishes the whole view again: only when the line colour changed.
+    void SyncLook(QTableView& v)
+    {
+        QPalette p = v.palette();
+        const QColor base = ToQColor(grid_.BackColorBkg()), text = ToQColor(grid_.ForeColor());
+        if (p.color(QPalette::Base) != base || p.color(QPalette::Text) != text) {
+            p.setColor(QPalette::Base, base);
+            p.setColor(QPalette::Text, text);
+            v.setPalette(p);
+        }
+        const QColor line = ToQColor(grid_.GridColor());
+        if (!lineColor_ || *lineColor_ != line) {
+            lineColor_ = line;
+            v.setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(line.name()));
+        }
     }
     ui::Grid& grid_;
     GridModel model_;
     GridDelegate delegate_;
     bool pending_ = false;
+    bool fontChanged_ = false;
+    std::optional<QColor> lineColor_;
+    struct Frame {
+        int fixedRows = -1, fixedCols = -1;
+        ui::Color lines = 0;
+        friend bool operator==(const Frame&, const Frame&) = default;
+    } frame_;
 };
 
 // ---------------------------------------------------------------- graph

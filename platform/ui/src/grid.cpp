@@ -223,6 +223,12 @@ bool Grid::UserDblClickCell(int row, int col)
 {
     if (!PointAt(row, col) || !FocusForInput())
         return false;
+    // The handler edits "the cell double-clicked": header cells too, whatever was clicked before.
+    if (row_ != row || col_ != col) {
+        row_ = row;
+        col_ = col;
+        Notify(Prop::Cells);
+    }
     Raise(OnDblClick);
     return true;
 }

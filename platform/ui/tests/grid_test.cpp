@@ -129,8 +129,12 @@ TEST_F(GridTest, ClicksSetTheMouseCellAndMoveTheCurrentCellOutsideHeaders)
         EXPECT_EQ(grid.Row(), c.curRow);
         EXPECT_EQ(grid.Col(), c.curCol);
     }
+    // A double click makes the cell under the mouse the current one before its handler runs,
+    // a header cell too.
+    grid.OnDblClick = [&] { log("dbl " + std::to_string(grid.Row()) + "," + std::to_string(grid.Col())); };
     EXPECT_TRUE(grid.UserDblClickCell(1, 0));
-    EXPECT_EQ(log.Joined(), "click 3,2,click 0,4,click 5,0,dbl 1,0");
+    EXPECT_TRUE(grid.UserDblClickCell(4, 3));
+    EXPECT_EQ(log.Joined(), "click 3,2,click 0,4,click 5,0,dbl 1,0,dbl 4,3");
     EXPECT_TRUE(grid.UserMouseMove(7, 5));
     EXPECT_EQ(grid.MouseRow(), 7);
     grid.SetEnabled(false);

@@ -291,8 +291,11 @@ TEST_F(MainWindowTest, FormulaCellEditing)
     EXPECT_EQ(dialogs_->inputBoxes[0].title, runtime::App().Title);
     EXPECT_EQ(dialogs_->inputBoxes[0].defaultText, "ABS(X1dB-X2dB)");
     EXPECT_EQ(calc.TextMatrix(1, 1), "X1dB+1");
-    // Cancelling empties the cell.
+    // Cancelling keeps the formula; an empty answer given with OK clears it.
     dialogs_->AnswerInputBox(std::nullopt);
+    MDIMain->CalcGrid_DblClick();
+    EXPECT_EQ(calc.TextMatrix(1, 1), "X1dB+1");
+    dialogs_->AnswerInputBox("");
     MDIMain->CalcGrid_DblClick();
     EXPECT_EQ(calc.TextMatrix(1, 1), "");
 }

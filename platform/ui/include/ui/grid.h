@@ -74,6 +74,7 @@ public:
         Color fore = 0;
         bool bold = false;
         bool italic = false;
+        friend bool operator==(const CellLook&, const CellLook&) = default;
     };
     CellLook Look(int row, int col) const;
 
@@ -104,7 +105,8 @@ public:
     int MouseCol() const { return mouseCol_; }
 
     // The user's mouse: moving sets MouseRow/MouseCol; a click on a cell also makes a
-    // non-fixed cell the current one, then raises Click; a double click raises DblClick.
+    // non-fixed cell the current one, then raises Click; a double click makes the cell under
+    // the mouse (fixed or not) the current one, then raises DblClick.
     // Cells outside the grid are refused.
     bool UserMouseMove(int row, int col);
     bool UserClickCell(int row, int col);
