@@ -39,7 +39,7 @@ constexpr std::int16_t kComplete = 1;
 // The trigger notice appears after this long without completion, and is refreshed as often.
 constexpr std::uint64_t kTriggerNoticeMs = 1000;
 // Longest real-time wait between two completion polls: short against a cycle, long against a poll.
-constexpr std::uint32_t kPollWaitUs = 500;
+constexpr std::uint32_t kPollWaitUs = 1000;
 constexpr int kFormulaCount = 2;
 constexpr const char* kStopRecording = "Stop Recording";
 constexpr const char* kNoResult = "---";
