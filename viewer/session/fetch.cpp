@@ -46,13 +46,18 @@ void MDIMainWindow::GetSingleReading(Integer s)
         const auto& driver = Tvqpxz();
         DebugIf& trace = DebugTrace();
         const std::int32_t channel = s + 1;
-        const std::string at = StrTrim(InstrumentHandle) + "," + StrTrim(channel) + ", ";
-        trace.OutputDebug("tvqpxz_meass_fetchMeasurement( " + at + Str(value) + " ) STARTING");
+        const bool tracing = trace.Enabled();
+        const std::string at = tracing ? StrTrim(InstrumentHandle) + "," + StrTrim(channel) + ", " : std::string();
+        if (tracing)
+            trace.OutputDebug("tvqpxz_meass_fetchMeasurement( " + at + Str(value) + " ) STARTING");
         driver.tvqpxz_meass_fetchMeasurement(InstrumentHandle, channel, &value);
-        trace.OutputDebug("tvqpxz_meass_fetchMeasurement -> " + Str(value) + " ) FINISHED");
-        trace.OutputDebug("tvqpxz_avg_getCount( " + at + Str(entry.AverageCount) + " ) STARTING");
+        if (tracing) {
+            trace.OutputDebug("tvqpxz_meass_fetchMeasurement -> " + Str(value) + " ) FINISHED");
+            trace.OutputDebug("tvqpxz_avg_getCount( " + at + Str(entry.AverageCount) + " ) STARTING");
+        }
         driver.tvqpxz_avg_getCount(InstrumentHandle, channel, &entry.AverageCount);
-        trace.OutputDebug("tvqpxz_avg_getCount -> " + Str(entry.AverageCount) + " ) FINISHED");
+        if (tracing)
+            trace.OutputDebug("tvqpxz_avg_getCount -> " + Str(entry.AverageCount) + " ) FINISHED");
     }
 
     SetCell(row, kColumnWatts, Format(value, "0.0000E+00"), 1);
@@ -94,12 +99,15 @@ void MDIMainWindow::GetMultiReading(Integer s)
     if (!SimulationMode) {
         DebugIf& trace = DebugTrace();
         const std::int32_t channel = s + 1;
-        trace.OutputDebug("tvqpxz_meass_fetchBufferMeasurement( " + StrTrim(channel) + ", " +
-                          StrTrim(kMultiValueCapacity) + ", " + Str(entry.Trace[0]) + ", " + Str(count) +
-                          " ) STARTING");
+        const bool tracing = trace.Enabled();
+        if (tracing)
+            trace.OutputDebug("tvqpxz_meass_fetchBufferMeasurement( " + StrTrim(channel) + ", " +
+                              StrTrim(kMultiValueCapacity) + ", " + Str(entry.Trace[0]) + ", " + Str(count) +
+                              " ) STARTING");
         Tvqpxz().tvqpxz_meass_fetchBufferMeasurement(InstrumentHandle, channel, kMultiValueCapacity,
                                                      entry.Trace.data(), &count);
-        trace.OutputDebug("tvqpxz_meass_fetchBufferMeasurement -> " + Str(entry.Trace[0]) + " FINISHED");
+        if (tracing)
+            trace.OutputDebug("tvqpxz_meass_fetchBufferMeasurement -> " + Str(entry.Trace[0]) + " FINISHED");
     } else {
         count = SimulateMultiReading(s, entry.Trace);
     }

@@ -38,6 +38,8 @@ constexpr Integer kActivityBarLength = 8;
 constexpr std::int16_t kComplete = 1;
 // The trigger notice appears after this long without completion, and is refreshed as often.
 constexpr std::uint64_t kTriggerNoticeMs = 1000;
+// Longest real-time wait between two completion polls: short against a cycle, long against a poll.
+constexpr std::uint32_t kPollWaitUs = 1000;
 constexpr int kFormulaCount = 2;
 constexpr const char* kStopRecording = "Stop Recording";
 constexpr const char* kNoResult = "---";
@@ -207,7 +209,8 @@ void InitiateMeasurement()
     if (SimulationMode)
         return;
     DebugIf& trace = DebugTrace();
-    trace.OutputDebug("tvqpxz_chans_initiate( " + Handle() + " ) STARTING");
+    if (trace.Enabled())
+        trace.OutputDebug("tvqpxz_chans_initiate( " + Handle() + " ) STARTING");
     Tvqpxz().tvqpxz_chans_initiate(InstrumentHandle);
     trace.OutputDebug("tvqpxz_chans_initiate -> QPXSession FINISHED");
 }
@@ -226,14 +229,17 @@ void PollSensor(Integer i, std::int16_t& complete, std::uint64_t& pollStart)
     DebugIf& trace = DebugTrace();
     const auto& driver = Tvqpxz();
     const std::int32_t channel = i + 1;
-    const std::string args = Handle() + ", " + runtime::StrTrim(channel);
+    const bool tracing = trace.Enabled();
+    const std::string args = tracing ? Handle() + ", " + runtime::StrTrim(channel) : std::string();
     if (Entry(i).TriggerNow) {
-        trace.OutputDebug("tvqpxz_meass_sendSoftwareTrigger( " + args + " ) STARTING");
+        if (tracing)
+            trace.OutputDebug("tvqpxz_meass_sendSoftwareTrigger( " + args + " ) STARTING");
         driver.tvqpxz_meass_sendSoftwareTrigger(InstrumentHandle, channel);
         trace.OutputDebug("tvqpxz_meass_sendSoftwareTrigger -> FINISHED");
         Entry(i).TriggerNow = false;
     }
-    trace.OutputDebug("tvqpxz_chan_isMeasurementComplete( " + args + ", " + runtime::Str(complete) + " ) STARTING");
+    if (tracing)
+        trace.OutputDebug("tvqpxz_chan_isMeasurementComplete( " + args + ", " + runtime::Str(complete) + " ) STARTING");
     driver.tvqpxz_chan_isMeasurementComplete(InstrumentHandle, channel, &complete);
     if (NowMs() - pollStart > kTriggerNoticeMs && !StatusMessageShown) {
         ShowTriggerNotice(static_cast<Integer>(channel));
@@ -268,7 +274,11 @@ void PollUntilComplete(std::int16_t& complete)
                 allComplete = false;
             }
         }
-        ui::DoEvents();
+        // A pending sensor cannot wake the loop: give the time away briefly between passes.
+        if (allComplete)
+            ui::DoEvents();
+        else
+            ui::DoEventsOrWait(kPollWaitUs);
     } while (!allComplete && !StopRequested);
 }
 

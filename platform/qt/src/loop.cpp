@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <stdexcept>
 
@@ -125,9 +127,27 @@ void QtLoop::WaitForWork(std::optional<std::uint64_t> due)
     Dispatcher()->processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
 }
 
+void QtLoop::WaitBriefly(std::optional<std::uint64_t> due, std::uint32_t maxWaitUs)
+{
+    if (VirtualClockInUse())
+        return;
+    std::chrono::microseconds wait{maxWaitUs};
+    if (due) {
+        const std::uint64_t now = platform::CurrentClock().NowMs();
+        if (*due <= now)
+            return;
+        wait = std::min(wait, std::chrono::microseconds{(*due - now) * 1000});
+    }
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    wakeCv_.wait_for(lock, wait, [this] { return wokenBriefly_; });
+    wokenBriefly_ = false;
+}
+
 void QtLoop::Wake()
 {
     std::lock_guard<std::mutex> lock(wakeMutex_);
+    wokenBriefly_ = true;
+    wakeCv_.notify_all();
     if (driver_ && !wakePending_.exchange(true))
         QCoreApplication::postEvent(driver_, new QEvent(kWakeEvent));
 }

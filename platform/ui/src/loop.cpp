@@ -114,6 +114,19 @@ void EventLoop::ThrowIfQuit() const
 
 void EventLoop::DoEvents()
 {
+    DoEventsPass();
+    ThrowIfQuit();
+}
+
+void EventLoop::DoEventsOrWait(std::uint32_t maxWaitUs)
+{
+    if (!DoEventsPass() && !HasPostedMessages() && !QuitRequested())
+        WaitBriefly(NextDue(), maxWaitUs);
+    ThrowIfQuit();
+}
+
+bool EventLoop::DoEventsPass()
+{
     ThrowIfQuit();
     Step();
     ReapUnloadedForms();
@@ -123,10 +136,10 @@ void EventLoop::DoEvents()
         if (due) {
             if (*due > NowMs())
                 JumpTo(*due);
-            ProcessDue();
+            any = ProcessDue() || any;
         }
     }
-    ThrowIfQuit();
+    return any;
 }
 
 void EventLoop::RunInput(const std::function<void()>& input)
@@ -583,6 +596,8 @@ ScopedHeadlessLoop::~ScopedHeadlessLoop()
 }
 
 void DoEvents() { Loop().DoEvents(); }
+
+void DoEventsOrWait(std::uint32_t maxWaitUs) { Loop().DoEventsOrWait(maxWaitUs); }
 
 bool PostMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
 {

@@ -230,6 +230,24 @@ TEST_F(LoopTest, IdleDoEventsJumpsToTheNextTimerOrScriptedAction)
     EXPECT_EQ(clock_.NowMs(), 2000u) << "nothing left to jump to";
 }
 
+TEST_F(LoopTest, ABoundedWaitOnTheVirtualClockActsLikeDoEvents)
+{
+    ui::IntervalTimer t;
+    t.OnTick = [&] { log("tick@" + std::to_string(clock_.NowMs())); };
+    t.SetInterval(500);
+    t.SetEnabled(true);
+    ui::PostMessage(win.Handle(), kWmData, 7);
+    ui::DoEventsOrWait(1000);
+    EXPECT_EQ(log.Joined(), "msg7") << "what is due runs first, without a jump";
+    EXPECT_EQ(clock_.NowMs(), 1000u);
+    ui::DoEventsOrWait(1000);
+    ui::DoEventsOrWait(1000);
+    EXPECT_EQ(log.Joined(), "msg7,tick@1500,tick@2000") << "idle, it jumps like DoEvents";
+    t.SetEnabled(false);
+    ui::DoEventsOrWait(1000);
+    EXPECT_EQ(clock_.NowMs(), 2000u) << "nothing to wait for: it returns at once";
+}
+
 TEST_F(LoopTest, TimerControlRunsOnlyWithHandlerWhileEnabledAndLoaded)
 {
     ui::Window form("TimeForm");

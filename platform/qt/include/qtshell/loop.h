@@ -8,6 +8,7 @@
 // clock there instead of waiting.
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -29,6 +30,9 @@ public:
 protected:
     bool PumpInput() override;
     void WaitForWork(std::optional<std::uint64_t> due) override;
+    // Sleeps until Wake(), the due time or the time-out. Qt's own input is not watched here:
+    // it waits at most the time-out, a fraction of a millisecond for the callers.
+    void WaitBriefly(std::optional<std::uint64_t> due, std::uint32_t maxWaitUs) override;
     void Wake() override;
     void Step() override;
 
@@ -41,6 +45,8 @@ private:
     Driver* driver_ = nullptr;
     std::mutex wakeMutex_;
     std::atomic<bool> wakePending_{false};
+    std::condition_variable wakeCv_;  // with wakeMutex_; ends a brief wait
+    bool wokenBriefly_ = false;
 };
 
 }  // namespace qtshell

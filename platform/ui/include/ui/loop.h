@@ -64,6 +64,10 @@ public:
 
     // ---- driving ----
     void DoEvents();
+    // DoEvents for a caller that polls something the loop cannot see (a device): when nothing
+    // was due, the thread is given away until input, a message or a due timer, but at most
+    // maxWaitUs of real time, so the caller notices its own event almost as soon as before.
+    void DoEventsOrWait(std::uint32_t maxWaitUs);
     // Nested loop: processes events, waiting when idle, until done() holds (checked before
     // every round). Throws QuitLoop when the program quits.
     void RunUntil(const std::function<bool()>& done);
@@ -136,6 +140,9 @@ protected:
     // Blocks until Wake() is called, due (clock ms, if given) is reached, or input arrives.
     // May return early. Called only when nothing is pending.
     virtual void WaitForWork(std::optional<std::uint64_t> due) = 0;
+    // Like WaitForWork, but returns after maxWaitUs of real time at the latest. The default
+    // returns at once (a loop whose time does not pass by itself).
+    virtual void WaitBriefly(std::optional<std::uint64_t> /*due*/, std::uint32_t /*maxWaitUs*/) {}
     // Any thread: a message was posted or quit was requested; WaitForWork should return.
     virtual void Wake() = 0;
     // Called at every DoEvents and every round of a nested loop.
@@ -152,6 +159,7 @@ protected:
     void RethrowInputError();
 
 private:
+    bool DoEventsPass();  // whether anything ran
     struct SendSlot {
         std::mutex mutex;
         std::condition_variable cv;
@@ -295,6 +303,7 @@ private:
 
 // The classic calls, on Loop().
 void DoEvents();
+void DoEventsOrWait(std::uint32_t maxWaitUs);
 bool PostMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 std::intptr_t SendMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 void Quit(int exitCode = 0);

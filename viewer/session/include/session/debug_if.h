@@ -18,6 +18,8 @@ public:
     bool STAT() const { return on_; }
     void DebugHeader(std::string_view header) { header_ = header; }
     void TimeSamping(bool on) { timeStamp_ = on; }
+    // Whether OutputDebug writes anything: callers on hot paths build their texts only then.
+    bool Enabled() const { return on_ && !fileName_.empty(); }
 
     // Deletes the trace file if it exists.
     void KillOld();
