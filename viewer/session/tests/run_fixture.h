@@ -52,6 +52,16 @@ protected:
         Entry(i).Selected = true;
     }
 
+    // Unplugs every sensor, so that the next scan switches to simulation mode, and lets both
+    // table entries measure there.
+    void EnterSimulationMode()
+    {
+        ASSERT_EQ(sim().qpxsim_SetSensors(""), 0);
+        sentavo::MDIMain->SensSearch_Timer();
+        Measure(0, 1);
+        Measure(1, 1);
+    }
+
     std::uint64_t Now() const { return clock_.NowMs(); }
 
     // What the start spends opening the selected sensors: 100 ms for each driver call.

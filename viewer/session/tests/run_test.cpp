@@ -398,12 +398,8 @@ TEST_F(RunTest, ExitDuringARunEndsAtOnceAndWritesTheSettings)
 TEST_F(RunTest, SimulationModeMeasuresWithoutTheDriverAndKeepsItsSensorsOpen)
 {
     sentavo::MDIMainWindow& main = *MDIMain;
-    // Unplugging everything makes the next scan switch to simulation mode.
-    ASSERT_EQ(sim().qpxsim_SetSensors(""), 0);
-    main.SensSearch_Timer();
+    EnterSimulationMode();
     ASSERT_TRUE(sentavo::SimulationMode);
-    Measure(0, 1);
-    Measure(1, 1);
     TakeCalls();
     RunFor(20);
     EXPECT_TRUE(TakeDriverCalls().empty());
@@ -416,11 +412,8 @@ TEST_F(RunTest, SimulationModeMeasuresWithoutTheDriverAndKeepsItsSensorsOpen)
 TEST_F(RunTest, ASettingsFileOfAnotherModeLoadedDuringASimulatedRunKeepsItMeasuring)
 {
     sentavo::MDIMainWindow& main = *MDIMain;
-    ASSERT_EQ(sim().qpxsim_SetSensors(""), 0);
-    main.SensSearch_Timer();
+    EnterSimulationMode();
     ASSERT_TRUE(sentavo::SimulationMode);
-    Measure(0, 1);
-    Measure(1, 1);
     // A sensor that has been in Scope mode since start-up: it never had a ring of single readings.
     Entry(0).Settings.Modes.Mode = sentavo::kModeScope;
     Entry(0).Settings.Modes.ScopeRealtime = true;
