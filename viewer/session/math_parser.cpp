@@ -45,7 +45,7 @@ std::string NumberText(double v)
 }
 
 // How a compiled row computes its value: the common operators in place, the rest through
-// the routine of the operation. A power with a written whole exponent from 2 to 8 cannot
+// the routine of the operation. A power with a written whole exponent of 0 or more cannot
 // meet the power's domain faults, so it skips their checks.
 enum StepKind : Long {
     kStepAdd, kStepSub, kStepMul, kStepDiv, kStepGt, kStepGe, kStepLt, kStepLe, kStepEq, kStepNe,
@@ -88,7 +88,7 @@ FormulaFunction RoutineOf(Long opCode)
 StepKind PowerStepOf(double exponent)
 {
     if (exponent == 2) return kStepSquare;
-    if (exponent >= 3 && exponent <= 8 && exponent == std::floor(exponent)) return kStepWholePower;
+    if (exponent >= 0 && exponent == std::floor(exponent)) return kStepWholePower;
     return kStepPow;
 }
 
