@@ -53,8 +53,12 @@ SENSORS_8="QPX-W83:101:A,QPX-W67:7:B,QPX-W83:102:C,QPX-W67:8:D,QPX-W83:103:E,QPX
 start_viewer() {
     local bin=$1 sensors=$2
     shift 2
-    rm -rf "$WORK/home" && mkdir -p "$WORK/home"
-    HOME="$WORK/home" QPX_SIM_SENSORS="$sensors" "$bin" "$@" >"$WORK/viewer.log" 2>&1 &
+    rm -rf "$WORK/home" "$WORK/app" && mkdir -p "$WORK/home"
+    # A private copy of the program's folder: settings stored beside the program (averaging,
+    # aperture) set the measuring time, so every run starts without them.
+    cp -r "$(dirname "$bin")" "$WORK/app"
+    rm -f "$WORK/app/Sentavo.INI"
+    HOME="$WORK/home" QPX_SIM_SENSORS="$sensors" "$WORK/app/$(basename "$bin")" "$@" >"$WORK/viewer.log" 2>&1 &
     VIEWER_PID=$!
     WINDOW=
     for _ in $(seq 100); do

@@ -49,7 +49,8 @@ std::string NumberText(double v)
 // meet the power's domain faults, so it skips their checks.
 enum StepKind : Long {
     kStepAdd, kStepSub, kStepMul, kStepDiv, kStepGt, kStepGe, kStepLt, kStepLe, kStepEq, kStepNe,
-    kStepAbs, kStepSqrt, kStepPow, kStepSquare, kStepWholePower, kStepCall, kStepFault,
+    kStepAbs, kStepSqrt, kStepPow, kStepSquare, kStepProductPower, kStepWholePower, kStepCall,
+    kStepFault,
 };
 
 StepKind KindOf(Long opCode)
@@ -88,7 +89,9 @@ FormulaFunction RoutineOf(Long opCode)
 StepKind PowerStepOf(double exponent)
 {
     if (exponent == 2) return kStepSquare;
-    if (exponent >= 0 && exponent == std::floor(exponent)) return kStepWholePower;
+    if (exponent < 0 || exponent != std::floor(exponent)) return kStepPow;
+    if (exponent >= kFirstProductExponent && exponent <= kLastProductExponent) return kStepProductPower;
+    return kStepWholePower;
     return kStepPow;
 }
 
@@ -539,6 +542,46 @@ void MathParser::SetEvaluationError(const ExprTableRow& row)
     errorDescription_ = std::move(text);
 }
 
+namespace {
+
+// One step's value from its operands; throws FormulaFault where the operation is undefined or
+// the value is not finite.
+[[gnu::always_inline]] inline double Apply(Long kind, FormulaFunction function, double a, double b)
+{
+    double v;
+    switch (kind) {
+    case kStepAdd: v = a + b; break;
+    case kStepSub: v = a - b; break;
+    case kStepMul: v = a * b; break;
+    case kStepDiv:
+        if (b == 0.0) throw FormulaFault{};
+        v = a / b;
+        break;
+    case kStepGt: v = a > b ? 1.0 : 0.0; break;
+    case kStepGe: v = a >= b ? 1.0 : 0.0; break;
+    case kStepLt: v = a < b ? 1.0 : 0.0; break;
+    case kStepLe: v = a <= b ? 1.0 : 0.0; break;
+    case kStepEq: v = a == b ? 1.0 : 0.0; break;
+    case kStepNe: v = a != b ? 1.0 : 0.0; break;
+    case kStepAbs: v = std::fabs(a); break;
+    case kStepSqrt:
+        if (a < 0.0 || std::isnan(a)) throw FormulaFault{};
+        v = std::sqrt(a);
+        break;
+    case kStepPow: v = PowerOf(a, b); break;
+    case kStepSquare: v = a * a; break;
+    case kStepProductPower: v = ProductRangePower(a, static_cast<unsigned>(b)); break;
+    case kStepWholePower: v = WholePower(a, b); break;
+    case kStepCall: v = function(a, b); break;
+    case kStepFault: throw FormulaFault{};
+    default: __builtin_unreachable();  // kinds come from StepKind only
+    }
+    if (!std::isfinite(v)) throw FormulaFault{};
+    return v;
+}
+
+}  // namespace
+
 bool MathParser::EvalExpressionTable(double& value)
 {
     if (compiledRows_ != exprTable_.data() || compiledVars_ != variables_.data()) Compile();
@@ -547,54 +590,36 @@ bool MathParser::EvalExpressionTable(double& value)
     const std::vector<Step>& steps = live ? liveSteps_ : steps_;
     // the whole formula constant: its value stands in the final row
     value = live && steps.empty() ? *steps_.back().result : 0.0;
+    if (steps.empty()) return true;
     double last = 0.0;
     const Step* step = steps.data();
-    const Step* const end = step + steps.size();
+    // Only the final row has no target: the loop leaves it out and needs no test for it.
+    const Step* const final = &steps.back();
+    const auto operands = [&last](const Step& s) {
+        return std::pair{(s.fromLast & 1) != 0 ? last : *s.a, (s.fromLast & 2) != 0 ? last : *s.b};
+    };
     try {
-        for (; step != end; ++step) {
-            const double a = (step->fromLast & 1) != 0 ? last : *step->a;
-            const double b = (step->fromLast & 2) != 0 ? last : *step->b;
-            double v;
-            switch (step->kind) {
-            case kStepAdd: v = a + b; break;
-            case kStepSub: v = a - b; break;
-            case kStepMul: v = a * b; break;
-            case kStepDiv:
-                if (b == 0.0) throw FormulaFault{};
-                v = a / b;
-                break;
-            case kStepGt: v = a > b ? 1.0 : 0.0; break;
-            case kStepGe: v = a >= b ? 1.0 : 0.0; break;
-            case kStepLt: v = a < b ? 1.0 : 0.0; break;
-            case kStepLe: v = a <= b ? 1.0 : 0.0; break;
-            case kStepEq: v = a == b ? 1.0 : 0.0; break;
-            case kStepNe: v = a != b ? 1.0 : 0.0; break;
-            case kStepAbs: v = std::fabs(a); break;
-            case kStepSqrt:
-                if (a < 0.0 || std::isnan(a)) throw FormulaFault{};
-                v = std::sqrt(a);
-                break;
-            case kStepPow: v = PowerOf(a, b); break;
-            case kStepSquare: v = a * a; break;
-            case kStepWholePower: v = WholePower(a, b); break;
-            case kStepCall: v = step->function(a, b); break;
-            default: throw FormulaFault{};
-            }
-            if (!std::isfinite(v)) throw FormulaFault{};
+        for (; step != final; ++step) {
+            const auto [a, b] = operands(*step);
+            const double v = Apply(step->kind, step->function, a, b);
             *step->result = v;
-            if (step->target == nullptr) {
-                value = v;
-                constantsDone_ = hasConstants_;
-                return true;
-            }
             *step->target = v;
             last = v;
         }
+        const auto [a, b] = operands(*step);
+        const double v = Apply(step->kind, step->function, a, b);
+        *step->result = v;
+        if (step->target != nullptr) {
+            *step->target = v;
+            return true;
+        }
+        value = v;
+        constantsDone_ = hasConstants_;
+        return true;
     } catch (const FormulaFault&) {
         SetEvaluationError(exprTable_[step->row]);
         return false;
     }
-    return true;
 }
 
 double MathParser::Eval()

@@ -11,6 +11,10 @@
 
 #include "session/formula_functions.h"
 #include "session/whole_power.h"
+#include "whole_power_products.h"
+#ifdef QPX_FMA_BUILD
+#include "whole_power_fma.h"
+#endif
 
 namespace sentavo {
 namespace {
@@ -82,6 +86,28 @@ TEST(WholePower, NeverFurtherFromTheExactPowerThanPow)
             EXPECT_EQ(closer, 0u);
         }
     }
+}
+
+// The program picks the FMA-instruction build where the processor has it; a processor without
+// it runs the library-fma build, which must give the same bits.
+TEST(WholePower, ProductsWithAndWithoutFmaInstructionsAgree)
+{
+#ifdef QPX_FMA_BUILD
+    if (!__builtin_cpu_supports("fma"))
+        GTEST_SKIP() << "no FMA instructions here";
+    std::mt19937_64 random(7);
+    for (unsigned n = kFirstProductExponent; n <= kLastProductExponent; ++n) {
+        for (std::uint64_t i = 0; i < 100'000; ++i) {
+            const double x = Input(random, i);
+            const double library = ProductPowerInRange(x, n);
+            const double instructions = ProductPowerWithFma(x, n);
+            ASSERT_TRUE(library == instructions || (std::isnan(library) && std::isnan(instructions)))
+                << std::hexfloat << x << "^" << n;
+        }
+    }
+#else
+    GTEST_SKIP() << "one build only";
+#endif
 }
 
 TEST(WholePower, SquaresAreCorrectlyRoundedWherePowIsOneUnitOff)

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace sentavo {
+
+// ProductPower compiled for processors with FMA instructions.
+double ProductPowerWithFma(double x, unsigned n);
+
+}  // namespace sentavo
