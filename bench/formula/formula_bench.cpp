@@ -1,8 +1,10 @@
 // Formula speed against muParser on the same expressions in its own spelling, in one run:
 //   Eval/<formula>/...        one parse, then evaluations with new variable values every time
 //                             (as in a measurement cycle);
-//   StoreEval/<formula>/...   the text parsed again and evaluated once per cycle, as the main
-//                             window does.
+//   StoreEval/<formula>/...   the text stored again and evaluated once per cycle, as the main
+//                             window does (MathParser keeps the tables of the text it holds);
+//   ParseEval/<formula>/...   as StoreEval, but the text changes every cycle (the formula, then
+//                             the formula in brackets), so that every store is a whole parse.
 // Compare the items_per_second columns of each MathParser/muParser pair; the machine is shared,
 // so run with --benchmark_repetitions and --benchmark_enable_random_interleaving.
 // Both turn small whole powers into products: muParser x^2, x^3 and x^4 into plain ones,
@@ -121,6 +123,25 @@ void OursStoreEval(benchmark::State& state, const Formula& f)
     });
 }
 
+// The formula and the formula in brackets, in turn.
+struct AlternateTexts {
+    std::array<std::string, 2> texts;
+    explicit AlternateTexts(const char* text) : texts{text, std::string("(") + text + ")"} {}
+    const std::string& operator[](std::size_t i) const { return texts[i % 2]; }
+};
+
+void OursParseEval(benchmark::State& state, const Formula& f)
+{
+    sentavo::MathParser parser;
+    const AlternateTexts texts(f.ours);
+    Cycles(state, [&](std::size_t i) {
+        parser.StoreExpression(texts[i]);
+        for (std::size_t k = 0; k < f.vars.size(); ++k)
+            parser.VarValue(static_cast<sentavo::Long>(k + 1), Reading(k, i));
+        return parser.Eval();
+    });
+}
+
 struct MuSetup {
     mu::Parser parser;
     std::array<double, 4> values{};
@@ -159,6 +180,18 @@ void MuStoreEval(benchmark::State& state, const Formula& f)
     });
 }
 
+void MuParseEval(benchmark::State& state, const Formula& f)
+{
+    MuSetup mu;
+    if (!mu.Define(state, f)) return;
+    const AlternateTexts texts(f.muparser);
+    Cycles(state, [&](std::size_t i) {
+        mu.parser.SetExpr(texts[i]);
+        for (std::size_t k = 0; k < f.vars.size(); ++k) mu.values[k] = Reading(k, i);
+        return mu.parser.Eval();
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -172,6 +205,11 @@ int main(int argc, char** argv)
         const std::string name = f.name;
         benchmark::RegisterBenchmark(("StoreEval/" + name + "/MathParser").c_str(), OursStoreEval, f);
         benchmark::RegisterBenchmark(("StoreEval/" + name + "/muParser").c_str(), MuStoreEval, f);
+    }
+    for (const Formula& f : Formulas()) {
+        const std::string name = f.name;
+        benchmark::RegisterBenchmark(("ParseEval/" + name + "/MathParser").c_str(), OursParseEval, f);
+        benchmark::RegisterBenchmark(("ParseEval/" + name + "/muParser").c_str(), MuParseEval, f);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -99,10 +99,40 @@ StepKind PowerStepOf(double exponent)
 
 bool MathParser::StoreExpression(std::string_view text)
 {
-    expression_ = runtime::Trim(text);
+    const std::string_view trimmed = runtime::TrimView(text);
+    if (RestoreParsed(trimmed)) return parsedOk_;
+    expression_ = trimmed;
     parsedOk_ = ParseExpression();
+    KeepParsed();
     Compile();
     return parsedOk_;
+}
+
+bool MathParser::RestoreParsed(std::string_view text)
+{
+    // An empty table was never parsed (a new parser holds an empty text too).
+    if (parsed_.exprTable.empty() || text != expression_) return false;
+    parsedOk_ = parsed_.ok;
+    errorDescription_ = parsed_.errorDescription;
+    varTop_ = parsed_.varTop;
+    rowCount_ = parsed_.rowCount;
+    // Same sizes, so the copies keep their storage and the compiled steps still point into it.
+    variables_ = parsed_.variables;
+    exprTable_ = parsed_.exprTable;
+    if (compiledRows_ != exprTable_.data() || compiledVars_ != variables_.data()) Compile();
+    // The constant rows' results were restored to what the parse left: work them out again.
+    constantsDone_ = false;
+    return true;
+}
+
+void MathParser::KeepParsed()
+{
+    parsed_.ok = parsedOk_;
+    parsed_.errorDescription = errorDescription_;
+    parsed_.varTop = varTop_;
+    parsed_.rowCount = rowCount_;
+    parsed_.variables = variables_;
+    parsed_.exprTable = exprTable_;
 }
 
 std::string MathParser::VarName(Long i) const

@@ -389,6 +389,64 @@ TEST(CompiledFormula, NewVariableValuesAndANewFormulaAreSeen)
     EXPECT_EQ(p.ErrorDescription(), "Not enough closing brackets");
 }
 
+// Everything a parse leaves, field by field.
+::testing::AssertionResult SameParse(const MathParser& got, const MathParser& want)
+{
+    const auto sameOperand = [](const OperandRecord& a, const OperandRecord& b) {
+        return a.VarIndex == b.VarIndex && a.Name == b.Name && Bits(a.Value) == Bits(b.Value);
+    };
+    if (got.ParsedOk() != want.ParsedOk() || got.ErrorDescription() != want.ErrorDescription() ||
+        got.VarTop() != want.VarTop() || got.RowCount() != want.RowCount() ||
+        got.Expression() != want.Expression())
+        return ::testing::AssertionFailure() << "\"" << want.Expression() << "\": outcome differs";
+    if (got.ExprTable().size() != want.ExprTable().size() || got.Variables().size() != want.Variables().size())
+        return ::testing::AssertionFailure() << "\"" << want.Expression() << "\": table sizes differ";
+    for (std::size_t r = 0; r < want.ExprTable().size(); ++r) {
+        const ExprTableRow& a = got.ExprTable()[r];
+        const ExprTableRow& b = want.ExprTable()[r];
+        if (a.OpName != b.OpName || a.OpCode != b.OpCode || !sameOperand(a.Arg1, b.Arg1) ||
+            !sameOperand(a.Arg2, b.Arg2) || a.ArgCount != b.ArgCount || a.Target != b.Target ||
+            a.TargetSlot != b.TargetSlot || Bits(a.Result) != Bits(b.Result) || a.Position != b.Position ||
+            a.Priority != b.Priority || a.EvalOrder != b.EvalOrder)
+            return ::testing::AssertionFailure() << "\"" << want.Expression() << "\": row " << r << " differs";
+    }
+    for (std::size_t v = 0; v < want.Variables().size(); ++v)
+        if (!sameOperand(got.Variables()[v], want.Variables()[v]))
+            return ::testing::AssertionFailure() << "\"" << want.Expression() << "\": variable " << v << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(CompiledFormula, StoringTheSameTextAgainIsAFreshParse)
+{
+    const std::string cases[] = {
+        "X1dB-X2dB", "0.0012*X1dBm^3-0.021*X1dBm^2+1.013*X1dBm+0.27", "(1/x)+2^0.5", "7",
+        "min(x;y)*rnd(1)", "|}|+a}", "2!!+x", "X1dB+(", "1/0", "",
+    };
+    for (const std::string& text : cases) {
+        MathParser used;
+        used.StoreExpression(text);
+        // evaluations change the table's values and the variables; the second store must not
+        // keep any of that
+        for (Long v = 1; v <= used.VarTop(); ++v) used.VarValue(v, 3.5 + static_cast<double>(v));
+        used.Eval();
+        used.Eval1(0.25);
+        used.StoreExpression("  " + text + " ");
+        MathParser fresh;
+        fresh.StoreExpression(text);
+        EXPECT_TRUE(SameParse(used, fresh));
+        EXPECT_TRUE(SameForAllValues(used, text)) << text;
+    }
+    // a parser copied after its store restores into its own tables, not the original's
+    MathParser original;
+    original.StoreExpression("x*2+1");
+    MathParser copy = original;
+    copy.StoreExpression("x*2+1");
+    copy.VarValue(1, 3);
+    original.VarValue(1, 5);
+    EXPECT_EQ(copy.Eval(), 7.0);
+    EXPECT_EQ(original.Eval(), 11.0);
+}
+
 TEST(CompiledFormula, EvalOkFollowsTheLastEval)
 {
     MathParser p;

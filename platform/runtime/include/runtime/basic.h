@@ -57,6 +57,7 @@ double Val(std::string_view text);
 
 // Remove blanks (' ' only, not tabs or line ends) on both / the left / the right side.
 std::string Trim(std::string_view s);
+std::string_view TrimView(std::string_view s);  // Trim without a copy: a view into s
 std::string LTrim(std::string_view s);
 std::string RTrim(std::string_view s);
 

@@ -126,6 +126,20 @@ private:
     bool constantsDone_ = false;
     const ExprTableRow* compiledRows_ = nullptr;
     const OperandRecord* compiledVars_ = nullptr;
+
+    // What the last parse left, before any evaluation. The main window stores the same text
+    // again every cycle: the parse depends on the text alone, so that restores this instead.
+    struct ParsedText {
+        bool ok = false;
+        std::string errorDescription;
+        Long varTop = 0;
+        Long rowCount = 0;
+        std::vector<OperandRecord> variables;
+        std::vector<ExprTableRow> exprTable;
+    };
+    ParsedText parsed_;
+    bool RestoreParsed(std::string_view text);
+    void KeepParsed();
 };
 
 }  // namespace sentavo
