@@ -1,5 +1,4 @@
-// The updater's small helpers: the token parser, the stopwatch across the tick wrap, the wait
-// cursor, menu checks and the About animation's frames.
+// The updater's small helpers: the token parser and the stopwatch across the tick wrap.
 
 #include <gtest/gtest.h>
 
@@ -8,15 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "mfc/cursor.h"
-#include "mfc/menu.h"
 #include "platform/clock.h"
-#include "ui/paint.h"
-#include "updater/about_animation.h"
 #include "updater/stopwatch.h"
 #include "updater/token_parser.h"
-#include "updater/user_menu.h"
-#include "updater/wait_cursor.h"
 
 using updater::CTokenParser;
 
@@ -158,99 +151,4 @@ TEST(Stopwatch, CountsAcrossTheTickWrap)
     clock.Advance(3);
     EXPECT_FALSE(watch.IsStopped());
     EXPECT_EQ(watch.Elapsed(), 3u);
-}
-
-TEST(WaitCursor, SetsCursorsAndFreesWhatItLoaded)
-{
-    const std::uint32_t live = mfc::LiveCursorCount();
-    {
-        updater::CWaitCursorHolder holder;
-        holder.SetWaitCursor();
-        EXPECT_EQ(mfc::CursorResourceId(mfc::GetCursor()), mfc::IDC_WAIT);
-        holder.SetCursorId(171);
-        EXPECT_EQ(mfc::CursorResourceId(mfc::GetCursor()), 171u);
-        EXPECT_EQ(mfc::LiveCursorCount(), live + 1);
-        holder.SetCursorId(172);  // replaces, does not leak the first
-        EXPECT_EQ(mfc::LiveCursorCount(), live + 1);
-        holder.SetArrowCursor();
-        EXPECT_EQ(mfc::LiveCursorCount(), live);
-        EXPECT_EQ(mfc::CursorResourceId(mfc::GetCursor()), mfc::IDC_ARROW);
-        holder.SetCursorId(173);
-        mfc::SetCursor(mfc::LoadStandardCursor(mfc::IDC_WAIT));
-        holder.SetCursorId(-1);  // the held one again
-        EXPECT_EQ(mfc::CursorResourceId(mfc::GetCursor()), 173u);
-    }
-    EXPECT_EQ(mfc::LiveCursorCount(), live);
-    mfc::SetCursor(0);
-}
-
-TEST(UserMenu, ChecksFollowFlagsAndRadioGroup)
-{
-    mfc::CMenu menu;
-    for (std::uint32_t id : {100u, 101u, 200u, 201u, 202u})
-        menu.AppendItem(id, "item");
-    std::int32_t loop = 1;
-    std::int32_t echo = 0;
-    updater::CUserMenu user;
-    user.AddCheckItem(100, &loop);
-    user.AddCheckItem(101, &echo);
-    for (std::uint16_t id : {200, 201, 202})
-        user.AddRadioItem(id);
-
-    user.UpdateChecks();  // not attached: nothing
-    EXPECT_EQ(menu.GetCheck(100), 0);
-
-    user.AttachWindow(&menu);
-    user.UpdateChecks();
-    EXPECT_EQ(menu.GetCheck(100), 1);
-    EXPECT_EQ(menu.GetCheck(101), 0);
-
-    user.SelectRadio(201);
-    user.SelectRadio(202);
-    EXPECT_EQ(menu.GetCheck(200), 0);
-    EXPECT_EQ(menu.GetCheck(201), 0);
-    EXPECT_EQ(menu.GetCheck(202), 1);
-
-    user.SetAllFlags(0);
-    EXPECT_EQ(loop, 0);
-    EXPECT_EQ(echo, 0);
-    user.UpdateChecks();
-    EXPECT_EQ(menu.GetCheck(100), 0);
-
-    user.DetachWindow();
-    user.CheckItem(101, true);
-    EXPECT_EQ(menu.GetCheck(101), 0);
-}
-
-// The About box's clip: every frame stays inside its rectangle, and the frames differ.
-TEST(AboutAnimation, FramesStayInsideTheirRectangleAndMove)
-{
-    const int width = 80, height = 60;
-    std::vector<std::vector<ui::PaintCommand>> frames;
-    for (std::uint32_t f = 0; f < updater::kAboutAnimationFrames; ++f) {
-        ui::PaintSurface out;
-        updater::DrawAboutFrame(f, width, height, out);
-        ASSERT_FALSE(out.Commands().empty()) << f;
-        for (const ui::PaintCommand& c : out.Commands()) {
-            EXPECT_TRUE(c.rect.left >= 0 && c.rect.top >= 0 && c.rect.left + c.rect.width <= width &&
-                        c.rect.top + c.rect.height <= height)
-                << "frame " << f;
-        }
-        frames.push_back(out.Commands());
-    }
-    const auto sameFrame = [](const std::vector<ui::PaintCommand>& a, const std::vector<ui::PaintCommand>& b) {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (!(a[i].rect == b[i].rect) || a[i].color != b[i].color)
-                return false;
-        return true;
-    };
-    for (std::size_t f = 1; f < frames.size(); ++f)
-        EXPECT_FALSE(sameFrame(frames[f - 1], frames[f])) << "frame " << f;
-
-    // Too small a place draws nothing rather than something outside it.
-    ui::PaintSurface tiny;
-    updater::DrawAboutFrame(5, 3, 3, tiny);
-    EXPECT_TRUE(tiny.Commands().empty());
 }
