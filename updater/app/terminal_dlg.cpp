@@ -6,9 +6,9 @@
 #include "mfc/dialogs.h"
 #include "mfc/format.h"
 #include "platform/clock.h"
+#include "text/stopwatch.h"
+#include "text/token_parser.h"
 #include "ui/dialogs.h"
-#include "updater/stopwatch.h"
-#include "updater/token_parser.h"
 #include "updater/user_combo.h"
 
 namespace updater {

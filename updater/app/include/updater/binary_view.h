@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "mfc/archive.h"
-#include "updater/output_buffer.h"
+#include "text/output_buffer.h"
 #include "updater/pane_layout.h"
 #include "updater/panel_style.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "mfc/wnd.h"
+#include "text/stopwatch.h"
 #include "updater/cal_block_transfer.h"
 #include "updater/child_window.h"
 #include "updater/output_window.h"
-#include "updater/stopwatch.h"
 
 namespace fenwold {
 class CUsbSensorDevice;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "text/stopwatch.h"
 #include "updater/param_file.h"
-#include "updater/stopwatch.h"
 #include "usb/sensor_records.h"
 
 namespace fenwold {

@@ -13,7 +13,7 @@
 
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
-#include "updater/output_buffer.h"
+#include "text/output_buffer.h"
 #include "updater/output_window.h"
 #include "updater/panel_element.h"
 #include "updater/user_resize.h"

@@ -19,11 +19,11 @@
 #include "mfc/wnd.h"
 #include "updater/file_combo_window.h"
 #include "updater/firmware_file.h"
-#include "updater/output_buffer.h"
+#include "text/output_buffer.h"
 #include "updater/output_window.h"
 #include "updater/panel_element.h"
 #include "updater/child_window.h"
-#include "updater/stopwatch.h"
+#include "text/stopwatch.h"
 #include "usb/sensor_device.h"
 
 namespace updater {

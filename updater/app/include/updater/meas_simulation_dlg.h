@@ -8,7 +8,7 @@
 
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
-#include "updater/token_parser.h"
+#include "text/token_parser.h"
 #include "updater/user_resize.h"
 
 namespace updater {

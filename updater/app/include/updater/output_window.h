@@ -8,8 +8,8 @@
 
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
+#include "text/output_buffer.h"
 #include "updater/binary_view.h"
-#include "updater/output_buffer.h"
 #include "updater/panel_element.h"
 #include "updater/user_resize.h"
 

@@ -11,9 +11,9 @@
 
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
+#include "text/output_buffer.h"
 #include "updater/child_window.h"
 #include "updater/file_combo_window.h"
-#include "updater/output_buffer.h"
 #include "updater/output_window.h"
 #include "updater/panel_element.h"
 #include "updater/terminal_options.h"

@@ -7,7 +7,7 @@
 
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
-#include "updater/output_buffer.h"
+#include "text/output_buffer.h"
 #include "updater/user_resize.h"
 
 namespace fenwold {

@@ -1,4 +1,4 @@
-#include "updater/token_parser.h"
+#include "text/token_parser.h"
 
 #include <cerrno>
 #include <climits>

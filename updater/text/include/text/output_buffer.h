@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "updater/stopwatch.h"
-#include "updater/token_parser.h"
+#include "text/stopwatch.h"
+#include "text/token_parser.h"
 
 namespace updater {
 

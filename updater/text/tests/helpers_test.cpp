@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "updater/stopwatch.h"
-#include "updater/token_parser.h"
+#include "text/stopwatch.h"
+#include "text/token_parser.h"
 
 using updater::CTokenParser;
 

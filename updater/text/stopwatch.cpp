@@ -1,4 +1,4 @@
-#include "updater/stopwatch.h"
+#include "text/stopwatch.h"
 
 #include "platform/clock.h"
 

@@ -1,4 +1,4 @@
-#include "updater/output_buffer.h"
+#include "text/output_buffer.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "updater/output_buffer.h"
+#include "text/output_buffer.h"
 
 using updater::COutputBuffer;
 using updater::MemoryEdit;
