@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "formats/command_line.h"
 #include "qtshell/shell.h"
 #include "ui/loop.h"
-#include "updater/command_line.h"
 #include "updater/fenwold_app.h"
 
 namespace fenwold {

@@ -1,12 +1,12 @@
 #include "updater/firmware_update_dlg.h"
 
+#include "formats/command_line.h"
+#include "formats/crc32.h"
 #include "mfc/dialogs.h"
 #include "mfc/file.h"
 #include "mfc/format.h"
 #include "ui/loop.h"
 #include "ui/window.h"
-#include "updater/command_line.h"
-#include "updater/crc32.h"
 #include "usbio/usbio.h"
 #include "win/registry.h"
 

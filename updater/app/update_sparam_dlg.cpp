@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/command_line.h"
 #include "mfc/dialogs.h"
 #include "mfc/file.h"
 #include "mfc/format.h"
 #include "platform/clock.h"
 #include "sparamcalc/sparamcalc.h"
 #include "updater/archive_values.h"
-#include "updater/command_line.h"
 #include "usb/sensor_device.h"
 
 namespace updater {

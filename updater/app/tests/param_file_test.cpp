@@ -24,11 +24,11 @@
 #include "mfc/dialogs.h"
 #include "mfc/object.h"
 #include "updater/combo_history.h"
-#include "updater/command_line.h"
-#include "updater/editor.h"
+#include "formats/command_line.h"
+#include "formats/editor.h"
 #include "updater/file_combo.h"
 #include "updater/panel_style.h"
-#include "updater/param_file.h"
+#include "formats/param_file.h"
 
 namespace fs = std::filesystem;
 using updater::CParamFile;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/cal_block_transfer.h"
 #include "mfc/wnd.h"
 #include "text/stopwatch.h"
-#include "updater/cal_block_transfer.h"
 #include "updater/child_window.h"
 #include "updater/output_window.h"
 

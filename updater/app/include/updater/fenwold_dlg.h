@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "formats/command_line.h"
+#include "formats/param_file.h"
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
 #include "updater/calibration_dlg.h"
-#include "updater/command_line.h"
 #include "updater/debug_window_dlg.h"
 #include "updater/firmware_update_dlg.h"
-#include "updater/param_file.h"
 #include "updater/power_viewer_dlg.h"
 #include "updater/terminal_dlg.h"
 #include "updater/update_sparam_dlg.h"

@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "formats/param_file.h"
 #include "mfc/archive.h"
 #include "mfc/object.h"
 #include "updater/binary_view.h"
 #include "updater/combo_history.h"
-#include "updater/param_file.h"
 
 namespace updater {
 

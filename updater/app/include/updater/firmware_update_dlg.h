@@ -18,7 +18,7 @@
 #include "mfc/cursor.h"
 #include "mfc/wnd.h"
 #include "updater/file_combo_window.h"
-#include "updater/firmware_file.h"
+#include "formats/firmware_file.h"
 #include "text/output_buffer.h"
 #include "updater/output_window.h"
 #include "updater/panel_element.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "cal_block_records.h"
-#include "updater/cal_block_transfer.h"
+#include "formats/cal_block_transfer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "updater/crc32.h"
+#include "formats/crc32.h"
 
-#include "updater/param_file.h"
+#include "formats/param_file.h"
 
 #include <array>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "updater/cal_block_transfer.h"
+#include "formats/cal_block_transfer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // accepts: every check of the header is on, with limits that sensor lies within.
 // Usage: qpx_sample_firmware <output file>
 
-#include "updater/firmware_file.h"
+#include "formats/firmware_file.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,14 +2,14 @@
 // its message and arguments, the order of the checks, the header length bounds, the device-info
 // requests and their failure, and the no-erase flag.
 
-#include "updater/firmware_file.h"
+#include "formats/firmware_file.h"
 
+#include "formats/param_file.h"
 #include "mfc/dialogs.h"
 #include "platform/clock.h"
 #include "qpx_test/temp_folder.h"
 #include "ui/loop.h"
 #include "ui/window.h"
-#include "updater/param_file.h"
 #include "usb/sensor_device.h"
 #include "usbio/sim.h"
 

@@ -1,14 +1,14 @@
-#include "updater/param_file.h"
+#include "formats/param_file.h"
 
 #include <cctype>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
+#include "formats/editor.h"
 #include "mfc/archive.h"
 #include "mfc/dialogs.h"
 #include "mfc/format.h"
-#include "updater/editor.h"
 #include "win/file_replace.h"
 #include "win/path.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/param_file.h"
 #include "text/stopwatch.h"
-#include "updater/param_file.h"
 #include "usb/sensor_records.h"
 
 namespace fenwold {

@@ -1,8 +1,8 @@
-#include "updater/firmware_file.h"
+#include "formats/firmware_file.h"
 
+#include "formats/param_file.h"
 #include "mfc/dialogs.h"
 #include "mfc/format.h"
-#include "updater/param_file.h"
 #include "usb/sensor_device.h"
 #include "usbio/descriptors.h"
 #include "usbio/sensor_requests.h"

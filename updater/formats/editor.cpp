@@ -1,4 +1,4 @@
-#include "updater/editor.h"
+#include "formats/editor.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

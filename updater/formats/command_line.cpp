@@ -1,4 +1,4 @@
-#include "updater/command_line.h"
+#include "formats/command_line.h"
 
 namespace updater {
 

@@ -2,16 +2,16 @@
 // request by request as the firmware update does it: the sensor's side of the protocol as the
 // updater meets it.
 
-#include "updater/crc32.h"
-#include "updater/firmware_file.h"
+#include "formats/crc32.h"
+#include "formats/firmware_file.h"
 
+#include "formats/param_file.h"
 #include "mfc/dialogs.h"
 #include "platform/clock.h"
 #include "qpx_test/eventually.h"
 #include "qpx_test/temp_folder.h"
 #include "ui/loop.h"
 #include "ui/window.h"
-#include "updater/param_file.h"
 #include "usb/sensor_device.h"
 #include "usbio/sim.h"
 

@@ -1,8 +1,8 @@
 // The image checksum: known values, the file form with a start offset, agreement with zlib's
 // common CRC-32 (whose complement it is) and the block form against the byte form.
 
-#include "updater/crc32.h"
-#include "updater/param_file.h"
+#include "formats/crc32.h"
+#include "formats/param_file.h"
 
 #include "qpx_test/temp_folder.h"
 

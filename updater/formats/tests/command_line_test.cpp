@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "updater/command_line.h"
+#include "formats/command_line.h"
 
 using updater::CCommandLineOptions;
 using updater::CCommandLineTokens;
