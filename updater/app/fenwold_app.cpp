@@ -1,9 +1,9 @@
 #include "updater/fenwold_app.h"
 
+#include "controls/panel_element.h"
 #include "mfc/dialogs.h"
 #include "mfc/wnd.h"
 #include "updater/fenwold_dlg.h"
-#include "updater/panel_element.h"
 
 namespace updater {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/user_combo.h"
 #include "mfc/dialogs.h"
 #include "mfc/format.h"
 #include "platform/clock.h"
 #include "text/stopwatch.h"
 #include "text/token_parser.h"
 #include "ui/dialogs.h"
-#include "updater/user_combo.h"
 
 namespace updater {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "controls/wait_cursor.h"
 #include "mfc/cursor.h"
 #include "mfc/format.h"
 #include "platform/clock.h"
 #include "updater/archive_values.h"
 #include "updater/terminal_dlg.h"
-#include "updater/wait_cursor.h"
 #include "usb/sensor_device.h"
 
 namespace updater {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/output_window.h"
 #include "formats/cal_block_transfer.h"
 #include "mfc/wnd.h"
 #include "text/stopwatch.h"
 #include "updater/child_window.h"
-#include "updater/output_window.h"
 
 namespace fenwold {
 class CUsbSensorDevice;

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/file_combo_window.h"
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
 #include "updater/cal_block_dialog.h"
-#include "updater/file_combo_window.h"
 
 namespace updater {
 

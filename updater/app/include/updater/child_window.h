@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "controls/user_resize.h"
 #include "mfc/wnd.h"
-#include "updater/user_resize.h"
 
 namespace fenwold {
 class CSensorDeviceBase;

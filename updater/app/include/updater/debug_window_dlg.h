@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "controls/output_window.h"
+#include "controls/panel_element.h"
+#include "controls/user_resize.h"
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
 #include "text/output_buffer.h"
-#include "updater/output_window.h"
-#include "updater/panel_element.h"
-#include "updater/user_resize.h"
 #include "usb/sensor_device.h"
 
 namespace updater {

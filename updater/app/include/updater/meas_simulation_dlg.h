@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/user_resize.h"
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
 #include "text/token_parser.h"
-#include "updater/user_resize.h"
 
 namespace updater {
 

@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "controls/panel_element.h"
+#include "controls/user_resize.h"
 #include "formats/param_file.h"
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
 #include "text/stopwatch.h"
 #include "text/token_parser.h"
 #include "updater/meas_simulation_dlg.h"
-#include "updater/panel_element.h"
 #include "updater/power_value.h"
 #include "updater/sensor_status_dlg.h"
-#include "updater/user_resize.h"
 #include "usb/sensor_device.h"
 
 namespace updater {

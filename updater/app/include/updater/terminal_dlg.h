@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "controls/file_combo_window.h"
+#include "controls/output_window.h"
+#include "controls/panel_element.h"
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
 #include "text/output_buffer.h"
 #include "updater/child_window.h"
-#include "updater/file_combo_window.h"
-#include "updater/output_window.h"
-#include "updater/panel_element.h"
 #include "updater/terminal_options.h"
 #include "usb/sensor_device.h"
 

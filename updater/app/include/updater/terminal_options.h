@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/user_resize.h"
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
 #include "text/output_buffer.h"
-#include "updater/user_resize.h"
 
 namespace fenwold {
 class CSensorDeviceBase;

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/file_combo_window.h"
 #include "formats/param_file.h"
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
 #include "updater/cal_block_dialog.h"
-#include "updater/file_combo_window.h"
 
 namespace updater {
 
