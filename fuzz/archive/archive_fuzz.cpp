@@ -14,7 +14,7 @@
 #include "controls/combo_history.h"
 #include "controls/file_combo.h"
 #include "controls/pane_layout.h"
-#include "updater/power_value.h"
+#include "power_viewer/power_value.h"
 #include "controls/panel_style.h"
 
 namespace {

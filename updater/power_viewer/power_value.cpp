@@ -1,4 +1,4 @@
-#include "updater/power_value.h"
+#include "power_viewer/power_value.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "updater/meas_simulation_dlg.h"
+#include "power_viewer/meas_simulation_dlg.h"
 
 #include <cmath>
 

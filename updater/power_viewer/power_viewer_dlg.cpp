@@ -1,4 +1,4 @@
-#include "updater/power_viewer_dlg.h"
+#include "power_viewer/power_viewer_dlg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include "mfc/dialogs.h"
 #include "mfc/format.h"
 #include "platform/clock.h"
+#include "power_viewer/refresh_rate_dlg.h"
 #include "ui/types.h"
 #include "ui/window.h"
-#include "updater/refresh_rate_dlg.h"
 #include "usbio/usbio.h"
 
 namespace updater {

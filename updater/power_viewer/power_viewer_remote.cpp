@@ -1,14 +1,14 @@
 // The power viewer's remote control: messages that set its values, press OK on the console, or
 // send Ctrl keys to the window titled "StatusBar".
-#include "updater/power_viewer_dlg.h"
+#include "power_viewer/power_viewer_dlg.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "mfc/format.h"
+#include "power_viewer/refresh_rate_dlg.h"
 #include "ui/types.h"
 #include "ui/window.h"
-#include "updater/refresh_rate_dlg.h"
 
 namespace updater {
 

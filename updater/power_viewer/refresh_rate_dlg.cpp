@@ -1,4 +1,4 @@
-#include "updater/refresh_rate_dlg.h"
+#include "power_viewer/refresh_rate_dlg.h"
 
 #include "mfc/dialogs.h"
 

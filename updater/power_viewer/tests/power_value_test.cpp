@@ -9,10 +9,10 @@
 
 #include "mfc/dialogs.h"
 #include "ui/control.h"
-#include "updater/meas_simulation_dlg.h"
-#include "updater/power_value.h"
-#include "updater/refresh_rate_dlg.h"
-#include "updater/sensor_status_dlg.h"
+#include "power_viewer/meas_simulation_dlg.h"
+#include "power_viewer/power_value.h"
+#include "power_viewer/refresh_rate_dlg.h"
+#include "power_viewer/sensor_status_dlg.h"
 #include "qpx_test/window_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The power viewer's measurement: the state machine on timer 3, the set-up it sends, the records
 // the sensor answers with, the supervision of a silent sensor and the simulated readings.
-#include "updater/power_viewer_dlg.h"
+#include "power_viewer/power_viewer_dlg.h"
 
 #include <algorithm>
 #include <cmath>

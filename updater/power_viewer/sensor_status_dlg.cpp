@@ -1,4 +1,4 @@
-#include "updater/sensor_status_dlg.h"
+#include "power_viewer/sensor_status_dlg.h"
 
 #include <cstdio>
 #include <vector>

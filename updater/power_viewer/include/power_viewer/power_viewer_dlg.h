@@ -21,11 +21,11 @@
 #include "formats/param_file.h"
 #include "mfc/archive.h"
 #include "mfc/wnd.h"
+#include "power_viewer/meas_simulation_dlg.h"
+#include "power_viewer/power_value.h"
+#include "power_viewer/sensor_status_dlg.h"
 #include "text/stopwatch.h"
 #include "text/token_parser.h"
-#include "updater/meas_simulation_dlg.h"
-#include "updater/power_value.h"
-#include "updater/sensor_status_dlg.h"
 #include "usb/sensor_device.h"
 
 namespace updater {
