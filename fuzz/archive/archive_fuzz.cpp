@@ -10,7 +10,7 @@
 #include "../scratch_folder.h"
 #include "mfc/archive.h"
 #include "mfc/dialogs.h"
-#include "updater/fenwold_dlg.h"
+#include "console/fenwold_dlg.h"
 #include "controls/combo_history.h"
 #include "controls/file_combo.h"
 #include "controls/pane_layout.h"
