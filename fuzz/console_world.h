@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "console/fenwold_dlg.h"
 #include "mfc/dialogs.h"
 #include "platform/clock.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"
-#include "updater/fenwold_dlg.h"
 #include "usbio/sim.h"
 
 #include "scratch_folder.h"

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/fenwold_app.h"
+#include "formats/command_line.h"
 #include "qtshell/shell.h"
 #include "ui/loop.h"
-#include "updater/command_line.h"
-#include "updater/fenwold_app.h"
 
 namespace fenwold {
 

@@ -4,7 +4,7 @@
 // share of that bandwidth reached ("of_bandwidth", goal at least 0.9). Wall time on the real clock.
 #include <benchmark/benchmark.h>
 
-#include "updater/crc32.h"
+#include "formats/crc32.h"
 #include "usb/transfer.h"
 #include "usbio/records.h"
 #include "usbio/sim.h"

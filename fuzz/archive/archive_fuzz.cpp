@@ -10,12 +10,12 @@
 #include "../scratch_folder.h"
 #include "mfc/archive.h"
 #include "mfc/dialogs.h"
-#include "updater/fenwold_dlg.h"
-#include "updater/combo_history.h"
-#include "updater/file_combo.h"
-#include "updater/pane_layout.h"
-#include "updater/power_value.h"
-#include "updater/panel_style.h"
+#include "console/fenwold_dlg.h"
+#include "controls/combo_history.h"
+#include "controls/file_combo.h"
+#include "controls/pane_layout.h"
+#include "power_viewer/power_value.h"
+#include "controls/panel_style.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary 16-byte records to the calibration block receiver the two block dialogs
 // share: whatever arrives, a read either completes with a block that holds its own length or
 // is cancelled with a message, and nothing is written outside the buffer.
-#include "updater/cal_block_transfer.h"
+#include "formats/cal_block_transfer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "updater/command_line.h"
+#include "formats/command_line.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "updater/terminal_dlg.h"
+#include "console/terminal_dlg.h"
 
 #include "../console_world.h"
 #include "../fuzz_check.h"

@@ -3,14 +3,14 @@
 // 10-byte hardware texts, then the file itself.
 
 #include "../scratch_folder.h"
-#include "../../updater/app/tests/simulated_device.h"
+#include "../../updater/formats/tests/simulated_device.h"
 
+#include "formats/firmware_file.h"
+#include "formats/param_file.h"
 #include "mfc/dialogs.h"
 #include "platform/clock.h"
 #include "ui/loop.h"
 #include "ui/window.h"
-#include "updater/firmware_file.h"
-#include "updater/param_file.h"
 #include "usb/sensor_device.h"
 #include "usbio/sim.h"
 

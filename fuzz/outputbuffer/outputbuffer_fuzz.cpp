@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "updater/output_buffer.h"
+#include "text/output_buffer.h"
 
 #include "../byte_reader.h"
 #include "../fuzz_check.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "updater/power_viewer_dlg.h"
+#include "power_viewer/power_viewer_dlg.h"
 #include "usb/sensor_records.h"
 
 #include "../console_world.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "updater/token_parser.h"
+#include "text/token_parser.h"
 
 #include "../fuzz_check.h"
 

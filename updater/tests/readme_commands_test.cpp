@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/command_line.h"
 #include "mfc/dialogs.h"
 #include "start_fixture.h"
-#include "updater/command_line.h"
 #include "usbio/sim.h"
 
 namespace {

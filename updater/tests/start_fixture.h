@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "console/fenwold_app.h"
+#include "console/fenwold_dlg.h"
 #include "fenwold/start.h"
 #include "qpx_test/temp_folder.h"
 #include "qt_fixture.h"
 #include "ui/loop.h"
 #include "ui/window.h"
-#include "updater/fenwold_app.h"
-#include "updater/fenwold_dlg.h"
 
 namespace fenwoldtest {
 

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "console/debug_window_dlg.h"
+#include "console/firmware_update_dlg.h"
+#include "controls/panel_element.h"
+#include "controls/panel_style.h"
 #include "mfc/gdi.h"
+#include "power_viewer/power_viewer_dlg.h"
 #include "start_fixture.h"
 #include "ui/control.h"
 #include "ui/paint.h"
-#include "updater/debug_window_dlg.h"
-#include "updater/firmware_update_dlg.h"
-#include "updater/panel_element.h"
-#include "updater/panel_style.h"
-#include "updater/power_viewer_dlg.h"
 #include "usbio/sim.h"
 
 namespace {

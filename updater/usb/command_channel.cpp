@@ -1,8 +1,8 @@
 #include "usb/sensor_device.h"
 
 #include "platform/clock.h"
+#include "text/output_buffer.h"
 #include "ui/loop.h"
-#include "updater/output_buffer.h"
 
 namespace fenwold {
 

@@ -3,7 +3,7 @@
 // queue and text they are decoded into, and the clocks that run from the last hand-over of bytes
 // (idle time, and the response time to the first answer after it).
 
-#include "updater/stopwatch.h"
+#include "text/stopwatch.h"
 #include "usb/sensor_records.h"
 
 #include <cstddef>
