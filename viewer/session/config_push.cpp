@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "session/debug_if.h"
+#include "trace/debug_if.h"
 #include "session/flex_grid_macros.h"
 #include "session/sensor_driver.h"
 #include "session/sentavo_global.h"
-#include "session/power_calc.h"
+#include "conversions/power_calc.h"
 #include "session/status_check.h"
-#include "session/string_op.h"
+#include "conversions/string_op.h"
 #include "session/viewer_forms.h"
 
 namespace sentavo {

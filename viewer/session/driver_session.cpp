@@ -5,11 +5,11 @@
 #include <cctype>
 
 #include "platform/clock.h"
-#include "session/debug_if.h"
+#include "trace/debug_if.h"
 #include "session/sensor_driver.h"
 #include "session/sentavo_global.h"
 #include "session/status_check.h"
-#include "session/string_op.h"
+#include "conversions/string_op.h"
 #include "ui/dialogs.h"
 
 namespace sentavo {

@@ -6,13 +6,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "session/debug_if.h"
+#include "trace/debug_if.h"
 #include "session/dsp_form.h"
 #include "session/flex_grid_macros.h"
 #include "session/sensor_driver.h"
 #include "session/sentavo_global.h"
 #include "session/sim_readings.h"
-#include "session/power_calc.h"
+#include "conversions/power_calc.h"
 #include "session/viewer_forms.h"
 
 namespace sentavo {

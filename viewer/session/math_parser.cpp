@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "runtime/basic.h"
-#include "session/string_op.h"
+#include "conversions/string_op.h"
 #include "session/whole_power.h"
 
 namespace sentavo {

@@ -1,6 +1,6 @@
 #include "session/reg_access.h"
 
-#include "session/string_op.h"
+#include "conversions/string_op.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/sensordriver/tvqpxz.h"
-#include "session/debug_if.h"
+#include "trace/debug_if.h"
 #include "session/driver_session.h"
 #include "session/flex_grid_macros.h"
 #include "session/sensor_driver.h"

@@ -3,11 +3,11 @@
 #include <array>
 
 #include "platform/clock.h"
-#include "session/debug_if.h"
+#include "trace/debug_if.h"
 #include "session/sensor_driver.h"
 #include "session/sentavo_global.h"
 #include "session/setup_form.h"
-#include "session/string_op.h"
+#include "conversions/string_op.h"
 #include "session/viewer_forms.h"
 #include "ui/loop.h"
 

@@ -8,9 +8,9 @@
 
 #include "platform/clock.h"
 #include "runtime/app.h"
-#include "session/numeric.h"
+#include "conversions/numeric.h"
 #include "session/sentavo_global.h"
-#include "session/string_op.h"
+#include "conversions/string_op.h"
 #include "session/viewer_forms.h"
 #include "ui/dialogs.h"
 

@@ -5,7 +5,7 @@
 
 #include "session/cw_graph_function.h"
 #include "session/dsp_form.h"
-#include "session/power_calc.h"
+#include "conversions/power_calc.h"
 #include "session/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"

@@ -8,7 +8,7 @@
 #include "runtime/basic.h"
 #include "session/dsp_form.h"
 #include "session/flex_grid_macros.h"
-#include "session/power_calc.h"
+#include "conversions/power_calc.h"
 #include "session/sentavo_api_access.h"
 #include "session/sentavo_global.h"
 #include "session/viewer_forms.h"

@@ -10,7 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/sensordriver/binding.h"
-#include "session/debug_if.h"
+#include "trace/debug_if.h"
 #include "session/sensor_driver.h"
 #include "session/sentavo_global.h"
 #include "session/viewer_forms.h"

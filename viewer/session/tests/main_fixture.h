@@ -14,7 +14,7 @@
 #include "platform/sensordriver/binding.h"
 #include "qpx_test/temp_folder.h"
 #include "runtime/app.h"
-#include "session/debug_if.h"
+#include "trace/debug_if.h"
 #include "session/device_list.h"
 #include "session/sensor_driver.h"
 #include "session/sentavo_global.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "run_fixture.h"
-#include "session/numeric.h"
+#include "conversions/numeric.h"
 
 namespace sessiontest {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "main_fixture.h"
-#include "session/debug_if.h"
+#include "trace/debug_if.h"
 #include "session/sentavo_global.h"
 #include "session/viewer_forms.h"
 

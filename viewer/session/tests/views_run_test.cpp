@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "run_fixture.h"
-#include "session/numeric.h"
+#include "conversions/numeric.h"
 #include "session/sentavo_global.h"
 #include "session/viewer_forms.h"
 

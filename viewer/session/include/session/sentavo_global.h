@@ -9,7 +9,7 @@
 
 #include "platform/clock.h"
 #include "runtime/basic.h"
-#include "session/debug_if.h"
+#include "trace/debug_if.h"
 #include "session/math_parser.h"
 #include "session/sensor_settings.h"
 

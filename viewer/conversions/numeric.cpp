@@ -1,4 +1,4 @@
-#include "session/numeric.h"
+#include "conversions/numeric.h"
 
 #include <cmath>
 

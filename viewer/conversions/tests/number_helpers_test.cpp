@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "runtime/basic.h"
-#include "session/numeric.h"
-#include "session/power_calc.h"
+#include "conversions/numeric.h"
+#include "conversions/power_calc.h"
 
 namespace sentavo {
 namespace {

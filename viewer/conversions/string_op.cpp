@@ -1,4 +1,4 @@
-#include "session/string_op.h"
+#include "conversions/string_op.h"
 
 #include <algorithm>
 #include <cctype>

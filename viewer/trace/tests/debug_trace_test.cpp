@@ -9,7 +9,7 @@
 
 #include "platform/clock.h"
 #include "runtime/basic.h"
-#include "session/debug_if.h"
+#include "trace/debug_if.h"
 #include "qpx_test/temp_folder.h"
 
 namespace sentavo {

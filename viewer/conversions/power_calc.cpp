@@ -1,4 +1,4 @@
-#include "session/power_calc.h"
+#include "conversions/power_calc.h"
 
 #include <cmath>
 

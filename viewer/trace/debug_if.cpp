@@ -1,4 +1,4 @@
-#include "session/debug_if.h"
+#include "trace/debug_if.h"
 
 #include <cstdio>
 #include <filesystem>
