@@ -10,7 +10,7 @@
 #include "platform/clock.h"
 #include "runtime/basic.h"
 #include "trace/debug_if.h"
-#include "session/math_parser.h"
+#include "formula/math_parser.h"
 #include "session/sensor_settings.h"
 
 namespace sentavo {

@@ -1,4 +1,4 @@
-#include "session/math_parser.h"
+#include "formula/math_parser.h"
 
 #include <array>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "runtime/basic.h"
 #include "conversions/string_op.h"
-#include "session/whole_power.h"
+#include "formula/whole_power.h"
 
 namespace sentavo {
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <string>
 
-#include "session/formula_functions.h"
-#include "session/math_parser.h"
+#include "formula/formula_functions.h"
+#include "formula/math_parser.h"
 
 namespace sentavo {
 namespace {

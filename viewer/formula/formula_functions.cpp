@@ -1,11 +1,11 @@
-#include "session/formula_functions.h"
+#include "formula/formula_functions.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
-#include "session/whole_power.h"
+#include "formula/whole_power.h"
 
 namespace sentavo {
 

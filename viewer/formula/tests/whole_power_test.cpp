@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "session/formula_functions.h"
-#include "session/whole_power.h"
+#include "formula/formula_functions.h"
+#include "formula/whole_power.h"
 
 namespace sentavo {
 namespace {

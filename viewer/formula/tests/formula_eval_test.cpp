@@ -6,7 +6,7 @@
 #include <string>
 
 #include "runtime/basic.h"
-#include "session/math_parser.h"
+#include "formula/math_parser.h"
 
 namespace sentavo {
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "runtime/basic.h"
-#include "session/math_parser.h"
+#include "formula/math_parser.h"
 
 namespace sentavo {
 namespace {

@@ -1,4 +1,4 @@
-#include "session/whole_power.h"
+#include "formula/whole_power.h"
 
 #include <cmath>
 

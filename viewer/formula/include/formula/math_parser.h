@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "session/formula_functions.h"
+#include "formula/formula_functions.h"
 
 namespace sentavo {
 
