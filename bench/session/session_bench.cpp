@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "session/config_push.h"
 #include "session/sensor_driver.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/viewer_forms.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"

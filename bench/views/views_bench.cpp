@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/clock.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/viewer_forms.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"

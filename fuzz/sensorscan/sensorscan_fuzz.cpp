@@ -18,7 +18,7 @@
 #include "platform/sensordriver/qpxcontrol2.h"
 #include "runtime/app.h"
 #include "session/device_list.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
 #include "ui/dialogs.h"

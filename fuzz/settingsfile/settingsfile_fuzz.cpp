@@ -11,7 +11,7 @@
 #include <string>
 
 #include "runtime/app.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
 #include "ui/dialogs.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "trace/debug_if.h"
-#include "session/flex_grid_macros.h"
+#include "controls/flex_grid_macros.h"
 #include "session/sensor_driver.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "conversions/power_calc.h"
 #include "session/status_check.h"
 #include "conversions/string_op.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "trace/debug_if.h"
-#include "session/dsp_form.h"
-#include "session/flex_grid_macros.h"
+#include "controls/dsp_form.h"
+#include "controls/flex_grid_macros.h"
 #include "session/sensor_driver.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/sim_readings.h"
 #include "conversions/power_calc.h"
 #include "session/viewer_forms.h"

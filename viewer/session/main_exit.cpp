@@ -1,7 +1,7 @@
 // The sensor selector's refill, and the exit.
 #include "session/device_list.h"
-#include "session/sentavo_global.h"
-#include "session/settings_save.h"
+#include "settings/sentavo_global.h"
+#include "settings/settings_save.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
 #include "ui/loop.h"

@@ -5,8 +5,8 @@
 
 #include "runtime/basic.h"
 #include "session/about_standins.h"
-#include "session/sentavo_api_access.h"
-#include "session/sentavo_global.h"
+#include "controls/sentavo_api_access.h"
+#include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/status_check.h"
 #include "session/viewer_forms.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "runtime/app.h"
-#include "session/dsp_form.h"
+#include "controls/dsp_form.h"
 #include "conversions/power_calc.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
 

@@ -9,7 +9,7 @@
 #include "platform/sensordriver/tvqpxz.h"
 #include "trace/debug_if.h"
 #include "session/sensor_driver.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 
 namespace sentavo {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "session/device_list.h"
-#include "session/flex_grid_macros.h"
-#include "session/ini_io.h"
+#include "controls/flex_grid_macros.h"
+#include "settings/ini_io.h"
 #include "session/sensor_driver.h"
-#include "session/sensor_settings.h"
-#include "session/sentavo_global.h"
-#include "session/settings_save.h"
+#include "settings/sensor_settings.h"
+#include "settings/sentavo_global.h"
+#include "settings/settings_save.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
 

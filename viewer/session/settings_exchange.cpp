@@ -5,7 +5,7 @@
 #include <string>
 
 #include "runtime/basic.h"
-#include "session/ini_io.h"
+#include "settings/ini_io.h"
 #include "session/setup_form.h"
 #include "ui/dialogs.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "runtime/app.h"
-#include "session/ini_io.h"
-#include "session/sensor_settings.h"
-#include "session/sentavo_global.h"
+#include "settings/ini_io.h"
+#include "settings/sensor_settings.h"
+#include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
 #include "ui/dialogs.h"

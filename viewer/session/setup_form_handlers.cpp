@@ -4,9 +4,9 @@
 #include <string>
 
 #include "runtime/basic.h"
-#include "session/flex_grid_macros.h"
-#include "session/reg_access.h"
-#include "session/sentavo_global.h"
+#include "controls/flex_grid_macros.h"
+#include "settings/reg_access.h"
+#include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/sim_readings.h"
 #include "session/status_check.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/status_check.h"
 #include "session/viewer_forms.h"

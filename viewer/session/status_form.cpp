@@ -1,6 +1,6 @@
 // The status grid's mouse: a sensor's cell selects that sensor for the settings window, a
 // double click also switches it in or out of the measurement.
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
 

@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "runtime/app.h"
 #include "conversions/numeric.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "conversions/string_op.h"
 #include "session/viewer_forms.h"
 #include "ui/dialogs.h"

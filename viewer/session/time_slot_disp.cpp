@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "session/cw_graph_function.h"
-#include "session/dsp_form.h"
+#include "controls/cw_graph_function.h"
+#include "controls/dsp_form.h"
 #include "conversions/power_calc.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
 

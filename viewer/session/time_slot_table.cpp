@@ -6,11 +6,11 @@
 
 #include "runtime/app.h"
 #include "runtime/basic.h"
-#include "session/dsp_form.h"
-#include "session/flex_grid_macros.h"
+#include "controls/dsp_form.h"
+#include "controls/flex_grid_macros.h"
 #include "conversions/power_calc.h"
-#include "session/sentavo_api_access.h"
-#include "session/sentavo_global.h"
+#include "controls/sentavo_api_access.h"
+#include "settings/sentavo_global.h"
 #include "session/viewer_forms.h"
 
 namespace sentavo {

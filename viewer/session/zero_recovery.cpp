@@ -1,6 +1,6 @@
 #include "session/config_push.h"
 #include "session/driver_session.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/status_check.h"
 #include "session/viewer_forms.h"

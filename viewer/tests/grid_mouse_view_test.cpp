@@ -14,8 +14,8 @@
 
 #include "view_fixture.h"
 
-#include "session/flex_grid_macros.h"
-#include "session/sentavo_global.h"
+#include "controls/flex_grid_macros.h"
+#include "settings/sentavo_global.h"
 #include "session/viewer_forms.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "runtime/app.h"
 #include "session/sensor_driver.h"
 #include "session/sensor_info.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
 #include "ui/dialogs.h"

@@ -22,7 +22,7 @@
 #include "qtshell/widgets.h"
 #include "runtime/app.h"
 #include "session/about_standins.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
 #include "ui/forms.h"

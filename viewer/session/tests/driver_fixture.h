@@ -12,7 +12,7 @@
 #include "platform/sensordriver/binding.h"
 #include "trace/debug_if.h"
 #include "session/sensor_driver.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/viewer_forms.h"
 #include "qpx_test/temp_folder.h"
 #include "ui/dialogs.h"

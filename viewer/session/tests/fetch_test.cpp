@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "session/driver_session.h"
-#include "session/dsp_form.h"
+#include "controls/dsp_form.h"
 #include "session/sim_readings.h"
 #include "session/viewer_forms.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "session/about_standins.h"
-#include "session/ini_io.h"
+#include "settings/ini_io.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "trace/debug_if.h"
 #include "session/device_list.h"
 #include "session/sensor_driver.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
 #include "ui/dialogs.h"

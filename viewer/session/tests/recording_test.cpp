@@ -12,7 +12,7 @@
 #include "qpx_test/temp_folder.h"
 #include "runtime/app.h"
 #include "runtime/basic.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/viewer_forms.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"

@@ -10,7 +10,7 @@
 
 #include "main_fixture.h"
 #include "trace/debug_if.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/viewer_forms.h"
 
 namespace sessiontest {

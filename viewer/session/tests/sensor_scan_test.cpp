@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "session/ini_io.h"
+#include "settings/ini_io.h"
 #include "session/sensor_scan.h"
-#include "session/sensor_settings.h"
+#include "settings/sensor_settings.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "run_fixture.h"
-#include "session/ini_io.h"
-#include "session/sensor_settings.h"
+#include "settings/ini_io.h"
+#include "settings/sensor_settings.h"
 #include "session/setup_form.h"
 #include "ui/common_dialog.h"
 

@@ -4,8 +4,8 @@
 
 #include "main_fixture.h"
 
-#include "session/ini_io.h"
-#include "session/sensor_settings.h"
+#include "settings/ini_io.h"
+#include "settings/sensor_settings.h"
 #include "win/registry.h"
 
 namespace sessiontest {

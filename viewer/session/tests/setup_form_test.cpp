@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "session/reg_access.h"
+#include "settings/reg_access.h"
 #include "win/registry.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <utime.h>
 
 #include "session/about_standins.h"
-#include "session/ini_io.h"
-#include "session/sensor_settings.h"
+#include "settings/ini_io.h"
+#include "settings/sensor_settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "session/dsp_form.h"
+#include "controls/dsp_form.h"
 #include "session/viewer_forms.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"

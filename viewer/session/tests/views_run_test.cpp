@@ -7,7 +7,7 @@
 
 #include "run_fixture.h"
 #include "conversions/numeric.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/viewer_forms.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"
 #include "ui/dialogs.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runtime/basic.h"
-#include "session/sensor_settings.h"
+#include "settings/sensor_settings.h"
 #include "ui/control.h"
 #include "ui/forms.h"
 #include "ui/window.h"

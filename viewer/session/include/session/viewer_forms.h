@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/basic.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "ui/common_dialog.h"
 #include "ui/control.h"
 #include "ui/forms.h"

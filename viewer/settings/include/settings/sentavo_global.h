@@ -11,7 +11,7 @@
 #include "runtime/basic.h"
 #include "trace/debug_if.h"
 #include "formula/math_parser.h"
-#include "session/sensor_settings.h"
+#include "settings/sensor_settings.h"
 
 namespace sentavo {
 

@@ -1,4 +1,4 @@
-#include "session/sentavo_api_access.h"
+#include "controls/sentavo_api_access.h"
 
 #include "runtime/metrics.h"
 

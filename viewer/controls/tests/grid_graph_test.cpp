@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "session/cw_graph_function.h"
-#include "session/flex_grid_macros.h"
+#include "controls/cw_graph_function.h"
+#include "controls/flex_grid_macros.h"
 #include "ui/loop.h"
 
 namespace sentavo {

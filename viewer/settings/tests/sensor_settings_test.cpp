@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "session/sensor_settings.h"
+#include "settings/sensor_settings.h"
 #include "qpx_test/temp_folder.h"
 
 namespace sentavo {

@@ -1,4 +1,4 @@
-#include "session/cw_graph_function.h"
+#include "controls/cw_graph_function.h"
 
 namespace sentavo::CWGraphFunction {
 

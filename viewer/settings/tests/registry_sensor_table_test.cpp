@@ -1,14 +1,11 @@
-// Registry values, the caption height, and the sensor table's result arrays per measurement
-// mode.
+// Registry values and the sensor table's result arrays per measurement mode.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "runtime/metrics.h"
-#include "session/reg_access.h"
-#include "session/sentavo_api_access.h"
-#include "session/sentavo_global.h"
+#include "settings/reg_access.h"
+#include "settings/sentavo_global.h"
 #include "qpx_test/replace_hook.h"
 #include "qpx_test/temp_folder.h"
 #include "win/registry.h"
@@ -103,18 +100,6 @@ TEST_F(Registry, WriteUnderANewKeyRewritesTheStoreOnceAndReportsItsFailure)
     probe.FailAt(win::ReplaceStep::Rename, 0);
     EXPECT_EQ(RegAccess::RegReadValue(win::HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", "Name"),
               RegAccess::RegValue(std::string()));
-}
-
-TEST(TitleBar, CaptionPixelsInTwips)
-{
-    struct Tall : runtime::FixedMetrics {
-        int CaptionHeightPx() const override { return 23; }
-        int TwipsPerPixelY() const override { return 12; }
-    } tall;
-    EXPECT_EQ(SentavoAPIAccess::GetTitleBarHeight(), 19.0f * 15);  // the fixed metrics
-    runtime::SetMetrics(&tall);
-    EXPECT_EQ(SentavoAPIAccess::GetTitleBarHeight(), 23.0f * 12);
-    runtime::SetMetrics(nullptr);
 }
 
 class SensorTable : public ::testing::Test {

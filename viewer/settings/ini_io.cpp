@@ -1,4 +1,4 @@
-#include "session/ini_io.h"
+#include "settings/ini_io.h"
 
 #include <cmath>
 #include <optional>

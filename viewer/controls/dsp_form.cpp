@@ -1,4 +1,4 @@
-#include "session/dsp_form.h"
+#include "controls/dsp_form.h"
 
 #include "analysis/extrema.h"
 #include "analysis/statistics.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/basic.h"
-#include "session/ini_io.h"
+#include "settings/ini_io.h"
 #include "qpx_test/temp_folder.h"
 
 namespace sentavo {

@@ -1,10 +1,10 @@
-#include "session/sensor_settings.h"
+#include "settings/sensor_settings.h"
 
 #include <optional>
 #include <string>
 #include <variant>
 
-#include "session/ini_io.h"
+#include "settings/ini_io.h"
 #include "win/profile.h"
 
 namespace sentavo {

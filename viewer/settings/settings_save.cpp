@@ -1,11 +1,11 @@
-#include "session/settings_save.h"
+#include "settings/settings_save.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "session/ini_io.h"
-#include "session/sensor_settings.h"
-#include "session/sentavo_global.h"
+#include "settings/ini_io.h"
+#include "settings/sensor_settings.h"
+#include "settings/sentavo_global.h"
 #include "ui/dialogs.h"
 #include "win/path.h"
 #include "win/profile.h"

@@ -1,4 +1,4 @@
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "session/flex_grid_macros.h"
+#include "controls/flex_grid_macros.h"
 
 #include <string>
 

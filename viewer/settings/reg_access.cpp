@@ -1,4 +1,4 @@
-#include "session/reg_access.h"
+#include "settings/reg_access.h"
 
 #include "conversions/string_op.h"
 
