@@ -10,7 +10,7 @@
 #include "qtshell/shell.h"
 #include "runtime/app.h"
 #include "session/about_standins.h"
-#include "session/sensor_driver.h"
+#include "driver/sensor_driver.h"
 #include "session/viewer_forms.h"
 
 namespace {

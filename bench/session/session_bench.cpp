@@ -7,7 +7,7 @@
 
 #include "platform/clock.h"
 #include "session/config_push.h"
-#include "session/sensor_driver.h"
+#include "driver/sensor_driver.h"
 #include "settings/sentavo_global.h"
 #include "session/viewer_forms.h"
 #include "ui/dialogs.h"

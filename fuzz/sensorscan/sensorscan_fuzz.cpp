@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "platform/sensordriver/qpxcontrol2.h"
 #include "runtime/app.h"
-#include "session/device_list.h"
+#include "driver/device_list.h"
 #include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/viewer_forms.h"

@@ -9,7 +9,7 @@
 
 #include "trace/debug_if.h"
 #include "controls/flex_grid_macros.h"
-#include "session/sensor_driver.h"
+#include "driver/sensor_driver.h"
 #include "settings/sentavo_global.h"
 #include "conversions/power_calc.h"
 #include "session/status_check.h"

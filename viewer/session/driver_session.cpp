@@ -6,7 +6,7 @@
 
 #include "platform/clock.h"
 #include "trace/debug_if.h"
-#include "session/sensor_driver.h"
+#include "driver/sensor_driver.h"
 #include "settings/sentavo_global.h"
 #include "session/status_check.h"
 #include "conversions/string_op.h"

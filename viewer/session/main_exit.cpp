@@ -1,5 +1,5 @@
 // The sensor selector's refill, and the exit.
-#include "session/device_list.h"
+#include "driver/device_list.h"
 #include "settings/sentavo_global.h"
 #include "settings/settings_save.h"
 #include "session/setup_form.h"

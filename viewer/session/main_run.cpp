@@ -14,7 +14,7 @@
 #include "session/driver_session.h"
 #include "controls/flex_grid_macros.h"
 #include "conversions/power_calc.h"
-#include "session/sensor_driver.h"
+#include "driver/sensor_driver.h"
 #include "settings/sentavo_global.h"
 #include "session/setup_form.h"
 #include "session/status_check.h"

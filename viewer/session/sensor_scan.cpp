@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "session/device_list.h"
+#include "driver/device_list.h"
 #include "controls/flex_grid_macros.h"
 #include "settings/ini_io.h"
-#include "session/sensor_driver.h"
+#include "driver/sensor_driver.h"
 #include "settings/sensor_settings.h"
 #include "settings/sentavo_global.h"
 #include "settings/settings_save.h"

@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/sensordriver/binding.h"
 #include "trace/debug_if.h"
-#include "session/sensor_driver.h"
+#include "driver/sensor_driver.h"
 #include "settings/sentavo_global.h"
 #include "session/viewer_forms.h"
 #include "qpx_test/temp_folder.h"

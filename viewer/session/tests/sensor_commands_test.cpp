@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "run_fixture.h"
-#include "session/sensor_info.h"
+#include "driver/sensor_info.h"
 #include "session/setup_form.h"
 #include "ui/forms.h"
 #include "ui/peer.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "session/driver_session.h"
-#include "session/sensor_info.h"
+#include "driver/sensor_info.h"
 #include "ui/forms.h"
 
 namespace sessiontest {

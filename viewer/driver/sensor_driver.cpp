@@ -1,4 +1,4 @@
-#include "session/sensor_driver.h"
+#include "driver/sensor_driver.h"
 
 #include <algorithm>
 #include <cstring>

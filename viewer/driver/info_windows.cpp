@@ -1,4 +1,4 @@
-#include "session/sensor_info.h"
+#include "driver/sensor_info.h"
 
 #include <cstdint>
 

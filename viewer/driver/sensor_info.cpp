@@ -1,4 +1,4 @@
-#include "session/sensor_info.h"
+#include "driver/sensor_info.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 
 #include "platform/sensordriver/tvqpxz.h"
 #include "trace/debug_if.h"
-#include "session/sensor_driver.h"
+#include "driver/sensor_driver.h"
 #include "settings/sentavo_global.h"
 
 namespace sentavo {

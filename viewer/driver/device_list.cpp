@@ -1,4 +1,4 @@
-#include "session/device_list.h"
+#include "driver/device_list.h"
 
 namespace sentavo {
 
