@@ -12,6 +12,7 @@
 #include "driver/sensor_driver.h"
 #include "settings/sentavo_global.h"
 #include "conversions/power_calc.h"
+#include "session/driver_session.h"
 #include "session/status_check.h"
 #include "conversions/string_op.h"
 #include "session/viewer_forms.h"

@@ -8,7 +8,6 @@
 #include "trace/debug_if.h"
 #include "driver/sensor_driver.h"
 #include "settings/sentavo_global.h"
-#include "session/status_check.h"
 #include "conversions/string_op.h"
 #include "ui/dialogs.h"
 
@@ -19,6 +18,8 @@ namespace {
 constexpr std::uint32_t kOpeningPauseMs = 100;
 constexpr std::int16_t kIdQuery = 1;
 constexpr std::int16_t kReset = 1;
+
+DriverReportHandler reportHandler = nullptr;
 
 bool MentionsDescriptor(const std::string& text)
 {
@@ -121,6 +122,39 @@ bool ReportInitError(std::int32_t sessionHandle, std::int32_t status, bool close
     }
     InitFailed = !MentionsDescriptor(message);
     return failed;
+}
+
+void CheckDriverStatus(std::int32_t status, Integer position, const std::string& label)
+{
+    if (status == 0)
+        return;
+    DebugIf& trace = DebugTrace();
+    trace.OutputDebug("   ERROR: Session " + runtime::StrTrim(InstrumentHandle) + ", Code " +
+                      runtime::StrTrim(status) + "=0x" + runtime::Hex(status));
+
+    std::array<char, TVQPXZ_TEXT_BUFFER> buffer;
+    buffer.fill(' ');
+    const std::int32_t messageStatus = Tvqpxz().tvqpxz_error_message(InstrumentHandle, status, buffer.data());
+    const std::string message = StringOp::StrTrimCrLf(DriverBufferText(buffer.data(), buffer.size()));
+    trace.OutputDebug("   error_message: " + message);
+
+    // The queue is read to keep the driver's queue short; its text is not carried on.
+    std::int32_t code = status;
+    buffer.fill(' ');
+    const std::int32_t queryStatus = Tvqpxz().tvqpxz_error_query(InstrumentHandle, &code, buffer.data());
+    trace.OutputDebug("   error_query: ''");
+    if (queryStatus < 0 || messageStatus < 0)
+        trace.OutputDebug("   THIS ERROR PROCESSING CAUSED ERRORS ITSELF");
+
+    SensorEntry& entry = Sensors.at(static_cast<std::size_t>(position));
+    entry.StatusText += label + "\r\n  " + message + "\r\n  \r\n";
+    if (reportHandler)
+        reportHandler(position, entry.StatusText);
+}
+
+void SetDriverReportHandler(DriverReportHandler handler)
+{
+    reportHandler = handler;
 }
 
 }  // namespace sentavo

@@ -152,4 +152,27 @@ void MDIMainWindow::Show_Settings_Click()
     }
 }
 
+void MDIMainWindow::UpdateSensSelect()
+{
+    ui::ComboBox& select = SetupForm->SensSelect;
+    select.Clear();
+    for (Integer i = 0; i < SensorCount && static_cast<std::size_t>(i) < Sensors.size(); ++i) {
+        const SensorEntry& entry = Sensors[static_cast<std::size_t>(i)];
+        if (!entry.Selected && !entry.Present)
+            continue;
+        select.AddItem(entry.LogicalName);
+        select.SetItemData(select.ListCount() - 1, i);
+    }
+    if (select.ListCount() > 0)
+        select.SetListIndex(0);
+    for (int position = 0; position < select.ListCount(); ++position) {
+        if (select.ItemData(position) == CurrentSensor) {
+            select.SetListIndex(position);
+            return;
+        }
+    }
+    if (select.ListCount() > 0)
+        select.SetListIndex(0);
+}
+
 }  // namespace sentavo

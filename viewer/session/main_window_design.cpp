@@ -8,6 +8,15 @@
 namespace sentavo {
 
 namespace {
+
+MainRunCommands runCommands;
+
+void RunCommand(void (*command)(MDIMainWindow&), MDIMainWindow& main)
+{
+    if (command)
+        command(main);
+}
+
 // Design size of the main window and its function bar, twips.
 constexpr double kMainWidth = 15000;
 constexpr double kMainHeight = 10500;
@@ -54,7 +63,7 @@ void BuildMainWindow(MDIMainWindow& main)
 
     main.SensSearch.SetEnabled(false);
     main.SensSearch.SetInterval(500);
-    main.SensSearch.OnTimer = [&main] { main.SensSearch_Timer(); };
+    main.SensSearch.OnTimer = [&main] { RunCommand(runCommands.ScanTick, main); };
 
     main.MFile.SetCaption("&File");
     main.Load_Sensor_Settings.SetCaption("Load sensor settings");
@@ -69,20 +78,25 @@ void BuildMainWindow(MDIMainWindow& main)
     main.Helpfunction.SetCaption("&Help");
     main.MHelpAbout.SetCaption("&About...");
 
-    main.StartIt.OnClick = [&main] { main.StartIt_Click(); };
-    main.StopIt.OnClick = [&main] { main.StopIt_Click(); };
+    main.StartIt.OnClick = [&main] { RunCommand(runCommands.Start, main); };
+    main.StopIt.OnClick = [&main] { RunCommand(runCommands.Stop, main); };
     main.Show_Settings.OnClick = [&main] { main.Show_Settings_Click(); };
     main.CalcGrid.OnDblClick = [&main] { main.CalcGrid_DblClick(); };
     main.Load_Sensor_Settings.OnClick = [&main] { main.Load_Sensor_Settings_Click(); };
     main.Save_Sensor_Settings.OnClick = [&main] { main.Save_Sensor_Settings_Click(); };
     main.FileSaveData.OnClick = [&main] { main.FileSaveData_Click(); };
-    main.MFileExit.OnClick = [&main] { main.MFileExit_Click(); };
+    main.MFileExit.OnClick = [&main] { RunCommand(runCommands.Exit, main); };
     main.SettingAlwaysOnTop.OnClick = [&main] { main.SettingAlwaysOnTop_Click(); };
     main.Helpfunction.OnClick = [&main] { main.Helpfunction_Click(); };
     main.MHelpAbout.OnClick = [&main] { main.MHelpAbout_Click(); };
     // F1 anywhere in the main window.
     main.SetKeyPreview(true);
     main.OnKeyDown = [&main](int& keyCode, int shift) { main.MDIForm_KeyDown(keyCode, shift); };
+}
+
+void SetMainRunCommands(const MainRunCommands& commands)
+{
+    runCommands = commands;
 }
 
 }  // namespace sentavo

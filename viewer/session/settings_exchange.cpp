@@ -1,5 +1,6 @@
 // Moving one sensor's settings record into the settings window and back, with the unit
 // conversions between the record (seconds, hertz) and the window (ms, µs, MHz).
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -288,6 +289,19 @@ void FormToSettings(SensorSettings& settings)
     v.ContMeas = f.SensInitCont.Value() == 1;
 
     whole.Report();
+}
+
+void SetupFormWindow::FillExclusionSlots(Integer count, Integer wanted)
+{
+    ShowExclInTSlot.Clear();
+    const Integer slots = std::min(count, kListLimit);
+    for (Integer slot = 1; slot <= slots; ++slot)
+        ShowExclInTSlot.AddItem(std::to_string(slot));
+    if (slots < 1)
+        return;
+    const Integer position = wanted < slots ? wanted : static_cast<Integer>(slots - 1);
+    if (position >= -1)
+        ShowExclInTSlot.SetListIndex(position);
 }
 
 }  // namespace sentavo

@@ -24,7 +24,6 @@ constexpr double kHeightSlack = 250;
 constexpr ui::Color kMarkedNameColor = 0x00FF00;
 constexpr runtime::Long kGridCentre = 4;
 constexpr double kScopePointsLimit = 1024;
-constexpr Integer kListLimit = 32767;
 
 struct ModeEntry {
     const char* text;
@@ -433,19 +432,6 @@ void SetupFormWindow::LockUnlockSensAveragingDisp(Integer& sensorIndex)
         c->SetEnabled(scopeOn);
     for (ui::OptionButton* b : ScopeAvgMode.Elements())
         b->SetEnabled(scopeOn);
-}
-
-void SetupFormWindow::FillExclusionSlots(Integer count, Integer wanted)
-{
-    ShowExclInTSlot.Clear();
-    const Integer slots = std::min(count, kListLimit);
-    for (Integer slot = 1; slot <= slots; ++slot)
-        ShowExclInTSlot.AddItem(std::to_string(slot));
-    if (slots < 1)
-        return;
-    const Integer position = wanted < slots ? wanted : static_cast<Integer>(slots - 1);
-    if (position >= -1)
-        ShowExclInTSlot.SetListIndex(position);
 }
 
 void SetupFormWindow::SensSlotCount_Change()

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "conversions/power_calc.h"
 #include "settings/sentavo_global.h"
-#include "session/setup_form.h"
-#include "session/status_check.h"
-#include "session/viewer_forms.h"
 
 namespace sentavo {
 
@@ -19,7 +17,7 @@ double R()
 
 double W(double dBm)
 {
-    return MDIMain->dBmToW(dBm);
+    return SpecialCalc::PowerdBmToW(dBm);
 }
 
 // Strictly between the limits k1 n / 8 and k2 n / 8, compared as real numbers.
@@ -102,21 +100,6 @@ std::int32_t SimulateMultiReading(Integer s, std::vector<double>& values)
     default: ScopeTrace(s, values, n); break;
     }
     return n;
-}
-
-void ApplyScopePoints(bool flag, const std::string& message)
-{
-    ScopePointsOverLimit = flag;
-    // The sensor the selector shows; the panel drops four characters, so the message is padded.
-    const ui::ComboBox& selector = SetupForm->SensSelect;
-    Integer sensor = CurrentSensor;
-    if (selector.ListIndex() >= 0) {
-        const std::int32_t data = selector.ItemData(selector.ListIndex());
-        if (data >= 0 && static_cast<std::size_t>(data) < Sensors.size())
-            sensor = static_cast<Integer>(data);
-    }
-    std::string text = message + "    ";
-    ShowStatusMessage(true, sensor, text, false);
 }
 
 }  // namespace sentavo

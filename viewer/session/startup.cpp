@@ -8,12 +8,16 @@
 #include "runtime/app.h"
 #include "runtime/basic.h"
 #include "runtime/metrics.h"
+#include "about/open_failure.h"
 #include "session/about_standins.h"
+#include "session/driver_session.h"
 #include "trace/debug_if.h"
 #include "controls/flex_grid_macros.h"
 #include "settings/ini_io.h"
 #include "settings/sentavo_global.h"
 #include "session/setup_form.h"
+#include "session/status_check.h"
+#include "session/zero_recovery.h"
 #include "conversions/string_op.h"
 #include "session/viewer_forms.h"
 #include "win/path.h"
@@ -89,10 +93,24 @@ void LayOutViewWindows(const MDIMainWindow& main)
     table.SetWidthTw(static_cast<float>(s));
 }
 
+// The layers below reach the run and the windows only through these hooks.
+void ConnectHooks()
+{
+    MainRunCommands commands;
+    commands.Start = [](MDIMainWindow& main) { main.StartIt_Click(); };
+    commands.Stop = [](MDIMainWindow& main) { main.StopIt_Click(); };
+    commands.Exit = [](MDIMainWindow& main) { main.MFileExit_Click(); };
+    commands.ScanTick = [](MDIMainWindow& main) { main.SensSearch_Timer(); };
+    SetMainRunCommands(commands);
+    SetZeroRecovery(RecoverAfterZeroing);
+    SetDriverReportHandler(ShowDriverReport);
+}
+
 }  // namespace
 
 void MDIMainWindow::MDIForm_Load()
 {
+    ConnectHooks();
     const runtime::MetricsProvider& screen = runtime::Metrics();
     const float screenW = static_cast<float>(screen.ScreenWidthPx() * screen.TwipsPerPixelX());
     const float screenH = static_cast<float>(screen.ScreenHeightPx() * screen.TwipsPerPixelY());
@@ -178,6 +196,17 @@ void MDIMainWindow::MDIForm_Load()
     ScanMarksSelected = true;
     SettingAlwaysOnTop.SetChecked(true);
     AlwaysOnTop(setup, -1);
+}
+
+void StartViewer(const std::string& commandLine)
+{
+    MDIMainWindow& main = *MDIMain;
+    main.CommandLine = commandLine;
+    main.OnResize = [&main] { main.MDIForm_Resize(); };
+    main.OnUnload = [&main](int& cancel) { main.MDIForm_Unload(cancel); };
+    main.MDIForm_Load();
+    main.Show();
+    ReportOpenFailures(main);
 }
 
 }  // namespace sentavo

@@ -1,13 +1,10 @@
 #include "session/status_check.h"
 
-#include <array>
+#include <cstdint>
 
 #include "platform/clock.h"
-#include "trace/debug_if.h"
-#include "driver/sensor_driver.h"
 #include "settings/sentavo_global.h"
 #include "session/setup_form.h"
-#include "conversions/string_op.h"
 #include "session/viewer_forms.h"
 #include "ui/loop.h"
 
@@ -28,34 +25,9 @@ std::string SensorName(Integer position)
     return Sensors[static_cast<std::size_t>(position)].LogicalName;
 }
 
+ZeroRecovery zeroRecovery = nullptr;
+
 }  // namespace
-
-void CheckDriverStatus(std::int32_t status, Integer position, const std::string& label)
-{
-    if (status == 0)
-        return;
-    DebugIf& trace = DebugTrace();
-    trace.OutputDebug("   ERROR: Session " + runtime::StrTrim(InstrumentHandle) + ", Code " +
-                      runtime::StrTrim(status) + "=0x" + runtime::Hex(status));
-
-    std::array<char, TVQPXZ_TEXT_BUFFER> buffer;
-    buffer.fill(' ');
-    const std::int32_t messageStatus = Tvqpxz().tvqpxz_error_message(InstrumentHandle, status, buffer.data());
-    const std::string message = StringOp::StrTrimCrLf(DriverBufferText(buffer.data(), buffer.size()));
-    trace.OutputDebug("   error_message: " + message);
-
-    // The queue is read to keep the driver's queue short; its text is not carried on.
-    std::int32_t code = status;
-    buffer.fill(' ');
-    const std::int32_t queryStatus = Tvqpxz().tvqpxz_error_query(InstrumentHandle, &code, buffer.data());
-    trace.OutputDebug("   error_query: ''");
-    if (queryStatus < 0 || messageStatus < 0)
-        trace.OutputDebug("   THIS ERROR PROCESSING CAUSED ERRORS ITSELF");
-
-    SensorEntry& entry = Sensors.at(static_cast<std::size_t>(position));
-    entry.StatusText += label + "\r\n  " + message + "\r\n  \r\n";
-    ShowStatusMessage(true, position, entry.StatusText, false);
-}
 
 void ShowStatusMessage(bool show, Integer position, std::string& text, bool plain)
 {
@@ -87,8 +59,33 @@ void ShowStatusMessage(bool show, Integer position, std::string& text, bool plai
                 SlidePanel(page, "up");
         }
     }
-    if (shown.find("arameter 1 out of") != std::string::npos && ZeroRecoveryArmed)
-        RecoverAfterZeroing(position);
+    if (shown.find("arameter 1 out of") != std::string::npos && ZeroRecoveryArmed && zeroRecovery)
+        zeroRecovery(position);
+}
+
+void ShowDriverReport(Integer position, std::string& statusText)
+{
+    ShowStatusMessage(true, position, statusText, false);
+}
+
+void SetZeroRecovery(ZeroRecovery recover)
+{
+    zeroRecovery = recover;
+}
+
+void ApplyScopePoints(bool flag, const std::string& message)
+{
+    ScopePointsOverLimit = flag;
+    // The sensor the selector shows; the panel drops four characters, so the message is padded.
+    const ui::ComboBox& selector = SetupForm->SensSelect;
+    Integer sensor = CurrentSensor;
+    if (selector.ListIndex() >= 0) {
+        const std::int32_t data = selector.ItemData(selector.ListIndex());
+        if (data >= 0 && static_cast<std::size_t>(data) < Sensors.size())
+            sensor = static_cast<Integer>(data);
+    }
+    std::string text = message + "    ";
+    ShowStatusMessage(true, sensor, text, false);
 }
 
 void SetStatusCaptions(bool show, const std::string& text)

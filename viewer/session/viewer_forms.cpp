@@ -1,6 +1,5 @@
 #include "session/viewer_forms.h"
 
-#include "about/open_failure.h"
 #include "session/main_window_design.h"
 
 namespace sentavo {
@@ -52,17 +51,6 @@ ui::DefaultForm<StatusFormWindow> StatusForm;
 ui::DefaultForm<ScopeDispWindow> ScopeDisp;
 ui::DefaultForm<TimeSlotDispWindow> TimeSlotDisp;
 ui::DefaultForm<TimeSlotTabFormWindow> TimeSlotTabForm;
-
-void StartViewer(const std::string& commandLine)
-{
-    MDIMainWindow& main = *MDIMain;
-    main.CommandLine = commandLine;
-    main.OnResize = [&main] { main.MDIForm_Resize(); };
-    main.OnUnload = [&main](int& cancel) { main.MDIForm_Unload(cancel); };
-    main.MDIForm_Load();
-    main.Show();
-    ReportOpenFailures(main);
-}
 
 void InitDisplayColors()
 {

@@ -1,3 +1,5 @@
+#include "session/zero_recovery.h"
+
 #include "session/config_push.h"
 #include "session/driver_session.h"
 #include "settings/sentavo_global.h"

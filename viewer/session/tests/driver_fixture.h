@@ -13,6 +13,8 @@
 #include "trace/debug_if.h"
 #include "driver/sensor_driver.h"
 #include "settings/sentavo_global.h"
+#include "session/driver_session.h"
+#include "session/status_check.h"
 #include "session/viewer_forms.h"
 #include "qpx_test/temp_folder.h"
 #include "ui/dialogs.h"
@@ -68,6 +70,7 @@ protected:
         }
         // The main window is there first, as in the program: the status window is its child.
         sentavo::MDIMain.Get();
+        sentavo::SetDriverReportHandler(sentavo::ShowDriverReport);
         // Time passes only by the code's own sleeps.
         loop_->SetIdleJump(false);
         sentavo::DebugIf& trace = sentavo::DebugTrace();

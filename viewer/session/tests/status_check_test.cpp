@@ -2,7 +2,7 @@
 #include "driver_fixture.h"
 
 #include "session/setup_form.h"
-#include "session/sim_readings.h"
+#include "session/driver_session.h"
 #include "session/status_check.h"
 #include "session/viewer_forms.h"
 

@@ -3,6 +3,7 @@
 // position is added to it as driver channel position + 1.
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/basic.h"
 
@@ -25,5 +26,16 @@ void CloseDriverSession();
 // set, every entry's Opened cleared). Sets InitFailed unless the message mentions a
 // descriptor. True when the status was not 0.
 bool ReportInitError(std::int32_t sessionHandle, std::int32_t status, bool closeOnError);
+
+// The check every driver call of the session opening and the configuration push hands its
+// status to. Nothing for status 0. Otherwise traces the status with the driver's error text,
+// appends a report (label, the message, an empty line) to the entry's StatusText and hands
+// StatusText to the report handler.
+void CheckDriverStatus(std::int32_t status, Integer position, const std::string& label);
+
+// Shows a report of the status check: the message panel of the windows above, which set it
+// when the main window is made (nullptr: the report stays in StatusText and the trace).
+using DriverReportHandler = void (*)(Integer position, std::string& statusText);
+void SetDriverReportHandler(DriverReportHandler handler);
 
 }  // namespace sentavo

@@ -24,6 +24,9 @@ inline constexpr double kMessageFrameShown = 2835;
 inline constexpr double kSetupFrameWidth = 3555;
 inline constexpr double kModeFrameHeight = 6055;
 
+// Most entries a list box takes.
+inline constexpr Integer kListLimit = 32767;
+
 // Background of the settings text boxes, and of the disabled trigger level box.
 inline constexpr ui::Color kSettingsBoxColor = 0xFFFF00;
 inline constexpr ui::Color kDisabledBoxColor = 0x8000000B;

@@ -1,5 +1,5 @@
 #pragma once
-// What the simulated sensors deliver, and the scope-points warning of the settings window.
+// What the simulated sensors deliver.
 
 #include <cstdint>
 #include <string>
@@ -22,9 +22,5 @@ double SimulatedSingleReading(Integer s);
 // settings (clamped to the capacity), 0 in the other modes. Sensors 0 and 1 have their own
 // signals; any other delivers zeros.
 std::int32_t SimulateMultiReading(Integer s, std::vector<double>& values);
-
-// Pins (flag True) or releases the status panel for the scope-points warning and shows message
-// in full for the sensor chosen in the settings window's selector.
-void ApplyScopePoints(bool flag, const std::string& message);
 
 }  // namespace sentavo

@@ -275,6 +275,17 @@ extern ui::DefaultForm<TimeSlotDispWindow> TimeSlotDisp;
 extern ui::DefaultForm<TimeSlotTabFormWindow> TimeSlotTabForm;
 extern ui::DefaultForm<TimeFormWindow> TimeForm;
 
+// The main window's commands that the measurement run above the windows carries out: Start,
+// Stop, Exit and the scan timer's tick. The run's start-up (MDIForm_Load) sets them; until then
+// those controls do nothing.
+struct MainRunCommands {
+    void (*Start)(MDIMainWindow& main) = nullptr;
+    void (*Stop)(MDIMainWindow& main) = nullptr;
+    void (*Exit)(MDIMainWindow& main) = nullptr;
+    void (*ScanTick)(MDIMainWindow& main) = nullptr;
+};
+void SetMainRunCommands(const MainRunCommands& commands);
+
 // Starts the viewer: loads the main window, runs its start-up (MDIForm_Load) and shows it;
 // from then on the main window's resize and unload events run the layout and the exit.
 // Windows used before (tests of single modules) stay plain containers.
