@@ -7,7 +7,7 @@
 
 #include "platform/clock.h"
 #include "settings/sentavo_global.h"
-#include "session/viewer_forms.h"
+#include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"
 

@@ -16,7 +16,7 @@
 
 #include "controls/flex_grid_macros.h"
 #include "settings/sentavo_global.h"
-#include "session/viewer_forms.h"
+#include "windows/viewer_forms.h"
 
 namespace {
 

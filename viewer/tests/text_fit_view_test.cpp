@@ -17,8 +17,8 @@
 #include "qtshell/widgets.h"
 #include "controls/flex_grid_macros.h"
 #include "settings/sentavo_global.h"
-#include "session/setup_form.h"
-#include "session/viewer_forms.h"
+#include "windows/setup_form.h"
+#include "windows/viewer_forms.h"
 
 namespace {
 
