@@ -1,4 +1,5 @@
-// The main window's layout of its child windows, its rate display and its commands.
+// The main window's layout of its child windows and their colours, its rate display and its
+// commands.
 #include <exception>
 #include <optional>
 #include <string>
@@ -30,6 +31,26 @@ void SetWidthIfPositive(ui::Window& w, float width)
 {
     if (width > 0)
         w.SetWidthTw(width);
+}
+
+constexpr ui::Color kDarkBlue = 0xC00000;
+constexpr ui::Color kBlue = 0xFF0000;
+constexpr ui::Color kCyan = 0xFFFF00;
+constexpr ui::Color kTeal = 0xC0C000;
+
+// A grid's look: cell background, header cells, and the area beyond the cells.
+void ColourGrid(ui::Grid& grid, ui::Color cells, ui::Color headers)
+{
+    grid.SetBackColor(cells);
+    grid.SetBackColorFixed(headers);
+}
+
+void ColourGraphView(GraphViewWindow& view)
+{
+    view.SetBackColor(kBlue);
+    view.Display.SetBackColor(kBlue);
+    view.Display.SetPlotAreaColor(kBlue);
+    view.Display.SetGridLineColor(kDarkBlue);
 }
 
 }  // namespace
@@ -102,21 +123,6 @@ void MDIMainWindow::CalcGrid_DblClick()
         CalcGrid.SetTextMatrix(row, col, *answer);
 }
 
-void MDIMainWindow::FileSaveData_Click()
-{
-    if (FileSaveData.Caption() == "Record Data...") {
-        TimeForm->Show();
-        return;
-    }
-    TimeForm->RecordTimer.SetEnabled(false);
-    RecordIntervalSeconds = 0;
-    FileSaveData.SetCaption("Record Data...");
-    std::string finished = "Finished Recording ";
-    ShowStatusMessage(false, 1, finished, false);
-    std::string empty;
-    ShowStatusMessage(false, 0, empty, false);
-}
-
 void MDIMainWindow::MHelpAbout_Click() { AboutForm.Show(); }
 
 void MDIMainWindow::SettingAlwaysOnTop_Click()
@@ -173,6 +179,33 @@ void MDIMainWindow::UpdateSensSelect()
     }
     if (select.ListCount() > 0)
         select.SetListIndex(0);
+}
+
+void InitDisplayColors()
+{
+    MDIMainWindow& main = *MDIMain;
+    main.MainFuncFrame.SetBackColor(kDarkBlue);
+    main.ConnectedFrame.SetBackColor(kDarkBlue);
+    main.MainTools.SetBackColor(kDarkBlue);
+    main.ConSensors.SetBackColor(kDarkBlue);
+    main.CalcFrame.SetBackColor(kDarkBlue);
+    ColourGrid(main.CalcGrid, kCyan, kTeal);
+
+    StatusFormWindow& status = *StatusForm;
+    status.SensorFrame.SetBackColor(kBlue);
+    ColourGrid(status.ResultGrid, kCyan, kTeal);
+    status.ResultGrid.SetBackColorBkg(kBlue);
+
+    ColourGraphView(*ScopeDisp);
+    ColourGraphView(*TimeSlotDisp);
+
+    TimeSlotTabFormWindow& table = *TimeSlotTabForm;
+    table.SetBackColor(kBlue);
+    table.MainFrame.SetBackColor(kBlue);
+    table.Label3.SetBackColor(kBlue);
+    table.NumberOfSamples.SetBackColor(kBlue);
+    table.TimeSlots.SetBackColorBkg(kBlue);
+    ColourGrid(table.TimeSlots, kCyan, kTeal);
 }
 
 }  // namespace sentavo

@@ -355,4 +355,6 @@ void ScopeDispWindow::Display_InteractionEnd()
     }
 }
 
+ui::DefaultForm<ScopeDispWindow> ScopeDisp;
+
 }  // namespace sentavo

@@ -1,5 +1,5 @@
-// The recording window and the recording file: its header, one line per measurement cycle and
-// the tagged entries other callers may append.
+// The recording window with the main window's Record Data command, and the recording file: its
+// header, one line per measurement cycle and the tagged entries other callers may append.
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "conversions/numeric.h"
 #include "settings/sentavo_global.h"
 #include "conversions/string_op.h"
+#include "windows/status_check.h"
 #include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
 
@@ -238,6 +239,21 @@ void TimeFormWindow::saveMeasuredData(std::string& timeOfDay)
 
     SetMousePointer(ui::kPointerDefault);
     ui::DoEvents();
+}
+
+void MDIMainWindow::FileSaveData_Click()
+{
+    if (FileSaveData.Caption() == "Record Data...") {
+        TimeForm->Show();
+        return;
+    }
+    TimeForm->RecordTimer.SetEnabled(false);
+    RecordIntervalSeconds = 0;
+    FileSaveData.SetCaption("Record Data...");
+    std::string finished = "Finished Recording ";
+    ShowStatusMessage(false, 1, finished, false);
+    std::string empty;
+    ShowStatusMessage(false, 0, empty, false);
 }
 
 ui::DefaultForm<TimeFormWindow> TimeForm;

@@ -134,4 +134,6 @@ void TimeSlotDispWindow::Display_CursorChange(int c, double&, double& y)
     }
 }
 
+ui::DefaultForm<TimeSlotDispWindow> TimeSlotDisp;
+
 }  // namespace sentavo

@@ -183,4 +183,6 @@ void TimeSlotTabFormWindow::ResetStat_Click()
     }
 }
 
+ui::DefaultForm<TimeSlotTabFormWindow> TimeSlotTabForm;
+
 }  // namespace sentavo

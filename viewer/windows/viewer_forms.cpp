@@ -4,30 +4,6 @@
 
 namespace sentavo {
 
-namespace {
-
-constexpr ui::Color kDarkBlue = 0xC00000;
-constexpr ui::Color kBlue = 0xFF0000;
-constexpr ui::Color kCyan = 0xFFFF00;
-constexpr ui::Color kTeal = 0xC0C000;
-
-// A grid's look: cell background, header cells, and the area beyond the cells.
-void ColourGrid(ui::Grid& grid, ui::Color cells, ui::Color headers)
-{
-    grid.SetBackColor(cells);
-    grid.SetBackColorFixed(headers);
-}
-
-void ColourGraphView(GraphViewWindow& view)
-{
-    view.SetBackColor(kBlue);
-    view.Display.SetBackColor(kBlue);
-    view.Display.SetPlotAreaColor(kBlue);
-    view.Display.SetGridLineColor(kDarkBlue);
-}
-
-}  // namespace
-
 MDIMainWindow::MDIMainWindow() : ui::Window("MDIMain", ui::WindowKind::MdiFrame)
 {
     BuildMainWindow(*this);
@@ -48,35 +24,5 @@ GraphViewWindow::GraphViewWindow(std::string name) : ui::Window(std::move(name),
 
 ui::DefaultForm<MDIMainWindow> MDIMain;
 ui::DefaultForm<StatusFormWindow> StatusForm;
-ui::DefaultForm<ScopeDispWindow> ScopeDisp;
-ui::DefaultForm<TimeSlotDispWindow> TimeSlotDisp;
-ui::DefaultForm<TimeSlotTabFormWindow> TimeSlotTabForm;
-
-void InitDisplayColors()
-{
-    MDIMainWindow& main = *MDIMain;
-    main.MainFuncFrame.SetBackColor(kDarkBlue);
-    main.ConnectedFrame.SetBackColor(kDarkBlue);
-    main.MainTools.SetBackColor(kDarkBlue);
-    main.ConSensors.SetBackColor(kDarkBlue);
-    main.CalcFrame.SetBackColor(kDarkBlue);
-    ColourGrid(main.CalcGrid, kCyan, kTeal);
-
-    StatusFormWindow& status = *StatusForm;
-    status.SensorFrame.SetBackColor(kBlue);
-    ColourGrid(status.ResultGrid, kCyan, kTeal);
-    status.ResultGrid.SetBackColorBkg(kBlue);
-
-    ColourGraphView(*ScopeDisp);
-    ColourGraphView(*TimeSlotDisp);
-
-    TimeSlotTabFormWindow& table = *TimeSlotTabForm;
-    table.SetBackColor(kBlue);
-    table.MainFrame.SetBackColor(kBlue);
-    table.Label3.SetBackColor(kBlue);
-    table.NumberOfSamples.SetBackColor(kBlue);
-    table.TimeSlots.SetBackColorBkg(kBlue);
-    ColourGrid(table.TimeSlots, kCyan, kTeal);
-}
 
 }  // namespace sentavo
