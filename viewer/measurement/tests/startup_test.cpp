@@ -10,6 +10,7 @@
 
 #include <utime.h>
 
+#include "driver/driver_session.h"
 #include "windows/about_standins.h"
 #include "settings/ini_io.h"
 #include "settings/sensor_settings.h"
@@ -305,6 +306,24 @@ TEST_F(MainWindowTest, ToolTipsAreAttachedOnceBeforeTheFirstScan)
     BindSetSetupFormToolTips(nullptr);
     EXPECT_EQ(attached, 1);
     EXPECT_EQ(labelAtAttach, "");
+}
+
+// The driver session sits below the windows: only the start-up connects its reports to the
+// message panel.
+TEST_F(MainWindowTest, StartUpShowsTheDriverReportsInTheMessagePanel)
+{
+    SetDriverReportHandler(nullptr);
+    ASSERT_EQ(sim().qpxsim_SetSensors("QPX-W30:101:Power A"), 0);
+    StartUp();
+    ASSERT_FALSE(SimulationMode);
+    ASSERT_FALSE(StatusMessageShown);
+
+    CheckDriverStatus(-5, 0, "Mode");
+
+    EXPECT_TRUE(StatusMessageShown);
+    const std::string line = MDIMain->lblMeasAwait.Caption();
+    EXPECT_EQ(line.rfind("Mode\r\n  ", 0), 0u) << line;
+    EXPECT_TRUE(EndsWith(line, ": Power A")) << line;
 }
 
 }  // namespace
