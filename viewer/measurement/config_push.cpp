@@ -13,7 +13,7 @@
 #include "settings/sentavo_global.h"
 #include "conversions/power_calc.h"
 #include "driver/driver_session.h"
-#include "windows/status_check.h"
+#include "windows/message_panel.h"
 #include "conversions/string_op.h"
 #include "windows/viewer_forms.h"
 

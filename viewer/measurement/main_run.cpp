@@ -17,7 +17,7 @@
 #include "driver/sensor_driver.h"
 #include "settings/sentavo_global.h"
 #include "windows/setup_form.h"
-#include "windows/status_check.h"
+#include "windows/message_panel.h"
 #include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
 #include "ui/grid.h"

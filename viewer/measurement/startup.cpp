@@ -16,7 +16,7 @@
 #include "settings/ini_io.h"
 #include "settings/sentavo_global.h"
 #include "windows/setup_form.h"
-#include "windows/status_check.h"
+#include "windows/message_panel.h"
 #include "measurement/zero_recovery.h"
 #include "conversions/string_op.h"
 #include "windows/viewer_forms.h"

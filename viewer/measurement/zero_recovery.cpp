@@ -4,7 +4,7 @@
 #include "driver/driver_session.h"
 #include "settings/sentavo_global.h"
 #include "windows/setup_form.h"
-#include "windows/status_check.h"
+#include "windows/message_panel.h"
 #include "windows/viewer_forms.h"
 #include "ui/loop.h"
 

@@ -9,7 +9,7 @@
 #include "controls/sentavo_api_access.h"
 #include "settings/sentavo_global.h"
 #include "windows/setup_form.h"
-#include "windows/status_check.h"
+#include "windows/message_panel.h"
 #include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
 

@@ -8,7 +8,7 @@
 #include "settings/reg_access.h"
 #include "settings/sentavo_global.h"
 #include "windows/setup_form.h"
-#include "windows/status_check.h"
+#include "windows/message_panel.h"
 #include "windows/viewer_forms.h"
 #include "ui/grid.h"
 

@@ -11,7 +11,7 @@
 #include "conversions/numeric.h"
 #include "settings/sentavo_global.h"
 #include "conversions/string_op.h"
-#include "windows/status_check.h"
+#include "windows/message_panel.h"
 #include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
 

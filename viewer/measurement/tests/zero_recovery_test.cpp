@@ -3,7 +3,7 @@
 #include "run_fixture.h"
 
 #include "driver/driver_session.h"
-#include "windows/status_check.h"
+#include "windows/message_panel.h"
 
 namespace sessiontest {
 namespace {

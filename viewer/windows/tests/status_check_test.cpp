@@ -3,7 +3,7 @@
 
 #include "windows/setup_form.h"
 #include "driver/driver_session.h"
-#include "windows/status_check.h"
+#include "windows/message_panel.h"
 #include "windows/viewer_forms.h"
 
 namespace sessiontest {

@@ -4,7 +4,7 @@
 
 #include "driver/driver_session.h"
 #include "driver_fixture.h"
-#include "windows/status_check.h"
+#include "windows/message_panel.h"
 #include "windows/viewer_forms.h"
 
 namespace sessiontest {

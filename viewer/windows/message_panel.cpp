@@ -1,4 +1,4 @@
-#include "windows/status_check.h"
+#include "windows/message_panel.h"
 
 #include <cstdint>
 
