@@ -9,9 +9,9 @@
 #include "about/setup_tool_tips.h"
 #include "qtshell/shell.h"
 #include "runtime/app.h"
-#include "session/about_standins.h"
-#include "session/sensor_driver.h"
-#include "session/viewer_forms.h"
+#include "windows/about_standins.h"
+#include "driver/sensor_driver.h"
+#include "windows/viewer_forms.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "session/math_parser.h"
+#include "formula/math_parser.h"
 
 namespace {
 

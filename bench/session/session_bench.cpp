@@ -6,10 +6,10 @@
 #include <tuple>
 
 #include "platform/clock.h"
-#include "session/config_push.h"
-#include "session/sensor_driver.h"
-#include "session/sentavo_global.h"
-#include "session/viewer_forms.h"
+#include "measurement/config_push.h"
+#include "driver/sensor_driver.h"
+#include "settings/sentavo_global.h"
+#include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"
 

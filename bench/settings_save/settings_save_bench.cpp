@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench_folder.h"
-#include "session/ini_io.h"
-#include "session/sensor_settings.h"
-#include "session/sentavo_global.h"
-#include "session/settings_save.h"
+#include "settings/ini_io.h"
+#include "settings/sensor_settings.h"
+#include "settings/sentavo_global.h"
+#include "settings/settings_save.h"
 #include "win/profile.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "bench_folder.h"
-#include "session/ini_io.h"
-#include "session/sensor_settings.h"
-#include "session/sentavo_global.h"
+#include "settings/ini_io.h"
+#include "settings/sensor_settings.h"
+#include "settings/sentavo_global.h"
 #include "win/profile.h"
 
 namespace {

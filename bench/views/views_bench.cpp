@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "platform/clock.h"
-#include "session/sentavo_global.h"
-#include "session/viewer_forms.h"
+#include "settings/sentavo_global.h"
+#include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"
 

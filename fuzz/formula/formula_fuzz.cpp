@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "session/math_parser.h"
+#include "formula/math_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

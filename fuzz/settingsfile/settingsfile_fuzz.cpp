@@ -11,9 +11,9 @@
 #include <string>
 
 #include "runtime/app.h"
-#include "session/sentavo_global.h"
-#include "session/setup_form.h"
-#include "session/viewer_forms.h"
+#include "settings/sentavo_global.h"
+#include "windows/setup_form.h"
+#include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
 #include "ui/forms.h"
 #include "ui/loop.h"

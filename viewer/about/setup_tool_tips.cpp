@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "session/setup_form.h"
+#include "windows/setup_form.h"
 
 namespace sentavo::about {
 

@@ -14,9 +14,9 @@
 
 #include "view_fixture.h"
 
-#include "session/flex_grid_macros.h"
-#include "session/sentavo_global.h"
-#include "session/viewer_forms.h"
+#include "controls/flex_grid_macros.h"
+#include "settings/sentavo_global.h"
+#include "windows/viewer_forms.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "qtshell/shell.h"
 #include "qtshell/widgets.h"
 #include "runtime/app.h"
-#include "session/about_standins.h"
-#include "session/sentavo_global.h"
-#include "session/setup_form.h"
-#include "session/viewer_forms.h"
+#include "windows/about_standins.h"
+#include "settings/sentavo_global.h"
+#include "windows/setup_form.h"
+#include "windows/viewer_forms.h"
 #include "ui/forms.h"
 
 namespace {

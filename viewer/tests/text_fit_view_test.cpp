@@ -15,10 +15,10 @@
 #include "view_fixture.h"
 
 #include "qtshell/widgets.h"
-#include "session/flex_grid_macros.h"
-#include "session/sentavo_global.h"
-#include "session/setup_form.h"
-#include "session/viewer_forms.h"
+#include "controls/flex_grid_macros.h"
+#include "settings/sentavo_global.h"
+#include "windows/setup_form.h"
+#include "windows/viewer_forms.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "qtshell/shell.h"
 #include "qtshell/widgets.h"
 #include "runtime/app.h"
-#include "session/sentavo_global.h"
+#include "settings/sentavo_global.h"
 #include "ui/forms.h"
 
 namespace viewtest {

@@ -13,7 +13,7 @@
 #include "analysis/extrema.h"
 #include "analysis/statistics.h"
 #include "mathcontrol/math_control.h"
-#include "session/power_calc.h"
+#include "conversions/power_calc.h"
 #include "support.h"
 
 namespace mathcontrol {

@@ -6,7 +6,7 @@
 
 namespace sentavo::about {
 
-// The stand-in of the same name in viewer/session calls this once the program has bound it.
+// The stand-in of the same name in viewer/windows calls this once the program has bound it.
 
 // Created on first use; lives for the whole run.
 clsToolTipEx& SetupToolTips();
