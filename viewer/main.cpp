@@ -6,7 +6,7 @@
 
 #include "about/about_form.h"
 #include "about/about_texts.h"
-#include "about/setup_tool_tips.h"
+#include "tooltips/setup_tool_tips.h"
 #include "qtshell/shell.h"
 #include "runtime/app.h"
 #include "windows/about_standins.h"

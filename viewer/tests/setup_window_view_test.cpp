@@ -14,7 +14,7 @@
 
 #include "view_fixture.h"
 
-#include "about/setup_tool_tips.h"
+#include "tooltips/setup_tool_tips.h"
 #include "platform/clock.h"
 #include "platform/sensordriver/binding.h"
 #include "qpx_test/temp_folder.h"

@@ -1,4 +1,4 @@
-#include "about/setup_tool_tips.h"
+#include "tooltips/setup_tool_tips.h"
 
 #include <string>
 #include <utility>

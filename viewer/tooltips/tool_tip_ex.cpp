@@ -1,4 +1,4 @@
-#include "about/tool_tip_ex.h"
+#include "tooltips/tool_tip_ex.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "about/setup_tool_tips.h"
-#include "about/tool_tip_ex.h"
+#include "tooltips/setup_tool_tips.h"
+#include "tooltips/tool_tip_ex.h"
 #include "setup_fixture.h"
 #ifdef QPX_TOOLTIP_QT
 #include "qtshell/text.h"

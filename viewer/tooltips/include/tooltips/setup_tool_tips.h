@@ -2,7 +2,7 @@
 // The settings window's tool tips: one tool-tip window owned by the settings window, with a
 // help text for each of its input controls.
 
-#include "about/tool_tip_ex.h"
+#include "tooltips/tool_tip_ex.h"
 
 namespace sentavo::about {
 
