@@ -18,6 +18,7 @@ using ProductPowerRoutine = double (*)(double, unsigned);
 ProductPowerRoutine ChooseProductPower()
 {
 #ifdef QPX_FMA_BUILD
+    __builtin_cpu_init();  // a first use inside another file's constructor may come before it
     if (__builtin_cpu_supports("fma"))
         return &ProductPowerWithFma;
 #endif
