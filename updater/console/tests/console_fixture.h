@@ -148,6 +148,14 @@ protected:
                 return true;
         return false;
     }
+    // Every message box text so far, for a failure's report.
+    std::string ShownTexts() const
+    {
+        std::string all;
+        for (const auto& m : dialogs_.messages)
+            all += "\"" + m.text + "\" ";
+        return all.empty() ? "no message" : all;
+    }
     // All the sensor received.
     std::string Wire() const
     {
