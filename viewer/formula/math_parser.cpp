@@ -49,8 +49,7 @@ std::string NumberText(double v)
 // meet the power's domain faults, so it skips their checks.
 enum StepKind : Long {
     kStepAdd, kStepSub, kStepMul, kStepDiv, kStepGt, kStepGe, kStepLt, kStepLe, kStepEq, kStepNe,
-    kStepAbs, kStepSqrt, kStepPow, kStepSquare, kStepProductPower, kStepWholePower, kStepCall,
-    kStepFault,
+    kStepAbs, kStepSqrt, kStepPow, kStepSquare, kStepWholePower, kStepCall, kStepFault,
 };
 
 StepKind KindOf(Long opCode)
@@ -90,9 +89,9 @@ StepKind PowerStepOf(double exponent)
 {
     if (exponent == 2) return kStepSquare;
     if (exponent < 0 || exponent != std::floor(exponent)) return kStepPow;
-    if (exponent >= kFirstProductExponent && exponent <= kLastProductExponent) return kStepProductPower;
+    // the product routine, called straight
+    if (exponent >= kFirstProductExponent && exponent <= kLastProductExponent) return kStepCall;
     return kStepWholePower;
-    return kStepPow;
 }
 
 }  // namespace
@@ -533,7 +532,10 @@ void MathParser::Compile()
         Step step{KindOf(row.OpCode), 0, RoutineOf(row.OpCode), source(row.Arg1), source(row.Arg2),
                   &row.Result, target, r};
         const bool writtenExponent = row.Arg2.VarIndex == 0 && writers[at(r, 2)] == 0;
-        if (step.kind == kStepPow && writtenExponent) step.kind = PowerStepOf(row.Arg2.Value);
+        if (step.kind == kStepPow && writtenExponent) {
+            step.kind = PowerStepOf(row.Arg2.Value);
+            if (step.kind == kStepCall) step.function = ProductRangePower();
+        }
         const auto fromLast = [&](const double* last) {
             return (last == &row.Arg1.Value ? 1 : 0) | (last == &row.Arg2.Value ? 2 : 0);
         };
@@ -600,7 +602,6 @@ namespace {
         break;
     case kStepPow: v = PowerOf(a, b); break;
     case kStepSquare: v = a * a; break;
-    case kStepProductPower: v = ProductRangePower(a, static_cast<unsigned>(b)); break;
     case kStepWholePower: v = WholePower(a, b); break;
     case kStepCall: v = function(a, b); break;
     case kStepFault: throw FormulaFault{};

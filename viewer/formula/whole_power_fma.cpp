@@ -6,6 +6,6 @@
 
 namespace sentavo {
 
-double ProductPowerWithFma(double x, unsigned n) { return ProductPowerInRange(x, n); }
+double ProductPowerWithFma(double x, double n) { return ProductPowerInRange(x, n); }
 
 }  // namespace sentavo

@@ -3,6 +3,6 @@
 namespace sentavo {
 
 // ProductPower compiled for processors with FMA instructions.
-double ProductPowerWithFma(double x, unsigned n);
+double ProductPowerWithFma(double x, double n);
 
 }  // namespace sentavo

@@ -55,13 +55,13 @@ double ProductPower(double x, unsigned n)
 }
 
 // x^n for a whole n from 3 to 8; pow where the result nears the ends of the double range.
-double ProductPowerInRange(double x, unsigned n)
+double ProductPowerInRange(double x, double n)
 {
-    const double power = ProductPower(x, n);
+    const double power = ProductPower(x, static_cast<unsigned>(n));
     // NaN (an overflow inside the product) fails the comparison as well.
     if (std::fabs(power) >= kSmallestProductResult && std::isfinite(power))
         return power;
-    return std::pow(x, static_cast<double>(n));
+    return std::pow(x, n);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@ constexpr unsigned kLastProductExponent = 8;
 // std::pow for every other n and wherever the result is near the ends of the double range.
 double WholePower(double x, double n);
 
-// WholePower for an n from kFirstProductExponent to kLastProductExponent, known beforehand.
-double ProductRangePower(double x, unsigned n);
+// The routine WholePower uses for an n from kFirstProductExponent to kLastProductExponent, for
+// callers that know n beforehand: the same bits, without the tests of n.
+using WholePowerRoutine = double (*)(double x, double n);
+WholePowerRoutine ProductRangePower();
 
 }  // namespace sentavo
