@@ -123,9 +123,11 @@ TEST_F(CalibrationDialog, WritesABlockFileAsHeaderAndChunks)
     qpx_test::WriteBytes(folder_.File("new.bin"), Text(block));
     Dlg().writeFile = "new.bin";
     Press(CCalibrationDlg::IDC_WRITE);
-    EXPECT_FALSE(Dlg().GetDlgItem(CCalibrationDlg::IDC_READ)->IsWindowEnabled()) << ShownTexts();
+    EXPECT_FALSE(Dlg().GetDlgItem(CCalibrationDlg::IDC_READ)->IsWindowEnabled())
+        << testing::PrintToString(MessageTexts());
     EXPECT_FALSE(Dlg().GetDlgItem(CCalibrationDlg::IDC_READ_TDES)->IsWindowEnabled());
-    ASSERT_TRUE(PumpUntil([&] { return Shown("Operation successful !"); })) << ShownTexts();
+    ASSERT_TRUE(PumpUntil([&] { return Shown("Operation successful !"); }))
+        << testing::PrintToString(MessageTexts());
     EXPECT_EQ(Wire(), updater::CalBlockUploader::Header(static_cast<std::uint32_t>(block.size())) + Text(block));
     EXPECT_EQ(sensor_->CalibrationBlock(), block);
     EXPECT_TRUE(Dlg().GetDlgItem(CCalibrationDlg::IDC_READ)->IsWindowEnabled());

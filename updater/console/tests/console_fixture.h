@@ -97,6 +97,15 @@ protected:
 
     ui::Control& Item(mfc::CDialog& dialog, std::int32_t id) { return qpx_test::Item(dialog, id); }
 
+    // The texts of the message boxes shown so far, in order.
+    std::vector<std::string> MessageTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& m : dialogs_.messages)
+            texts.push_back(m.text);
+        return texts;
+    }
+
     ui::ScopedDialogs uiDialogs_;
     mfc::ScriptedDialogService dialogs_;
     mfc::ScopedDialogService scopedDialogs_{dialogs_};
@@ -147,14 +156,6 @@ protected:
             if (m.text == text)
                 return true;
         return false;
-    }
-    // Every message box text so far, for a failure's report.
-    std::string ShownTexts() const
-    {
-        std::string all;
-        for (const auto& m : dialogs_.messages)
-            all += "\"" + m.text + "\" ";
-        return all.empty() ? "no message" : all;
     }
     // All the sensor received.
     std::string Wire() const

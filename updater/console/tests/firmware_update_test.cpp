@@ -136,13 +136,6 @@ protected:
         return sensor;
     }
 
-    std::vector<std::string> MessageTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& m : dialogs_.messages)
-            texts.push_back(m.text);
-        return texts;
-    }
     std::vector<usbio::SimVendorRequest> OutRequests()
     {
         std::vector<usbio::SimVendorRequest> out;

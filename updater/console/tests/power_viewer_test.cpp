@@ -137,13 +137,6 @@ protected:
         const Lines all = Commands();
         return n >= all.size() ? Lines{} : Lines(all.begin() + static_cast<std::ptrdiff_t>(n), all.end());
     }
-    std::vector<std::string> MessageTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& m : dialogs_.messages)
-            texts.push_back(m.text);
-        return texts;
-    }
     void Click(std::int32_t id) { ASSERT_TRUE(Item(Viewer(), id).UserClick()); }
     void Menu(std::uint32_t id) { Viewer().SendMessage(mfc::WM_COMMAND, id); }
     // The File menu's log items as the window shows them.
