@@ -25,8 +25,11 @@ printf '#!/bin/sh\necho "$*" >>"%s/cmake.log"\n' "$work" >"$work/bin/cmake"
 printf '#!/bin/sh\nprintf "install ok installed"\n' >"$work/bin/dpkg-query"
 chmod +x "$work/bin/cmake" "$work/bin/dpkg-query"
 
-# targets_of SCRIPT: the targets the script's build asks for (none: the whole preset).
+# targets_of SCRIPT: runs the script and sets `targets` to what its build asks for; empty when it
+# failed, started no program or built the whole preset, each counted as a failure. It runs in
+# this shell, never inside $(...), so its failures count.
 targets_of() {
+    targets=
     rm -f "$work/cmake.log"
     local said
     said=$(cd "$work" && PATH="$work/bin:$PATH" "$clone/$1" 2>&1) || { fail "$1 failed: $said"; return; }
@@ -35,7 +38,8 @@ targets_of() {
     build=$(grep -- '--build' "$work/cmake.log" || true)
     [ -n "$build" ] || { fail "$1 did not build"; return; }
     grep -q -- '--target' <<<"$build" || { fail "$1 builds the whole preset: cmake $build"; return; }
-    sed 's/.*--target //' <<<"$build"
+    targets=$(sed 's/.*--target //' <<<"$build")
+    [ -n "$targets" ] || fail "$1 names no target: cmake $build"
 }
 
 # check SCRIPT NEEDED...: the commands for the script's targets link or write every NEEDED
@@ -43,8 +47,7 @@ targets_of() {
 check() {
     local script=$1
     shift
-    local targets
-    targets=$(targets_of "$script")
+    targets_of "$script"
     [ -n "$targets" ] || return 0
     local commands
     # shellcheck disable=SC2086
