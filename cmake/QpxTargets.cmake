@@ -56,6 +56,7 @@ endfunction()
 # qpx_add_fuzz(name SOURCES ... LIBS ... CORPUS dir)
 #   The source defines LLVMFuzzerTestOneInput. Under QPX_FUZZ it links libFuzzer; otherwise a
 #   replay driver runs every file of the committed corpus through the same entry point as a test.
+#   Under QPX_FUZZ the libFuzzer binary itself runs over the corpus once as a test (ctest --preset fuzz).
 function(qpx_add_fuzz name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   foreach(lib IN LISTS F_LIBS)
@@ -67,6 +68,13 @@ function(qpx_add_fuzz name)
     add_executable(fuzz_${name} ${F_SOURCES})
     target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    # One pass over the corpus under libFuzzer itself: a target that only breaks under the real
+    # driver (its start, its own input handling) fails here, not only when someone fuzzes.
+    add_test(NAME fuzz_${name}_libfuzzer COMMAND fuzz_${name} -runs=0 ${F_CORPUS})
+    set_tests_properties(fuzz_${name}_libfuzzer PROPERTIES
+      LABELS "fuzz"
+      TIMEOUT ${QPX_TEST_TIMEOUT}
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
   elseif(QPX_TESTS)
     add_executable(fuzz_${name}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
     target_link_libraries(fuzz_${name}_replay PRIVATE ${F_LIBS})
