@@ -499,9 +499,13 @@ void MDIMainWindow::StopIt_Click()
     StopIt.SetEnabled(false);
     StartIt.SetEnabled(true);
     StopRequested = true;
-    // A recording window never opened is not made now.
-    if (TimeFormWindow* recording = RecordFormLoaded ? TimeForm.IfLoaded() : nullptr)
+    // A recording window never opened is not made now. One left open goes with the run: a
+    // recording started between runs would head its columns with a sensor table that the scan
+    // and the next start may reorder, putting values under another sensor's name.
+    if (TimeFormWindow* recording = RecordFormLoaded ? TimeForm.IfLoaded() : nullptr) {
         recording->RecordTimer.SetEnabled(false);
+        recording->Hide();
+    }
     FileSaveData.SetEnabled(false);
     FileSaveData.SetCaption("Record Data...");
     // Ends a running pacing wait at its next pass.

@@ -20,6 +20,7 @@
 #include "measurement/zero_recovery.h"
 #include "conversions/string_op.h"
 #include "windows/viewer_forms.h"
+#include "ui/dialogs.h"
 #include "win/path.h"
 
 namespace sentavo {
@@ -104,6 +105,7 @@ void ConnectHooks()
     SetMainRunCommands(commands);
     SetZeroRecovery(RecoverAfterZeroing);
     SetDriverReportHandler(ShowDriverReport);
+    DebugTrace().OnWriteFailure([](const std::string& text) { ui::MsgBox(text, ui::kMbOk | ui::kMbIconExclamation); });
 }
 
 }  // namespace

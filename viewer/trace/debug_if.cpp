@@ -1,6 +1,8 @@
 #include "trace/debug_if.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -45,10 +47,26 @@ void DebugIf::OutputDebug(std::string_view text)
     line += "\r\n";
 
     if (fileName_.empty()) return;
-    std::FILE* file = std::fopen(MappedFileName().c_str(), "ab");
-    if (file == nullptr) return;
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fclose(file);
+    const std::string path = MappedFileName();
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) {
+        TellFailure(path, errno);
+        return;
+    }
+    const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+    const int writeError = errno;
+    if (std::fclose(file) != 0 || !written)
+        TellFailure(path, written ? errno : writeError);
+}
+
+void DebugIf::TellFailure(const std::string& path, int error)
+{
+    if (failureTold_ || !reporter_) return;
+    // Told before the report runs, so a line traced while it is shown does not tell again.
+    failureTold_ = true;
+    reporter_("The debug trace cannot be written to \"" + path + "\": " + std::strerror(error != 0 ? error : EIO) +
+              "\r\n\r\nThe program runs on without a trace.");
 }
 
 DebugIf& DebugTrace()

@@ -1,9 +1,12 @@
 // The recording window with the main window's Record Data command, and the recording file: its
 // header, one line per measurement cycle and the tagged entries other callers may append.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <optional>
 
 #include "platform/clock.h"
@@ -27,6 +30,8 @@ constexpr const char* kRecordFilter =
     "All Files (*.*)|*.*|Text Files(*.txt)|*.txt|Dat Files (*.dat)|*.dat|CSV Files (*.csv)|*.csv";
 constexpr int kCsvFilter = 4;
 constexpr const char* kStopRecording = "Stop Recording";
+// Read and write for everyone the umask lets, as a file made through the C library would be.
+constexpr mode_t kNewFileMode = 0666;
 
 std::string EngText(double value) { return Numeric::FormatEngValue(value, "", "", false); }
 std::string EngText(std::string_view value) { return Numeric::FormatEngValue(value, "", "", false); }
@@ -70,18 +75,62 @@ std::string FormatEntryValue(const std::string& value)
            EngText(std::string_view(value).substr(semicolon + 1));
 }
 
-// Opens, writes at the end, closes; the error's description when the text could not be written.
+// What became of a whole write: the error's number (0: all written) and whether the file opened.
+struct WriteOutcome {
+    int error = 0;
+    bool opened = false;
+};
+
+// Writes text in one piece, at the file's end or, when empty is set, as its only content. A
+// failed or short write, as on a full disk, cuts the file back to the length it had before, so
+// the file never ends in part of a line.
+WriteOutcome WriteWhole(const std::string& path, const std::string& text, bool empty)
+{
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (empty ? O_TRUNC : O_APPEND);
+    const int fd = ::open(path.c_str(), flags, kNewFileMode);
+    if (fd < 0)
+        return {errno, false};
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return {error, true};
+    }
+    int error = 0;
+    std::size_t written = 0;
+    while (written < text.size() && error == 0) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n > 0)
+            written += static_cast<std::size_t>(n);
+        else if (n == 0)
+            error = EIO;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    // The cut is all that can be done here; the write's own error is the one reported.
+    if (error != 0) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+        [[maybe_unused]] const int cut = ::truncate(path.c_str(), before.st_size);
+    }
+    return {error, true};
+}
+
+std::string Described(const std::string& what, const std::string& path, int error)
+{
+    return what + " \"" + path + "\": " + std::strerror(error != 0 ? error : EIO);
+}
+
+// Appends to the file; the error's description when the text could not be written whole.
 std::optional<std::string> AppendToFile(const std::string& path, const std::string& text)
 {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    if (!out)
-        return "Cannot open the recording file \"" + path + "\": " + std::strerror(errno != 0 ? errno : EIO);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (out.fail())
-        return "Cannot write to the recording file \"" + path + "\": " + std::strerror(errno != 0 ? errno : EIO);
-    return std::nullopt;
+    const WriteOutcome outcome = WriteWhole(path, text, false);
+    if (outcome.error == 0)
+        return std::nullopt;
+    return Described(outcome.opened ? "Cannot write to the recording file" : "Cannot open the recording file", path,
+                     outcome.error);
 }
 
 // Creates or empties the file and writes the header: "Date;Time;", a W and a dBm column for every
@@ -95,16 +144,11 @@ std::optional<std::string> StartRecordFile(const std::string& path)
     }
     // A table without entries still ends its header line, or the first record would join it.
     header += kCrLf;
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return "Cannot create the recording file \"" + path + "\": " + std::strerror(errno != 0 ? errno : EIO);
-    out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    out.close();
-    if (out.fail())
-        return "Cannot write the header of the recording file \"" + path + "\": " +
-               std::strerror(errno != 0 ? errno : EIO);
-    return std::nullopt;
+    const WriteOutcome outcome = WriteWhole(path, header, true);
+    if (outcome.error == 0)
+        return std::nullopt;
+    return Described(outcome.opened ? "Cannot write the header of the recording file" : "Cannot create the recording file",
+                     path, outcome.error);
 }
 
 }  // namespace
@@ -208,7 +252,7 @@ void TimeFormWindow::saveMeasuredData(std::string& timeOfDay)
     SetMousePointer(ui::kPointerHourglass);
     ui::DoEvents();
 
-    // The line is built whole and appended once, so a failing file never holds half a line.
+    // The line is built whole and appended in one piece, so a failing file keeps its last whole line.
     std::string kind = "date";
     std::string date = runtime::DateText();
     std::string line = RecordEntryText(kind, date);

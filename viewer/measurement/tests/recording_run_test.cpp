@@ -1,5 +1,6 @@
 // Recording during a run: simulated ContAv, Scope and Timeslot sensors, a line every second
 // until the time-slot table shows statistics; each line holds the present sensors' readings.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,69 @@ TEST_F(RecordingRunTest, EverySecondALineUntilTheTableShowsStatistics)
     EXPECT_TRUE((*dialogs_).messageBoxes.empty());
 }
 
+// Fields of a recording line, without the line end.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t at = line.find(" ;"); at != std::string::npos; at = line.find(" ;", start)) {
+        fields.push_back(line.substr(start, at - start));
+        start = at + 2;
+    }
+    return fields;
+}
+
+class RecordingTwoSensorsTest : public RunTest {
+protected:
+    std::string Attached() const override { return "QPX-W67:1:A,QPX-W67:3:C"; }
+
+    // Opens the recording window inside the run and starts recording every second into file.
+    void RecordFrom(std::uint64_t ms, const std::string& file)
+    {
+        After(ms, [this, file] {
+            sentavo::MDIMain->FileSaveData.UserClick();
+            sentavo::TimeForm->TimeIntervalBox.SetText("1");
+            (*dialogs_).AnswerFile({file});
+            sentavo::TimeForm->SubmitTimeButton.UserClick();
+        }, "record");
+    }
+};
+
+TEST_F(RecordingTwoSensorsTest, ASensorUnpluggedWhileRecordingKeepsItsColumns)
+{
+    // C reads 10 mW and A 1 mW, so a value under the wrong name shows.
+    ASSERT_EQ(sim().qpxsim_SetSignal("3", 0.01, 0, 0), 0);
+    const std::string file = dir_.File("run.csv");
+    RecordFrom(10, file);
+    After(3500, [this] { sim().qpxsim_Unplug(0); }, "unplug A");
+    RunFor(8000);
+
+    const std::vector<std::string> lines = Lines(qpx_test::ReadBytes(file));
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "Date;Time;A (W);A (dBm);C (W);C (dBm); (W); (dBm);");
+    for (std::size_t n = 1; n < lines.size(); ++n) {
+        SCOPED_TRACE(lines[n]);
+        const std::vector<std::string> fields = Fields(lines[n]);
+        ASSERT_EQ(fields.size(), 6u);
+        EXPECT_NEAR(std::stod(fields[4]), 0.01, 0.001);
+        EXPECT_LT(std::stod(fields[2]), 0.002);
+    }
+}
+
+TEST_F(RecordingTwoSensorsTest, TheRecordingWindowGoesWithTheRun)
+{
+    After(10, [] { sentavo::MDIMain->FileSaveData.UserClick(); }, "open the recording window");
+    RunFor(3000);
+    // Started now, the recording would head its columns with A and C; unplugging A would then
+    // put C's readings of the next run under A's name.
+    EXPECT_FALSE(sentavo::TimeForm->Visible());
+    sentavo::TimeForm->TimeIntervalBox.SetText("1");
+    (*dialogs_).AnswerFile({dir_.File("between.csv")});
+    EXPECT_FALSE(sentavo::TimeForm->SubmitTimeButton.UserClick());
+    EXPECT_EQ(sentavo::MDIMain->FileSaveData.Caption(), "Record Data...");
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("between.csv")));
+}
+
 }  // namespace
 }  // namespace sessiontest
+

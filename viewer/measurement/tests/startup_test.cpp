@@ -254,6 +254,31 @@ TEST_F(StartCaptionTest, CaptionAndTraceFollowTheCommandLine)
     }
 }
 
+TEST_F(StartCaptionTest, ADebugTraceThatCannotBeWrittenIsToldOnceWithItsPath)
+{
+    struct Case {
+        const char* home;
+        std::size_t messages;
+    } cases[] = {{"", 0}, {"missing", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home);
+        const std::string home = std::string(c.home).empty() ? dir_.Path() : dir_.File(c.home);
+        ::setenv("HOME", home.c_str(), 1);
+        ui::ResetForms();
+        ResetSentavoGlobal();
+        dialogs_->messageBoxes.clear();
+        StartUp("DEBUG");
+        EXPECT_EQ(MDIMain->Caption(), "Tavrek Sentavo, Version 1.0 from 9/19/2005 [DEBUG MODE]");
+        DebugTrace().OutputDebug("tvqpxz_init -> FINISHED");
+        DebugTrace().OutputDebug("tvqpxz_close -> FINISHED");
+        ASSERT_EQ(dialogs_->messageBoxes.size(), c.messages);
+        if (c.messages > 0) {
+            EXPECT_NE(dialogs_->messageBoxes[0].text.find("\"" + home + "/DebugSentavo.txt\""), std::string::npos)
+                << dialogs_->messageBoxes[0].text;
+        }
+    }
+}
+
 TEST_F(MainWindowTest, EntriesReadTheirSettingsFromTheSensSections)
 {
     qpx_test::WriteBytes(IniFile(),

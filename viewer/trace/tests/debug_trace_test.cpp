@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "runtime/basic.h"
@@ -127,6 +128,49 @@ TEST_F(DebugTraceFile, UnwritableFileIsIgnored)
     trace.DebugFileName(file);  // a folder cannot be appended to
     trace.OutputDebug("lost");
     EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+TEST_F(DebugTraceFile, AFileThatCannotBeWrittenIsToldOnceWithItsPath)
+{
+    std::filesystem::create_directory(file);
+    const struct {
+        const char* what;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"missing folder", dir.File("missing/DebugSentavo.txt"), "No such file or directory"},
+        {"a folder in the way", file, "Is a directory"},
+        {"a full disk", "/dev/full", "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> told;
+        DebugIf trace = Traced(true);
+        trace.OnWriteFailure([&told](const std::string& text) { told.push_back(text); });
+        trace.DebugFileName(c.path);
+        trace.OutputDebug("one");
+        trace.OutputDebug("two");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], "The debug trace cannot be written to \"" + c.path + "\": " + c.reason +
+                               "\r\n\r\nThe program runs on without a trace.");
+        // A name set again is a new start: its first failure is told again.
+        trace.DebugFileName(c.path);
+        trace.OutputDebug("three");
+        EXPECT_EQ(told.size(), 2u);
+    }
+}
+
+TEST_F(DebugTraceFile, NothingIsToldWhileTheLinesArriveOrTracingIsOff)
+{
+    int told = 0;
+    DebugIf trace = Traced(false);
+    trace.OnWriteFailure([&told](const std::string&) { ++told; });
+    trace.OutputDebug("kept");
+    EXPECT_EQ(ReadBytes(file), "kept\r\n");
+    trace.DebugFileName(dir.File("missing/DebugSentavo.txt"));
+    trace.STAT(false);
+    trace.OutputDebug("dropped");
+    EXPECT_EQ(told, 0);
 }
 
 TEST_F(DebugTraceFile, DriveRootNameLandsInTheHomeFolder)

@@ -2,8 +2,14 @@
 // cycle appends, saveValue's entry kinds, the failures and F1, on a virtual clock with a fixed
 // date and time.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +77,43 @@ protected:
     {
         std::string t = time;
         TimeForm->saveMeasuredData(t);
+    }
+
+    // What action does in a child process whose files may grow to limit bytes at most, as a
+    // disk that fills up part way through a write: "<message boxes> recording|stopped", then
+    // the first message's text.
+    std::string WithFileLimit(rlim_t limit, const std::function<void()>& action)
+    {
+        int report[2];
+        if (::pipe(report) != 0)
+            return "no pipe";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(report[0]);
+            // Past the limit a write fails with EFBIG instead of ending the process.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit cap{limit, limit};
+            std::string summary = "no limit";
+            if (::setrlimit(RLIMIT_FSIZE, &cap) == 0) {
+                action();
+                const std::vector<ui::MessageBoxRequest>& boxes = dialogs_->messageBoxes;
+                summary = std::to_string(boxes.size()) + (Recording() ? " recording" : " stopped");
+                if (!boxes.empty())
+                    summary += "\n" + boxes[0].text;
+            }
+            const bool sent = ::write(report[1], summary.data(), summary.size()) ==
+                              static_cast<ssize_t>(summary.size());
+            std::_Exit(sent ? 0 : 1);
+        }
+        ::close(report[1]);
+        std::string summary;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+            summary.append(buffer, static_cast<std::size_t>(n));
+        ::close(report[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return summary;
     }
 
     qpx_test::TempFolder dir_;
@@ -216,6 +259,41 @@ TEST_F(RecordingTest, AFailingLineIsReportedOnceAndEndsTheRecording)
     EXPECT_FALSE(TimeForm->RecordTimer.Enabled());
     EXPECT_EQ(sentavo::RecordIntervalSeconds, 0);
     EXPECT_EQ(TimeForm->MousePointer(), ui::kPointerDefault);
+}
+
+TEST_F(RecordingTest, AFullDiskLeavesTheFileAtItsLastWholeLine)
+{
+    FourEntries();
+    Start("1", File());
+    Line("14:05:09");
+    const std::string before = Text();
+    const std::string line = "3/7/2026 ;14:05:10 ;0.002 ;3.0103 ;0.5 ;-3.0103 ;\r\n";
+    const std::string message = "1 stopped\nCannot write to the recording file \"" + File() + "\": File too large";
+    struct Case {
+        const char* room;
+        std::size_t bytes;  // room left for the line
+        std::string file;
+        std::string summary;
+    } cases[] = {
+        {"none", 0, before, message},
+        {"the date", 10, before, message},
+        {"all but the line end", line.size() - 1, before, message},
+        {"the whole line", line.size(), before + line, "0 recording"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        qpx_test::WriteBytes(File(), before);
+        EXPECT_EQ(WithFileLimit(before.size() + c.bytes, [] { Line("14:05:10"); }), c.summary);
+        EXPECT_EQ(Text(), c.file);
+    }
+}
+
+TEST_F(RecordingTest, AHeaderThatDoesNotFitLeavesAnEmptyFileAndNothingStarts)
+{
+    FourEntries();
+    const std::string summary = WithFileLimit(kHeader.size() - 1, [this] { Start("1", File()); });
+    EXPECT_EQ(summary, "1 stopped\nCannot write the header of the recording file \"" + File() + "\": File too large");
+    EXPECT_EQ(Text(), "");
 }
 
 TEST_F(RecordingTest, OnlyPresentEntriesBeforeTheLastGiveFields)

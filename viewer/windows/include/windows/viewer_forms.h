@@ -252,7 +252,8 @@ public:
     // Asks for the file, writes its header and switches the recording on.
     void SubmitTimeButton_Click();
     // Appends one line: date, the cycle's start time, then W and dBm of every present sensor.
-    // A line that cannot be written is reported once and ends the recording.
+    // A line that cannot be written whole is reported once and ends the recording; the file
+    // keeps its last whole line.
     void saveMeasuredData(std::string& timeOfDay);
     // Appends one entry of the given kind; the kind is upper-cased in place and, for the value
     // kinds, value replaced by its formatted text. False (after a message) when not written.
