@@ -207,6 +207,39 @@ TEST_F(InertConsoleTest, HowTheProgramEndsAndWhetherTheSettingsAreStored)
     }
 }
 
+// A settings file that cannot be written is the user's to fix: each way out says so once, and
+// the program still ends as asked.
+TEST_F(InertConsoleTest, AnUnwritableSettingsFileIsReportedOncePerExit)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CFenwoldDlg&)> act;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"OK", [&](CFenwoldDlg& c) { EXPECT_TRUE(Item(c, mfc::IDOK).UserClick()); }, 0},
+        {"child ends the program with 0", [](CFenwoldDlg& c) { c.PostMessage(fenwold::WM_CHILD_CLOSED, 1, 0); }, 0},
+        {"child ends the program with 7", [](CFenwoldDlg& c) { c.PostMessage(fenwold::WM_CHILD_CLOSED, 1, 7); }, 7},
+    };
+    // A file without any write permission bit is not replaced, root included.
+    PutIni(consoletest::Golden());
+    ASSERT_EQ(::chmod(IniPath().c_str(), 0444), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.messages.clear();
+        auto console = Make();
+        loop_->SetModalHook([&](ui::Window&) { loop_->After(10, [&] { c.act(*console); }); });
+        console->DoModal();
+        EXPECT_FALSE(console->HasWindow());
+        EXPECT_EQ(console->ExitCode(), c.exitCode);
+        ASSERT_EQ(dialogs_.messages.size(), 1u) << ::testing::PrintToString(MessageTexts());
+        EXPECT_EQ(dialogs_.messages[0].text.rfind("Cannot write ", 0), 0u) << dialogs_.messages[0].text;
+        EXPECT_NE(dialogs_.messages[0].text.find("Fenwold.ini.\r\nThe previous settings are kept."), std::string::npos)
+            << dialogs_.messages[0].text;
+        EXPECT_EQ(Ini(), consoletest::Golden());
+    }
+}
+
 TEST_F(InertConsoleTest, ThePowerViewerIsPlacedFromPowerViewerRect)
 {
     updater::PowerViewerRect = {5, 6, 7, 8};
