@@ -564,7 +564,13 @@ std::map<std::uint16_t, std::uint16_t> SimulatedSensor::BootParameters() const
 std::vector<std::uint8_t> SimulatedSensor::BootImage() const
 {
     std::lock_guard lock(state_->mutex);
-    return state_->boot.image;
+    return state_->DownloadedImage();
+}
+
+std::size_t SimulatedSensor::ImageBytesHeld() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->boot.image.capacity() + state_->flashedImage.capacity();
 }
 
 std::vector<std::uint8_t> SimulatedSensor::FlashedImage() const { return Load(*state_, &State::flashedImage); }

@@ -6,6 +6,8 @@
 
 #include "platform/clock.h"
 
+#include <utility>
+
 namespace usbio {
 
 Status SimDeviceName(SimulatedSensor::State& s, const SimSensorSpec& spec, SimVendorCall& call);
@@ -92,6 +94,9 @@ Status Download(State& s, const SimSensorSpec&, SimVendorCall& call)
     if (call.record.index == br::kDownloadStart) {
         boot.receiving = true;
         boot.image.clear();
+        // Room for the announced size at once: a buffer grown by doubling would hold up to
+        // twice the image while it is copied on.
+        boot.image.reserve(Parameter32(s, br::kSizeLow, br::kSizeHigh));
         boot.statusAsked = false;
         boot.started = false;
         boot.flashed = false;
@@ -119,18 +124,18 @@ bool StillBusy(State& s)
 
 Status DownloadStatus(State& s, const SimSensorSpec&, SimVendorCall& call)
 {
-    const SimBootLoader& boot = s.boot;
+    const std::vector<std::uint8_t>& image = s.DownloadedImage();
     std::uint8_t answer = kDownloadBusy;
     if (call.record.index == br::kStatusDownload) {
         const std::uint32_t size = Parameter32(s, br::kSizeLow, br::kSizeHigh);
-        if (s.bootFaults.downloadFails || boot.image.size() > size)
+        if (s.bootFaults.downloadFails || image.size() > size)
             answer = kDownloadFailed;
-        else if (StillBusy(s) || boot.image.size() < size)
+        else if (StillBusy(s) || image.size() < size)
             answer = kDownloadBusy;
         else
             answer = kDownloadDone;
     } else if (call.record.index == br::kStatusChecksum) {
-        const bool match = !s.bootFaults.crcMismatch && ImageChecksum(boot.image) == Parameter32(s, br::kCrcLow, br::kCrcHigh);
+        const bool match = !s.bootFaults.crcMismatch && ImageChecksum(image) == Parameter32(s, br::kCrcLow, br::kCrcHigh);
         answer = StillBusy(s) ? kDownloadBusy : match ? kDownloadDone : kDownloadFailed;
     } else {
         return kStatusStallPid;
@@ -176,7 +181,9 @@ Status PhaseStatus(State& s, const SimSensorSpec&, SimVendorCall& call)
         answer = failing != 0 && failing <= index ? kPhaseFailed : kPhaseFinished;
     if (answer == kPhaseFinished && index == br::kStatusManifest && !boot.flashed) {
         boot.flashed = true;
-        s.flashedImage = boot.image;
+        // Programmed by handing the buffer over, not by copying it.
+        s.flashedImage = std::move(boot.image);
+        boot.image = {};
         ++s.flashCount;
     }
     AnswerByte(call, answer);
@@ -218,6 +225,11 @@ void SimulatedSensor::State::TakeImageBytes(const std::uint8_t* data, std::uint3
     // Bytes outside a download are dropped, as the boot loader has nowhere to put them.
     if (boot.receiving)
         boot.image.insert(boot.image.end(), data, data + length);
+}
+
+const std::vector<std::uint8_t>& SimulatedSensor::State::DownloadedImage() const
+{
+    return boot.flashed ? flashedImage : boot.image;
 }
 
 void SimulatedSensor::State::EnterBootLoader()

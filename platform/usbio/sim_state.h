@@ -29,6 +29,8 @@ using BusEvent = SimulatedSensor::BusChange;
 struct SimBootLoader {
     std::map<std::uint16_t, std::uint16_t> parameters;  // by parameter index
     bool receiving = false;                             // between the start of download and the image's end
+    // The download as it arrives; manifestation moves it into the flashed image, so the
+    // sensor never holds two copies of one image.
     std::vector<std::uint8_t> image;
     std::uint64_t firstStatusMs = 0;  // when the download status was first asked (busy answers)
     bool statusAsked = false;
@@ -172,6 +174,8 @@ struct SimulatedSensor::State {
 
     // Boot loader (sim_bootloader.cpp).
     void TakeImageBytes(const std::uint8_t* data, std::uint32_t length);
+    // The image of the last download, where it is now: still in the boot loader, or flashed.
+    const std::vector<std::uint8_t>& DownloadedImage() const;
     void EnterBootLoader();
     void LeaveBootLoader();
 };

@@ -238,13 +238,14 @@ mfc::LRESULT CFenwoldDlg::OnChildClosed(mfc::WPARAM closeProgram, mfc::LPARAM re
         ShowWindow(mfc::SW_SHOW);
         ModifyStyleEx(0, WS_EX_APPWINDOW);
     }
-    if (closeProgram != 0) {
+    // One store per close: a second one straight after the first would write the same state
+    // again and repeat any failure to the user.
+    if (closeProgram != 0 || powerViewer != nullptr)
         settingsFile.SerializeFile(true);
+    if (closeProgram != 0) {
         exitCode = static_cast<int>(result);
         EndDialog(static_cast<int>(result));
     }
-    if (powerViewer != nullptr)
-        settingsFile.SerializeFile(true);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -49,6 +50,16 @@ std::string PrivateFolder()
     if (cache.empty())
         cache = HomeFolder() + "/.cache";
     return cache + "/fenwold";
+}
+
+std::string TemporaryFolder()
+{
+    std::string temporary = AbsoluteEnv("TMPDIR");
+    while (temporary.size() > 1 && temporary.back() == '/')
+        temporary.pop_back();
+    if (temporary.empty() || temporary == "/")
+        temporary = "/tmp";
+    return temporary + "/fenwold-" + std::to_string(::geteuid());
 }
 
 std::string HostName()
@@ -94,19 +105,35 @@ private:
     int fd_;
 };
 
-// The private folder, made when missing; refused when it is someone else's or no folder.
-// Its parent is made 0700 too when missing, as the user's cache would be.
-int OpenPrivateFolder(const std::string& folder, std::string& reason)
+// Makes folder 0700 when it is missing; made tells whether this call made it.
+bool MakeFolder(const std::string& folder, bool& made, std::string& reason)
 {
+    made = ::mkdir(folder.c_str(), kPrivateFolderMode) == 0;
+    if (made || errno == EEXIST)
+        return true;
+    reason = ErrnoText(errno);
+    return false;
+}
+
+// The cache's folder and its parent, made 0700 when missing, as the user's cache would be.
+bool MakeCacheFolder(const std::string& folder)
+{
+    bool made = false;
+    std::string reason;
     const std::string parent = folder.substr(0, folder.find_last_of('/'));
-    if (!parent.empty() && ::mkdir(parent.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) {
-        reason = "cannot make '" + parent + "': " + ErrnoText(errno);
-        return -1;
-    }
-    if (::mkdir(folder.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) {
-        reason = ErrnoText(errno);
-        return -1;
-    }
+    return (parent.empty() || MakeFolder(parent, made, reason)) && MakeFolder(folder, made, reason);
+}
+
+// How a folder of the user's with another mode than 0700 is met.
+enum class WrongMode {
+    MakePrivate,  // the user's own cache, or a folder just made: its mode is mended
+    Refuse,       // found in a folder others write to: someone may have prepared it
+};
+
+// The folder, opened without following a link; refused when it is no folder, someone else's,
+// or (by wrongMode) not private.
+int OpenOwnFolder(const std::string& folder, WrongMode wrongMode, std::string& reason)
+{
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.Get() < 0) {
         const int error = errno;
@@ -126,11 +153,32 @@ int OpenPrivateFolder(const std::string& folder, std::string& reason)
         reason = "the folder belongs to another user";
         return -1;
     }
-    if ((info.st_mode & 0777) != kPrivateFolderMode && ::fchmod(dir.Get(), kPrivateFolderMode) != 0) {
+    const mode_t mode = info.st_mode & 0777;
+    if (mode == kPrivateFolderMode)
+        return dir.Release();
+    if (wrongMode == WrongMode::Refuse) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(mode));
+        reason = std::string("its mode is ") + octal + ", not 700";
+        return -1;
+    }
+    if (::fchmod(dir.Get(), kPrivateFolderMode) != 0) {
         reason = "cannot make the folder private: " + ErrnoText(errno);
         return -1;
     }
     return dir.Release();
+}
+
+// The last resort when the cache cannot be made (no home folder, as for a service account):
+// as terminal multiplexers do, a folder of the user's own in the system's temporary folder.
+// Others write there, so only a real folder of this user with mode 0700 is taken; one that
+// this call made gets that mode whatever the umask took from it.
+int OpenTemporaryFolder(const std::string& folder, std::string& reason)
+{
+    bool made = false;
+    if (!MakeFolder(folder, made, reason))
+        return -1;
+    return OpenOwnFolder(folder, made ? WrongMode::MakePrivate : WrongMode::Refuse, reason);
 }
 
 }  // namespace
@@ -163,9 +211,9 @@ std::string CSingleInstanceLock::LockPath()
     return PrivateFolder() + "/" + LockName(HostName() + DisplayKey());
 }
 
-CSingleInstanceLock::Result CSingleInstanceLock::Fail(const std::string& path, const std::string& reason)
+CSingleInstanceLock::Result CSingleInstanceLock::Fail(const std::string& where, const std::string& reason)
 {
-    error = "'" + path + "': " + reason;
+    error = "'" + where + "': " + reason;
     return Result::Failed;
 }
 
@@ -174,13 +222,21 @@ CSingleInstanceLock::Result CSingleInstanceLock::Acquire()
     if (fd >= 0)
         return Result::Acquired;
     error.clear();
-    const std::string path = LockPath();
-    const std::string folder = path.substr(0, path.find_last_of('/'));
+    path = LockPath();
+    std::string folder = path.substr(0, path.find_last_of('/'));
     const std::string name = path.substr(folder.size() + 1);
     std::string reason;
-    Descriptor dir(AbsoluteEnv("XDG_RUNTIME_DIR").empty()
-                       ? OpenPrivateFolder(folder, reason)
-                       : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int opened = -1;
+    if (!AbsoluteEnv("XDG_RUNTIME_DIR").empty()) {
+        opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else if (MakeCacheFolder(folder)) {
+        opened = OpenOwnFolder(folder, WrongMode::MakePrivate, reason);
+    } else {
+        folder = TemporaryFolder();
+        path = folder + "/" + name;
+        opened = OpenTemporaryFolder(folder, reason);
+    }
+    Descriptor dir(opened);
     if (dir.Get() < 0)
         return Fail(folder, reason.empty() ? ErrnoText(errno) : reason);
     Descriptor file(::openat(dir.Get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode));

@@ -157,6 +157,11 @@ bool CParamFile::WriteString(const std::string& line)
     return true;
 }
 
+bool CParamFile::Flush()
+{
+    return file.Flush();
+}
+
 bool CParamFile::Rewind()
 {
     file.SeekToBegin();

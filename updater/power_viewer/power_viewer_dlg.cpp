@@ -542,7 +542,10 @@ std::string CPowerViewerDlg::LogLine()
 void CPowerViewerDlg::WriteLogLine()
 {
     const std::string line = LogLine();
-    logFile.Write(line.data(), line.size());
+    // Each line reaches the file at once: a user may watch it grow, and a program that is
+    // killed keeps every reading it logged.
+    if (logFile.Write(line.data(), line.size()))
+        logFile.Flush();
 }
 
 void CPowerViewerDlg::Refresh()

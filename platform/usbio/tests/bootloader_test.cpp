@@ -446,6 +446,42 @@ TEST_F(BootLoader, VanishingMidEraseLeavesTheBusForGood)
     EXPECT_TRUE(sensor->IsOffBus());
 }
 
+// A flashed image is held once: the download fills one buffer of the announced size, and
+// programming hands that buffer over to the flashed image instead of copying it. A later
+// flash replaces it.
+TEST_F(BootLoader, AnImageIsHeldOnceFromTheDownloadToTheApplication)
+{
+    sensor->SetBootTiming({10, 10, 10});
+    EnterBootLoader();
+    // Not a power of two, so a buffer grown as the bytes arrive would be larger.
+    const Bytes first = RandomImage(100003);
+    std::uint64_t start = Download(first);
+    EXPECT_EQ(sensor->ImageBytesHeld(), first.size());
+    clock.AdvanceTo(start + 100);
+    ASSERT_EQ(InByte(5, 4), 1);
+    EXPECT_EQ(sensor->FlashCount(), 1);
+    EXPECT_EQ(sensor->ImageBytesHeld(), first.size());
+    EXPECT_EQ(sensor->FlashedImage(), first);
+    // Asked again after programming, the boot loader still knows what it took.
+    EXPECT_EQ(sensor->BootImage(), first);
+    EXPECT_EQ(InByte(4, 1), 1);
+    EXPECT_EQ(InByte(4, 2), 1);
+    ASSERT_EQ(Out(1, 0, 0), kSuccess);
+    EXPECT_EQ(sensor->RunMode(), SimulatedSensor::Mode::Application);
+    EXPECT_EQ(sensor->ImageBytesHeld(), first.size());
+
+    EnterBootLoader();
+    const Bytes second = RandomImage(70001);
+    start = Download(second);
+    // The old firmware stays until the new one is programmed over it.
+    EXPECT_EQ(sensor->FlashedImage(), first);
+    EXPECT_EQ(sensor->ImageBytesHeld(), first.size() + second.size());
+    clock.AdvanceTo(start + 100);
+    ASSERT_EQ(InByte(5, 4), 1);
+    EXPECT_EQ(sensor->FlashedImage(), second);
+    EXPECT_EQ(sensor->ImageBytesHeld(), second.size());
+}
+
 // A sensor keeps none of what it is sent unless a test asks: a long image costs the simulation
 // only the boot loader's own copy.
 TEST_F(BootLoader, ALongImageLeavesNoTrafficRecordUnlessOneIsAskedFor)

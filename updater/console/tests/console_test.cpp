@@ -207,6 +207,39 @@ TEST_F(InertConsoleTest, HowTheProgramEndsAndWhetherTheSettingsAreStored)
     }
 }
 
+// A settings file that cannot be written is the user's to fix: each way out says so once, and
+// the program still ends as asked.
+TEST_F(InertConsoleTest, AnUnwritableSettingsFileIsReportedOncePerExit)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CFenwoldDlg&)> act;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"OK", [&](CFenwoldDlg& c) { EXPECT_TRUE(Item(c, mfc::IDOK).UserClick()); }, 0},
+        {"child ends the program with 0", [](CFenwoldDlg& c) { c.PostMessage(fenwold::WM_CHILD_CLOSED, 1, 0); }, 0},
+        {"child ends the program with 7", [](CFenwoldDlg& c) { c.PostMessage(fenwold::WM_CHILD_CLOSED, 1, 7); }, 7},
+    };
+    // A file without any write permission bit is not replaced, root included.
+    PutIni(consoletest::Golden());
+    ASSERT_EQ(::chmod(IniPath().c_str(), 0444), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_.messages.clear();
+        auto console = Make();
+        loop_->SetModalHook([&](ui::Window&) { loop_->After(10, [&] { c.act(*console); }); });
+        console->DoModal();
+        EXPECT_FALSE(console->HasWindow());
+        EXPECT_EQ(console->ExitCode(), c.exitCode);
+        ASSERT_EQ(dialogs_.messages.size(), 1u) << ::testing::PrintToString(MessageTexts());
+        EXPECT_EQ(dialogs_.messages[0].text.rfind("Cannot write ", 0), 0u) << dialogs_.messages[0].text;
+        EXPECT_NE(dialogs_.messages[0].text.find("Fenwold.ini.\r\nThe previous settings are kept."), std::string::npos)
+            << dialogs_.messages[0].text;
+        EXPECT_EQ(Ini(), consoletest::Golden());
+    }
+}
+
 TEST_F(InertConsoleTest, ThePowerViewerIsPlacedFromPowerViewerRect)
 {
     updater::PowerViewerRect = {5, 6, 7, 8};
@@ -389,6 +422,85 @@ TEST_F(AppTest, WithoutARuntimeFolderTheLockLiesInAPrivateFolderOfTheUsersOwn)
     ASSERT_EQ(::stat(folder_.File("home/.cache/fenwold").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(::access(path.c_str(), F_OK), 0);
+}
+
+// A user without a home folder (a service account running a scripted flash) still starts: the
+// lock falls back to a folder of the user's own in the temporary folder, which others can
+// write to, so it is taken only as a real folder of the user's with mode 700.
+TEST_F(AppTest, WithoutAHomeFolderTheLockLiesInAPrivateTemporaryFolderOrIsRefused)
+{
+    qpx_test::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    qpx_test::ScopedEnv cache("XDG_CACHE_HOME", nullptr);
+    qpx_test::ScopedEnv home("HOME", folder_.File("no-home"));
+    qpx_test::ScopedEnv temporary("TMPDIR", folder_.File("tmp"));
+    std::filesystem::create_directory(folder_.File("tmp"));
+    const std::string fallback = folder_.File("tmp/fenwold-") + std::to_string(::geteuid());
+    const std::string elsewhere = folder_.File("elsewhere");
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::string lockFile = fallback + "/QPX Control Console." + host + ":18.lock";
+    auto folderWithMode = [](const std::string& path, mode_t mode) {
+        std::filesystem::create_directory(path);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* refusal;  // nullptr: the lock is taken in the folder
+        bool needsRoot;       // only root can give a folder to another user
+    };
+    const Case cases[] = {
+        {"missing: made with mode 700", [] {}, nullptr, false},
+        {"there with mode 700", [&] { folderWithMode(fallback, 0700); }, nullptr, false},
+        {"a symbolic link to a folder of mode 700",
+         [&] {
+             folderWithMode(elsewhere, 0700);
+             std::filesystem::create_directory_symlink(elsewhere, fallback);
+         },
+         "it is a symbolic link", false},
+        {"mode 755", [&] { folderWithMode(fallback, 0755); }, "its mode is 755, not 700", false},
+        {"a file", [&] { qpx_test::WriteBytes(fallback, "x"); }, "it is not a folder", false},
+        {"another user's",
+         [&] {
+             folderWithMode(fallback, 0700);
+             ASSERT_EQ(::chown(fallback.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)), 0);
+         },
+         "the folder belongs to another user", true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(c.name);
+        dialogs_.messages.clear();
+        std::filesystem::remove_all(fallback);
+        std::filesystem::remove_all(elsewhere);
+        c.arrange();
+        struct stat before {};
+        const bool existed = ::lstat(fallback.c_str(), &before) == 0;
+        updater::CFenwoldApp app;
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(StartRuns(app));
+            EXPECT_TRUE(dialogs_.messages.empty()) << ::testing::PrintToString(MessageTexts());
+            struct stat info {};
+            ASSERT_EQ(::lstat(fallback.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+            EXPECT_EQ(info.st_mode & 07777, 0700u);
+            EXPECT_EQ(::access(lockFile.c_str(), F_OK), 0);
+            continue;
+        }
+        EXPECT_FALSE(StartRuns(app));
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        const std::string& text = dialogs_.messages[0].text;
+        EXPECT_NE(text.find("'" + fallback + "': " + c.refusal), std::string::npos) << text;
+        EXPECT_EQ(dialogs_.messages[0].type, mfc::MB_OK | mfc::MB_ICONERROR);
+        // What was there is left as it was, and nothing is made through it.
+        struct stat after {};
+        ASSERT_TRUE(existed);
+        ASSERT_EQ(::lstat(fallback.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_FALSE(std::filesystem::exists(folder_.File("elsewhere/QPX Control Console.") + host + ":18.lock"));
+    }
 }
 
 // Any failure to make the lock is reported as such, with the path and the reason; the program

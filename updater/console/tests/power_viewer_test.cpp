@@ -446,6 +446,34 @@ TEST_F(PowerViewerTest, LogLinesCarryDateTimeMillisecondsAndTheReading)
     EXPECT_EQ(lines, 1);
 }
 
+// A user watching the log, or a program killed while logging, sees every line logged so far:
+// each reaches the file whole when it is written, not when the log stops.
+TEST_F(PowerViewerTest, EachLogLineIsInTheFileWhileLogging)
+{
+    CPowerViewerDlg& viewer = Open();
+    // The noisy level changes every reading, so every reading is a line.
+    const std::string path = folder_.File("watched.log");
+    dialogs_.fileAnswers.push_back(path);
+    Menu(CPowerViewerDlg::ID_FILE_START_LOG);
+    ASSERT_TRUE(viewer.IsLogging());
+    Started();
+    std::size_t before = 0;
+    std::string shown;
+    for (int second = 0; second < 3; ++second) {
+        SCOPED_TRACE(second);
+        Pass(1000);
+        shown = consoletest::ReadFile(path);
+        const auto lines = static_cast<std::size_t>(std::count(shown.begin(), shown.end(), '\n'));
+        EXPECT_GT(lines, before);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), '\n');
+        before = lines;
+    }
+    Menu(CPowerViewerDlg::ID_FILE_STOP_LOG);
+    // Stopping adds nothing that was held back.
+    EXPECT_EQ(consoletest::ReadFile(path), shown);
+}
+
 TEST_F(PowerViewerTest, RemoteControlSetsValuesAndReachesTheStatusBarWindow)
 {
     CPowerViewerDlg& viewer = Open();

@@ -222,6 +222,8 @@ public:
     // sensor returns to its application.
     std::vector<std::uint8_t> FlashedImage() const;
     int FlashCount() const;
+    // The bytes the boot loader's image buffers take, the download's and the flashed one's.
+    std::size_t ImageBytesHeld() const;
 
     // Records the sensor sends on its own.
     void QueueRecord(const SensorRecordBytes& record);

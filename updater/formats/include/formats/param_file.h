@@ -42,6 +42,8 @@ public:
     bool ReadString(std::string& line);
     bool Write(const void* buffer, std::size_t count);
     bool WriteString(const std::string& line);
+    // Hands what was written so far to the file system.
+    bool Flush();
     bool Rewind();
     bool Skip(std::int64_t count);
     void Delete();
