@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include "qtshell/services.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 
@@ -105,16 +107,54 @@ QString PathToQt(const std::string& path) { return QFile::decodeName(QByteArray:
 std::string PathFromQt(const QString& path) { return QFile::encodeName(path).toStdString(); }
 }  // namespace
 
+namespace {
+// The patterns a filter description ends with in brackets, as in "CSV Files (*.csv)"; none
+// when it does not end so.
+std::optional<QStringList> BracketedPatterns(const QString& description)
+{
+    const qsizetype open = description.lastIndexOf(QChar('('));
+    if (open < 0 || !description.endsWith(QChar(')')))
+        return std::nullopt;
+    static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+    return description.mid(open + 1, description.size() - open - 2).split(separators, Qt::SkipEmptyParts);
+}
+
+// Windows matches patterns without regard to case.
+bool SamePatterns(const QStringList& a, const QStringList& b)
+{
+    auto folded = [](const QStringList& list) {
+        QStringList out;
+        for (const QString& p : list)
+            out << p.toCaseFolded();
+        out.removeDuplicates();
+        out.sort();
+        return out;
+    };
+    return folded(a) == folded(b);
+}
+}  // namespace
+
 QStringList QtNameFilters(const std::string& filter)
 {
     QStringList out;
     for (const ui::FileFilter& f : ui::ParseFileFilter(filter)) {
         QStringList patterns;
+        QStringList qtPatterns;
         for (const QString& p : FromCp1252(f.patterns).split(QChar(';'), Qt::SkipEmptyParts)) {
-            QString t = p.trimmed();
-            patterns << (t == QStringLiteral("*.*") ? QStringLiteral("*") : t);
+            const QString t = p.trimmed();
+            patterns << t;
+            // "*.*" means every file on Windows; to Qt it would need a dot in the name.
+            qtPatterns << (t == QStringLiteral("*.*") ? QStringLiteral("*") : t);
         }
-        out << QStringLiteral("%1 (%2)").arg(FromCp1252(f.description), patterns.join(QChar(' ')));
+        const QString description = FromCp1252(f.description).trimmed();
+        const QString bracket = QStringLiteral("(%1)").arg(qtPatterns.join(QChar(' ')));
+        // Qt reads the patterns from the last brackets: a description that already names the
+        // filter's own patterns gets them in Qt's form instead of a second pair.
+        const std::optional<QStringList> named = BracketedPatterns(description);
+        if (named && SamePatterns(*named, patterns))
+            out << description.left(description.lastIndexOf(QChar('('))) + bracket;
+        else
+            out << description + QChar(' ') + bracket;
     }
     return out;
 }
@@ -169,7 +209,9 @@ std::optional<ui::FileDialogResult> QtDialogs::ChooseFile(const ui::FileDialogRe
         QFileDialog dlg(DialogParent(), FromCp1252(request.title));
         RaiseAboveOurWindows(dlg);
         dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dlg.setFileMode(!request.save && request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        // Qt's own existing-file mode greys Open for a typed path the selected filter hides; the
+        // request's rules are checked below instead, for every path the user names.
+        dlg.setFileMode(QFileDialog::AnyFile);
         dlg.setOption(QFileDialog::DontConfirmOverwrite, true);  // asked below, by the request's rules
         if (!filters.isEmpty()) {
             dlg.setNameFilters(filters);

@@ -3,11 +3,13 @@
 
 #include <QClipboard>
 #include <QCursor>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -234,12 +236,29 @@ TEST(QtColors, PlainColoursSwapTheirBytesAndSystemColoursFollowThePalette)
 
 // ---------------------------------------------------------------- files
 
-TEST(QtNameFilters, TurnsTheFilterTextIntoQtsFilters)
+TEST(QtNameFilters, TurnsTheFilterTextIntoQtsFiltersNamingEachPatternOnce)
 {
-    EXPECT_EQ(qtshell::QtNameFilters("Text|*.txt|All|*.*"),
-              (QStringList{QStringLiteral("Text (*.txt)"), QStringLiteral("All (*)")}));
-    EXPECT_EQ(qtshell::QtNameFilters("Touchstone|*.s2p;*.S2P|"), (QStringList{QStringLiteral("Touchstone (*.s2p *.S2P)")}));
-    EXPECT_EQ(qtshell::QtNameFilters(""), QStringList{});
+    struct Case {
+        const char* filter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"Text|*.txt|All|*.*", {"Text (*.txt)", "All (*)"}},
+        {"Touchstone|*.s2p;*.S2P|", {"Touchstone (*.s2p *.S2P)"}},
+        // A description that names its patterns keeps them once, in Qt's form.
+        {"CSV Files (*.csv)|*.csv", {"CSV Files (*.csv)"}},
+        {"Text Files(*.txt)|*.txt", {"Text Files(*.txt)"}},
+        {"Sensor Configuration (*.ini)|*.ini|All files (*.*)|*.*",
+         {"Sensor Configuration (*.ini)", "All files (*)"}},
+        {"Touchstone (*.s2p)|*.s2p;*.S2P", {"Touchstone (*.s2p *.S2P)"}},
+        {"Networks (*.s2p; *.s3p)|*.s2p;*.s3p", {"Networks (*.s2p *.s3p)"}},
+        // Brackets that name something else stay, and the patterns follow.
+        {"Backup (old)|*.bak", {"Backup (old) (*.bak)"}},
+        {"Data (*.dat)|*.txt", {"Data (*.dat) (*.txt)"}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qtshell::QtNameFilters(c.filter), c.expected) << c.filter;
     EXPECT_THROW(qtshell::QtNameFilters("Text|*.txt|All"), std::invalid_argument);
 }
 
@@ -289,6 +308,109 @@ TEST_F(ShellTest, SavingOverAnExistingFileAsksFirstAndNoReturnsToTheChoice)
         EXPECT_EQ(result->path, (dir / "out.txt").string());
         EXPECT_EQ(result->filterIndex, 2);
     }
+}
+
+// The user types the full path of a file the selected filter hides and presses Enter: the
+// dialog takes it, as the common dialog does, in every kind of file dialog.
+TEST_F(ShellTest, ATypedPathOfAnExistingFileOpensWhateverTheSelectedFilter)
+{
+    const char* tmp = std::getenv("QPX_TEST_TMP");
+    std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "/tmp") / "qt_services_typed";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "mysettings").string();
+    std::ofstream(path) << "[Sensor_MODE]\n";
+    std::ofstream(dir / "shown.ini") << "[Sensor_MODE]\n";
+    const bool nativeWas = QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+
+    struct Case {
+        bool save;
+        bool fileMustExist;
+        const char* what;
+    };
+    const Case cases[] = {
+        {false, false, "open"},
+        {false, true, "open, the file must exist"},
+        {true, false, "save"},
+    };
+    for (const Case& c : cases) {
+        ui::FileDialogRequest request;
+        request.save = c.save;
+        request.title = "Sensor configuration";
+        request.filter = "Sensor Configuration (*.ini)|*.ini|Text (*.txt)|*.txt";
+        request.fileMustExist = c.fileMustExist;
+        request.initialDir = dir.string();
+
+        bool buttonEnabled = false;
+        ModalScript script({[&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            auto* edit = dlg ? dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            auto* list = dlg ? dlg->findChild<QListView*>(QStringLiteral("listView")) : nullptr;
+            auto* buttons = dlg ? dlg->findChild<QDialogButtonBox*>() : nullptr;
+            // Waits for the listing, which then knows the typed file and hides it.
+            if (!edit || !list || !buttons || list->model()->rowCount(list->rootIndex()) == 0)
+                return false;
+            EXPECT_EQ(dlg->selectedNameFilter(), QStringLiteral("Sensor Configuration (*.ini)")) << c.what;
+            edit->setFocus();
+            edit->setText(QString::fromStdString(path));
+            QPushButton* accept = buttons->button(c.save ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+            buttonEnabled = accept && accept->isEnabled();
+            QTest::keyClick(edit, Qt::Key_Return);
+            // Enter that did nothing leaves the dialog open; close it so the case ends.
+            if (dlg->isVisible())
+                dlg->reject();
+            return true;
+        }});
+        const auto result = ui::Dialogs().ChooseFile(request);
+        EXPECT_TRUE(script.Done()) << c.what;
+        EXPECT_TRUE(buttonEnabled) << c.what;
+        ASSERT_TRUE(result.has_value()) << c.what;
+        EXPECT_EQ(result->path, path) << c.what;
+        EXPECT_EQ(result->filterIndex, 1) << c.what;
+    }
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, nativeWas);
+}
+
+TEST_F(ShellTest, ATypedPathOfAMissingFileIsRefusedWhereTheFileMustExist)
+{
+    const char* tmp = std::getenv("QPX_TEST_TMP");
+    const std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "/tmp");
+    const std::string missing = (dir / "qt_services_no_such_file.ini").string();
+    std::filesystem::remove(missing);
+
+    ui::FileDialogRequest request;
+    request.title = "Open";
+    request.filter = "Sensor Configuration (*.ini)|*.ini";
+    request.fileMustExist = true;
+    request.initialDir = dir.string();
+
+    QString refusal;
+    ModalScript script({[&](QWidget* w) {
+                            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                            if (!qobject_cast<QFileDialog*>(w) || !edit)
+                                return false;
+                            edit->setText(QString::fromStdString(missing));
+                            QTest::keyClick(edit, Qt::Key_Return);
+                            return true;
+                        },
+                        [&](QWidget* w) {
+                            auto* box = qobject_cast<QMessageBox*>(w);
+                            if (!box)
+                                return false;
+                            refusal = box->text();
+                            ButtonText(box, "OK")->click();
+                            return true;
+                        },
+                        [](QWidget* w) {
+                            auto* dlg = qobject_cast<QFileDialog*>(w);
+                            if (!dlg)
+                                return false;
+                            dlg->reject();
+                            return true;
+                        }});
+    EXPECT_EQ(ui::Dialogs().ChooseFile(request), std::nullopt);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(refusal.contains(QStringLiteral("File not found"))) << refusal.toStdString();
 }
 
 // ---------------------------------------------------------------- clipboard and pointer

@@ -115,6 +115,32 @@ TEST_F(SettingsFileTest, SavedSettingsLoadIntoAnotherSensorWithTheDialogAsSaveLe
     EXPECT_TRUE(Entry(1).SettingsModified);
 }
 
+// Save adds no extension, so Load must offer a filter that shows a file without one.
+TEST_F(SettingsFileTest, AFileSavedWithoutAnExtensionLoadsThroughTheAllFilesFilter)
+{
+    sentavo::CurrentSensor = 0;
+    Entry(0).Settings = Distinct();
+    const std::string path = File("mysettings");
+    dialogs_->AnswerFile({path});
+    MDIMain->Save_Sensor_Settings_Click();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".ini"));
+
+    sentavo::CurrentSensor = 1;
+    dialogs_->AnswerFile({path, 2});
+    MDIMain->Load_Sensor_Settings_Click();
+
+    ASSERT_EQ(dialogs_->fileDialogs.size(), 2u);
+    const ui::FileDialogRequest& load = dialogs_->fileDialogs[1];
+    EXPECT_EQ(ui::ParseFileFilter(load.filter),
+              (std::vector<ui::FileFilter>{{"Sensor Configuration (*.ini)", "*.ini"}, {"All files (*.*)", "*.*"}}));
+    EXPECT_EQ(load.defaultExt, "");
+    EXPECT_EQ(MDIMain->Dialog.FilterIndex, 2);
+    SensorSettings expected = Distinct();
+    expected.Advanced.ContMeas = false;
+    EXPECT_EQ(Entry(1).Settings, expected);
+}
+
 TEST_F(SettingsFileTest, MissingKeysTakeTheirDefaultsAndContMeasStaysOff)
 {
     sentavo::CurrentSensor = 0;

@@ -36,7 +36,8 @@ private:
     std::int16_t pointer_ = ui::kPointerDefault;
 };
 
-// "Text|*.txt|All|*.*" as Qt's name filters: "Text (*.txt)", "All (*)".
+// "Text|*.txt|All|*.*" as Qt's name filters: "Text (*.txt)", "All (*)". A description that
+// already ends with its patterns in brackets names them once: "CSV (*.csv)|*.csv" -> "CSV (*.csv)".
 QStringList QtNameFilters(const std::string& filter);
 
 }  // namespace qtshell
