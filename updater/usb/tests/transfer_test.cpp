@@ -229,7 +229,9 @@ TEST_F(SimPipes, AWriterWithNothingToSendEndsWithoutASubmit)
     host.WaitExits(host.bufferExits_, 2);
 
     // Buffers that hold nothing cannot carry the block forward: the writer ends instead of
-    // sending empty transfers for ever.
+    // sending empty transfers for ever. Its exit hook runs before the worker counts as ended,
+    // so it is joined before its pool changes.
+    empty.ShutdownThread();
     empty.FreeThreadBuffers();
     ASSERT_TRUE(empty.AllocateThreadBuffers(0, 4));
     const Bytes block(10, 0x55);
