@@ -207,8 +207,9 @@ TEST_F(TimeSlotTableTest, RefreshShowsMissingRecordsEmptyAndNoSlotsAsTheHeaderAl
 
 TEST_F(TimeSlotTableTest, ResetStartsTheShownSensorAnewNotTheSettingsWindowsOne)
 {
-    sentavo::SensorEntry& settingsSensor = Slots(0, 2);
+    // The second entry first: growing the table afterwards would move the first.
     sentavo::SensorEntry& shown = Slots(1, 2);
+    sentavo::SensorEntry& settingsSensor = Slots(0, 2);
     settingsSensor.LogicalName = "Alpha";
     shown.LogicalName = "Beta";
     sentavo::SensorCount = 2;
