@@ -4,7 +4,9 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,8 +172,11 @@ protected:
         w = std::make_unique<qtdemo::AllKinds>();
         w->graph.OnCursorChange = [this](int index, double& x, double& y) {
             moves.push_back({index, x, y});
-            if (index >= 2 && static_cast<std::size_t>(index - 2) < boundaries.size())
-                boundaries[static_cast<std::size_t>(index - 2)] = x;
+            const int first = FirstBoundary();
+            if (exclusionEnd && index == 2)
+                exclusionEnd = std::clamp(x, boundaries.at(0), boundaries.at(1));  // kept inside slot 1
+            else if (index >= first && static_cast<std::size_t>(index - first) < boundaries.size())
+                boundaries[static_cast<std::size_t>(index - first)] = x;
             Rebuild();
         };
         Rebuild();
@@ -186,12 +191,20 @@ protected:
         Settle();
         EXPECT_TRUE(errors.empty()) << errors.front();
     }
-    // Cursor 1 has no role; cursors 2 and up are time markers at the boundaries.
+    // Cursor 1 has no role; then the end of slot 1's exclusion when there is one, and time
+    // markers at the boundaries.
+    int FirstBoundary() const { return exclusionEnd ? 3 : 2; }
     void Rebuild()
     {
         ui::Graph& g = w->graph;
         while (g.Cursors().Count() > 1)
             g.Cursors().Remove(g.Cursors().Count());
+        if (exclusionEnd) {
+            ui::GraphCursor& c = g.Cursors().Add();
+            c.SetFirstStyle(2);
+            c.SetColor(ui::RGB(255, 255, 0));
+            c.SetPosition(*exclusionEnd, 5);
+        }
         for (double x : boundaries) {
             ui::GraphCursor& c = g.Cursors().Add();
             c.SetFirstStyle(2);
@@ -222,6 +235,7 @@ protected:
     std::unique_ptr<qtdemo::AllKinds> w;
     QWidget* view = nullptr;
     std::vector<double> boundaries{2, 4, 6};
+    std::optional<double> exclusionEnd;
     std::vector<Move> moves;
     int traces = 0;
 };
@@ -271,4 +285,42 @@ TEST_F(GraphInputTest, ADragWhoseMarkerARedrawTookAwayStillEndsForTheProgram)
     EXPECT_EQ(moves.size(), 1u) << "no move for a marker that is gone";
     EXPECT_EQ(w->log, (std::vector<std::string>{"graph End"}));
     EXPECT_EQ(w->graph.DraggedCursor(), 0) << "no drag left running";
+}
+
+TEST_F(GraphInputTest, OfTwoMarkersOnOnePixelTheOneTheProgramLetsGoWhereTheMouseGoesTakesTheDrag)
+{
+    // The exclusion's end lies on the end of its slot (4), before the boundary in the
+    // program's order, while traces keep arriving.
+    struct Case {
+        const char* what;
+        double to;
+        double exclusionEnd, boundary;  // afterwards
+    } cases[] = {
+        {"outwards: the exclusion cannot leave its slot, the boundary moves", 5, 4, 5},
+        {"inwards: the exclusion may go there and moves", 3, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boundaries = {2, 4, 6};
+        exclusionEnd = 4;
+        TraceUpdate();
+        moves.clear();
+        w->log.clear();
+        Mouse(view, QEvent::MouseButtonPress, At(4), Qt::LeftButton);
+        TraceUpdate();
+        for (int i = 1; i <= 4; ++i) {
+            Mouse(view, QEvent::MouseMove, At(4 + (c.to - 4) * i / 4), Qt::LeftButton);
+            TraceUpdate();
+        }
+        Mouse(view, QEvent::MouseButtonRelease, At(c.to), Qt::NoButton);
+        Settle();
+        EXPECT_NEAR(*exclusionEnd, c.exclusionEnd, XTolerance());
+        EXPECT_NEAR(boundaries[1], c.boundary, XTolerance());
+        EXPECT_NEAR(w->graph.Cursors().Item(4).XPosition(), c.boundary, XTolerance()) << "drawn where it is";
+        EXPECT_EQ(w->log, (std::vector<std::string>{"graph End"})) << "one drag, one end";
+        ASSERT_FALSE(moves.empty());
+        EXPECT_EQ(moves.back().index, c.boundary == 4 ? 2 : 4);
+    }
+    exclusionEnd.reset();
+    TraceUpdate();
 }
