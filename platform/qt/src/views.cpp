@@ -53,9 +53,10 @@ struct ShownCell {
 class GridModel final : public QAbstractTableModel {
 public:
     explicit GridModel(ui::Grid& grid) : grid_(grid) {}
-    // Brings the view up to the grid. A reset drops Qt's pressed and current cell (and so the
-    // second click of a double click): only a change of the row or column count resets; other
-    // changes are told cell by cell, and only for the cells that differ from what was shown.
+    // Brings the view up to the grid. A reset drops Qt's pressed and current cell (and so a
+    // click whose button is down while a run writes the grid): only a change of the row or
+    // column count resets; other changes are told cell by cell, and only for the cells that
+    // differ from what was shown.
     void Sync(bool allCells)
     {
         if (grid_.Rows() != rows_ || grid_.Cols() != cols_) {

@@ -67,6 +67,16 @@ protected:
         QTest::mouseRelease(port, Qt::LeftButton, {}, CellCentre(row, col));
         Settle();
     }
+    // The user's mouse as the window system hands it to Qt: Qt itself tells the second press
+    // for a double click, by its time and place, and gives the widget the double click alone.
+    void WindowMouse(QEvent::Type type, int row, int col, int atMs)
+    {
+        QWidget* top = table->window();
+        const QPoint at = table->viewport()->mapTo(top, CellCentre(row, col));
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        qt_handleMouseEvent(top->windowHandle(), at, top->mapToGlobal(at), held, Qt::LeftButton, type,
+                            Qt::NoModifier, atMs);
+    }
     std::unique_ptr<qtdemo::AllKinds> w;
     QTableView* table = nullptr;
 };
@@ -104,6 +114,34 @@ TEST_F(GridInputTest, EveryDoubleClickReachesTheProgramWithTheCellUnderTheMouseA
         EXPECT_EQ(w->log, c.log) << "one Click, one DblClick, no Click from the second release";
         EXPECT_EQ(w->grid.MouseRow(), c.row);
     }
+}
+
+// A run writes into the grid every cycle, also while the button is down: each click, and the
+// double click, still reach the program on the cell under the mouse.
+TEST_F(GridInputTest, ADoubleClickWhileTheProgramWritesTheGridUnderTheHeldButtonIsAClickAndADoubleClick)
+{
+    ASSERT_NE(table->window()->windowHandle(), nullptr);
+    // Far from any earlier press of this program: the first press is no double click.
+    static int clockMs = 1'000'000'000;
+    clockMs += 1'000'000;
+    int cycle = 0;
+    const auto cycleWrites = [&] {
+        w->grid.SetTextMatrix(1, 2, std::to_string(++cycle) + " /s");
+        Settle();
+    };
+    w->grid.SetRow(1);
+    w->grid.SetCol(1);
+    Settle();
+    w->log.clear();
+    const QEvent::Type press = QEvent::MouseButtonPress, release = QEvent::MouseButtonRelease;
+    const std::pair<QEvent::Type, int> clicks[] = {{press, 0}, {release, 80}, {press, 200}, {release, 280}};
+    for (const auto& [type, ms] : clicks) {
+        WindowMouse(type, 3, 2, clockMs + ms);
+        cycleWrites();
+    }
+    EXPECT_EQ(w->log, (std::vector<std::string>{"grid Click 3,2", "grid DblClick 3,2"}));
+    EXPECT_EQ(w->grid.MouseRow(), 3);
+    EXPECT_EQ(cycle, 4);
 }
 
 TEST_F(GridInputTest, ADoubleClickSurvivesARowCountChangeBetweenTheClicks)
@@ -324,3 +362,4 @@ TEST_F(GraphInputTest, OfTwoMarkersOnOnePixelTheOneTheProgramLetsGoWhereTheMouse
     exclusionEnd.reset();
     TraceUpdate();
 }
+
