@@ -626,8 +626,8 @@ private:
     bool zooming_ = false;
     QPointF lastSent_;
     QPointF pressAt_;
-    QPointF heldFrom_;             // where the dragged cursor was drawn when it took the drag
-    std::vector<int> alsoUnder_;   // the other cursors the press found on the same pixel
+    QPointF heldFrom_;            // where the dragged cursor was drawn when it took the drag
+    std::vector<int> alsoUnder_;  // the other cursors the press found on the same pixel
     QPointF zoomFrom_;
     QPointer<QRubberBand> band_;
 };
