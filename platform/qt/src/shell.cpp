@@ -33,6 +33,16 @@ void ReportError(const std::string& message)
     else
         std::fprintf(stderr, "unhandled error in an event handler: %s\n", message.c_str());
 }
+
+// Ends Qt's loop for a quit. Qt's exit called while its application loop is not running
+// stays pending until that loop starts, and every dialog opened meanwhile would close at
+// once, unseen: outside Run's loop the request stays with the layer's loop alone, which
+// unwinds to the caller.
+void EndQtLoop(int exitCode)
+{
+    if (g_app && g_app->Running())
+        QCoreApplication::exit(exitCode);
+}
 }  // namespace
 
 void SetErrorHandler(std::function<void(const std::string& message)> handler) { ErrorHandler() = std::move(handler); }
@@ -46,7 +56,7 @@ void Guard(const std::function<void()>& call)
     try {
         call();
     } catch (const ui::QuitLoop& q) {
-        QCoreApplication::exit(q.exitCode);
+        EndQtLoop(q.exitCode);
     } catch (const std::exception& e) {
         ReportError(e.what());
     } catch (...) {

@@ -53,9 +53,10 @@ struct ShownCell {
 class GridModel final : public QAbstractTableModel {
 public:
     explicit GridModel(ui::Grid& grid) : grid_(grid) {}
-    // Brings the view up to the grid. A reset drops Qt's pressed and current cell (and so the
-    // second click of a double click): only a change of the row or column count resets; other
-    // changes are told cell by cell, and only for the cells that differ from what was shown.
+    // Brings the view up to the grid. A reset drops Qt's pressed and current cell (and so a
+    // click whose button is down while a run writes the grid): only a change of the row or
+    // column count resets; other changes are told cell by cell, and only for the cells that
+    // differ from what was shown.
     void Sync(bool allCells)
     {
         if (grid_.Rows() != rows_ || grid_.Cols() != cols_) {
@@ -334,6 +335,11 @@ CursorShape ShapeOf(const ui::GraphCursor& c)
     }
 }
 
+// A cursor takes the mouse this many pixels either side of its line; lines closer together
+// than kSamePixel lie on one pixel.
+constexpr double kCursorReach = 6;
+constexpr double kSamePixel = 0.5;
+
 class GraphWidget final : public QWidget {
 public:
     GraphWidget(ui::Graph& graph, InputFn input) : graph_(graph), input_(std::move(input))
@@ -470,13 +476,15 @@ protected:
             return;
         const QPointF at = e->position();
         if (graph_.Mode() == ui::TrackMode::DragCursors) {
-            int index = CursorAt(at);
-            if (index == 0)
+            std::vector<int> under = CursorsAt(at);
+            if (under.empty())
                 return;
             bool began = false;
-            if (input_([&] { began = graph_.UserBeginDrag(index); }) && began) {
+            if (input_([&] { began = graph_.UserBeginDrag(under.front()); }) && began) {
                 dragging_ = true;
-                lastSent_ = at;
+                lastSent_ = pressAt_ = at;
+                heldFrom_ = CursorPixel(under.front());
+                alsoUnder_.assign(under.begin() + 1, under.end());
             }
         } else if (graph_.Mode() == ui::TrackMode::ZoomRect && PlotRect().contains(at)) {
             zoomFrom_ = at;
@@ -519,26 +527,57 @@ protected:
     }
 
 private:
-    // The cursor whose lines pass nearest the point, within a few pixels (0: none).
-    int CursorAt(QPointF at) const
+    // How far the point lies from the cursor's lines, and whether the cursor takes the mouse
+    // there: a line within a few pixels, or the point of a full cross.
+    std::optional<double> DistanceTo(int index, QPointF at) const
     {
-        int best = 0;
-        double bestDist = 6;
+        const ui::GraphCursor& c = graph_.Cursors().Item(index);
+        const QPointF p = ToPixel({c.XPosition(), c.YPosition()});
+        const CursorShape shape = ShapeOf(c);
+        if (shape == CursorShape::Cross && std::hypot(p.x() - at.x(), p.y() - at.y()) < kCursorReach)
+            return -1.0;  // on the cursor's point itself: before any line
+        const double d = shape == CursorShape::Vertical     ? std::abs(p.x() - at.x())
+                         : shape == CursorShape::Horizontal ? std::abs(p.y() - at.y())
+                                                            : std::min(std::abs(p.x() - at.x()), std::abs(p.y() - at.y()));
+        return d < kCursorReach ? std::optional<double>(d) : std::nullopt;
+    }
+    // The cursors nearest the point, in the program's order (several where their lines lie on
+    // the same pixel); none when no line is within reach.
+    std::vector<int> CursorsAt(QPointF at) const
+    {
+        std::vector<std::optional<double>> distances(static_cast<std::size_t>(graph_.Cursors().Count()));
+        double best = kCursorReach;
         for (int i = 1; i <= graph_.Cursors().Count(); ++i) {
-            const ui::GraphCursor& c = graph_.Cursors().Item(i);
-            QPointF p = ToPixel({c.XPosition(), c.YPosition()});
-            const CursorShape shape = ShapeOf(c);
-            double d = shape == CursorShape::Vertical     ? std::abs(p.x() - at.x())
-                       : shape == CursorShape::Horizontal ? std::abs(p.y() - at.y())
-                                                          : std::min(std::abs(p.x() - at.x()), std::abs(p.y() - at.y()));
-            if (shape == CursorShape::Cross && std::hypot(p.x() - at.x(), p.y() - at.y()) < 6)
-                d = -1;  // on the cursor's point itself: always this one
-            if (d < bestDist) {
-                bestDist = d;
-                best = i;
-            }
+            distances[static_cast<std::size_t>(i - 1)] = DistanceTo(i, at);
+            if (distances[static_cast<std::size_t>(i - 1)])
+                best = std::min(best, *distances[static_cast<std::size_t>(i - 1)]);
         }
-        return best;
+        std::vector<int> nearest;
+        for (int i = 1; i <= graph_.Cursors().Count(); ++i)
+            if (const auto& d = distances[static_cast<std::size_t>(i - 1)]; d && *d <= best + kSamePixel)
+                nearest.push_back(i);
+        return nearest;
+    }
+    QPointF CursorPixel(int index) const
+    {
+        const ui::GraphCursor& c = graph_.Cursors().Item(index);
+        return ToPixel({c.XPosition(), c.YPosition()});
+    }
+    // Whether the dragged cursor follows the mouse: unknown until the mouse has moved the way
+    // the cursor can move; held when the program keeps it where the press found it.
+    enum class Following { NotYet, Follows, Held };
+    Following FollowingOf(int index, QPointF mouse) const
+    {
+        const CursorShape shape = ShapeOf(graph_.Cursors().Item(index));
+        const bool alongX = shape != CursorShape::Horizontal, alongY = shape != CursorShape::Vertical;
+        const bool mouseMoved = (alongX && std::abs(mouse.x() - pressAt_.x()) >= 1) ||
+                                (alongY && std::abs(mouse.y() - pressAt_.y()) >= 1);
+        if (!mouseMoved)
+            return Following::NotYet;
+        const QPointF now = CursorPixel(index);
+        const bool cursorMoved = (alongX && std::abs(now.x() - heldFrom_.x()) > kSamePixel) ||
+                                 (alongY && std::abs(now.y() - heldFrom_.y()) > kSamePixel);
+        return cursorMoved ? Following::Follows : Following::Held;
     }
     QPointF Clamp(QPointF at) const
     {
@@ -553,7 +592,31 @@ private:
             return true;
         lastSent_ = at;
         ui::GraphPoint d = ToData(at);
-        return input_([&] { graph_.UserDragTo(d.x, d.y); });
+        if (!input_([&] { graph_.UserDragTo(d.x, d.y); }))
+            return false;
+        // Cursors on one pixel: the first the program lets go where the mouse goes takes the
+        // drag (an exclusion marker kept inside its slot gives way to the slot boundary under it).
+        while (!alsoUnder_.empty() && !detached_) {
+            const int index = graph_.DraggedCursor();
+            const Following f = graph_.Cursors().Exists(index) ? FollowingOf(index, at) : Following::Follows;
+            if (f == Following::NotYet)
+                break;
+            if (f == Following::Follows) {
+                alsoUnder_.clear();  // the drag is this cursor's from now on
+                break;
+            }
+            const int next = alsoUnder_.front();
+            alsoUnder_.erase(alsoUnder_.begin());
+            if (!graph_.Cursors().Exists(next))
+                continue;
+            heldFrom_ = CursorPixel(next);
+            bool moved = false;
+            if (!input_([&] { moved = graph_.UserBeginDrag(next) && graph_.UserDragTo(d.x, d.y); }))
+                return false;
+            if (!moved)
+                break;
+        }
+        return true;
     }
 
     ui::Graph& graph_;
@@ -562,6 +625,9 @@ private:
     bool dragging_ = false;
     bool zooming_ = false;
     QPointF lastSent_;
+    QPointF pressAt_;
+    QPointF heldFrom_;            // where the dragged cursor was drawn when it took the drag
+    std::vector<int> alsoUnder_;  // the other cursors the press found on the same pixel
     QPointF zoomFrom_;
     QPointer<QRubberBand> band_;
 };

@@ -201,6 +201,28 @@ TEST_F(ShellTest, InputBoxReturnsTheTypedTextOrNothingWhenCancelled)
     EXPECT_EQ(ui::InputBox("Interval", "Settings", "5"), std::nullopt);
 }
 
+// A program whose life runs inside its start function (a modal main dialog) quits from a
+// handler; the message it shows on its way out must still wait for the user. Qt's own loop
+// is not running, so a quit must not leave Qt's loops ending as soon as they start.
+TEST_F(ShellTest, ADialogAfterAQuitOutsideRunStillWaitsForTheUser)
+{
+    ui::Quit(5);
+    qtshell::Guard([] { ui::Loop().DoEvents(); });  // the handler unwinds with the quit
+    ASSERT_TRUE(shell.EventLoop().QuitRequested()) << "the quit stays with the layer's loop";
+    ModalScript script({[](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>();
+        if (!edit)
+            return false;
+        edit->setText(QStringLiteral("kept"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        return true;
+    }});
+    EXPECT_EQ(ui::InputBox("Save as", "Exit", "old"), std::optional<std::string>("kept"))
+        << "the box closed before the user answered";
+    EXPECT_TRUE(script.Done());
+    shell.EventLoop().ResetQuit();
+}
+
 // ---------------------------------------------------------------- colours
 
 TEST(QtColors, PlainColoursSwapTheirBytesAndSystemColoursFollowThePalette)

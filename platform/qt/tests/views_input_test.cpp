@@ -4,7 +4,9 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,16 @@ protected:
         QTest::mouseRelease(port, Qt::LeftButton, {}, CellCentre(row, col));
         Settle();
     }
+    // The user's mouse as the window system hands it to Qt: Qt itself tells the second press
+    // for a double click, by its time and place, and gives the widget the double click alone.
+    void WindowMouse(QEvent::Type type, int row, int col, int atMs)
+    {
+        QWidget* top = table->window();
+        const QPoint at = table->viewport()->mapTo(top, CellCentre(row, col));
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        qt_handleMouseEvent(top->windowHandle(), at, top->mapToGlobal(at), held, Qt::LeftButton, type,
+                            Qt::NoModifier, atMs);
+    }
     std::unique_ptr<qtdemo::AllKinds> w;
     QTableView* table = nullptr;
 };
@@ -102,6 +114,34 @@ TEST_F(GridInputTest, EveryDoubleClickReachesTheProgramWithTheCellUnderTheMouseA
         EXPECT_EQ(w->log, c.log) << "one Click, one DblClick, no Click from the second release";
         EXPECT_EQ(w->grid.MouseRow(), c.row);
     }
+}
+
+// A run writes into the grid every cycle, also while the button is down: each click, and the
+// double click, still reach the program on the cell under the mouse.
+TEST_F(GridInputTest, ADoubleClickWhileTheProgramWritesTheGridUnderTheHeldButtonIsAClickAndADoubleClick)
+{
+    ASSERT_NE(table->window()->windowHandle(), nullptr);
+    // Far from any earlier press of this program: the first press is no double click.
+    static int clockMs = 1'000'000'000;
+    clockMs += 1'000'000;
+    int cycle = 0;
+    const auto cycleWrites = [&] {
+        w->grid.SetTextMatrix(1, 2, std::to_string(++cycle) + " /s");
+        Settle();
+    };
+    w->grid.SetRow(1);
+    w->grid.SetCol(1);
+    Settle();
+    w->log.clear();
+    const QEvent::Type press = QEvent::MouseButtonPress, release = QEvent::MouseButtonRelease;
+    const std::pair<QEvent::Type, int> clicks[] = {{press, 0}, {release, 80}, {press, 200}, {release, 280}};
+    for (const auto& [type, ms] : clicks) {
+        WindowMouse(type, 3, 2, clockMs + ms);
+        cycleWrites();
+    }
+    EXPECT_EQ(w->log, (std::vector<std::string>{"grid Click 3,2", "grid DblClick 3,2"}));
+    EXPECT_EQ(w->grid.MouseRow(), 3);
+    EXPECT_EQ(cycle, 4);
 }
 
 TEST_F(GridInputTest, ADoubleClickSurvivesARowCountChangeBetweenTheClicks)
@@ -170,8 +210,11 @@ protected:
         w = std::make_unique<qtdemo::AllKinds>();
         w->graph.OnCursorChange = [this](int index, double& x, double& y) {
             moves.push_back({index, x, y});
-            if (index >= 2 && static_cast<std::size_t>(index - 2) < boundaries.size())
-                boundaries[static_cast<std::size_t>(index - 2)] = x;
+            const int first = FirstBoundary();
+            if (exclusionEnd && index == 2)
+                exclusionEnd = std::clamp(x, boundaries.at(0), boundaries.at(1));  // kept inside slot 1
+            else if (index >= first && static_cast<std::size_t>(index - first) < boundaries.size())
+                boundaries[static_cast<std::size_t>(index - first)] = x;
             Rebuild();
         };
         Rebuild();
@@ -186,12 +229,20 @@ protected:
         Settle();
         EXPECT_TRUE(errors.empty()) << errors.front();
     }
-    // Cursor 1 has no role; cursors 2 and up are time markers at the boundaries.
+    // Cursor 1 has no role; then the end of slot 1's exclusion when there is one, and time
+    // markers at the boundaries.
+    int FirstBoundary() const { return exclusionEnd ? 3 : 2; }
     void Rebuild()
     {
         ui::Graph& g = w->graph;
         while (g.Cursors().Count() > 1)
             g.Cursors().Remove(g.Cursors().Count());
+        if (exclusionEnd) {
+            ui::GraphCursor& c = g.Cursors().Add();
+            c.SetFirstStyle(2);
+            c.SetColor(ui::RGB(255, 255, 0));
+            c.SetPosition(*exclusionEnd, 5);
+        }
         for (double x : boundaries) {
             ui::GraphCursor& c = g.Cursors().Add();
             c.SetFirstStyle(2);
@@ -222,6 +273,7 @@ protected:
     std::unique_ptr<qtdemo::AllKinds> w;
     QWidget* view = nullptr;
     std::vector<double> boundaries{2, 4, 6};
+    std::optional<double> exclusionEnd;
     std::vector<Move> moves;
     int traces = 0;
 };
@@ -272,3 +324,42 @@ TEST_F(GraphInputTest, ADragWhoseMarkerARedrawTookAwayStillEndsForTheProgram)
     EXPECT_EQ(w->log, (std::vector<std::string>{"graph End"}));
     EXPECT_EQ(w->graph.DraggedCursor(), 0) << "no drag left running";
 }
+
+TEST_F(GraphInputTest, OfTwoMarkersOnOnePixelTheOneTheProgramLetsGoWhereTheMouseGoesTakesTheDrag)
+{
+    // The exclusion's end lies on the end of its slot (4), before the boundary in the
+    // program's order, while traces keep arriving.
+    struct Case {
+        const char* what;
+        double to;
+        double exclusionEnd, boundary;  // afterwards
+    } cases[] = {
+        {"outwards: the exclusion cannot leave its slot, the boundary moves", 5, 4, 5},
+        {"inwards: the exclusion may go there and moves", 3, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boundaries = {2, 4, 6};
+        exclusionEnd = 4;
+        TraceUpdate();
+        moves.clear();
+        w->log.clear();
+        Mouse(view, QEvent::MouseButtonPress, At(4), Qt::LeftButton);
+        TraceUpdate();
+        for (int i = 1; i <= 4; ++i) {
+            Mouse(view, QEvent::MouseMove, At(4 + (c.to - 4) * i / 4), Qt::LeftButton);
+            TraceUpdate();
+        }
+        Mouse(view, QEvent::MouseButtonRelease, At(c.to), Qt::NoButton);
+        Settle();
+        EXPECT_NEAR(*exclusionEnd, c.exclusionEnd, XTolerance());
+        EXPECT_NEAR(boundaries[1], c.boundary, XTolerance());
+        EXPECT_NEAR(w->graph.Cursors().Item(4).XPosition(), c.boundary, XTolerance()) << "drawn where it is";
+        EXPECT_EQ(w->log, (std::vector<std::string>{"graph End"})) << "one drag, one end";
+        ASSERT_FALSE(moves.empty());
+        EXPECT_EQ(moves.back().index, c.boundary == 4 ? 2 : 4);
+    }
+    exclusionEnd.reset();
+    TraceUpdate();
+}
+

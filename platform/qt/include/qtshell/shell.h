@@ -51,8 +51,9 @@ private:
 int Run(int& argc, char** argv, const std::function<void()>& start);
 
 // Every call from Qt into the layer goes through Guard: ui::QuitLoop ends Qt's loop with its
-// exit code, any other exception goes to the error handler (the program keeps running), and
-// afterwards the loop's timer is re-armed and, once no window is loaded, the program ends.
+// exit code (outside Run's loop only the layer's loop unwinds), any other exception goes to
+// the error handler (the program keeps running), and afterwards the loop's timer is re-armed
+// and, once no window is loaded, the program ends.
 void Guard(const std::function<void()>& call);
 // Default: the message goes to stderr.
 void SetErrorHandler(std::function<void(const std::string& message)> handler);
