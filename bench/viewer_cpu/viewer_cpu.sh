@@ -15,7 +15,7 @@ set -euo pipefail
 MEASURE_S=${MEASURE_S:-20}
 STOPPED_S=${STOPPED_S:-10}
 RATE_S=${RATE_S:-10}
-DISPLAY_NO=:19
+DISPLAY_NO=${VIEWER_CPU_DISPLAY:-:19}
 # The buttons' centres in the main window (client pixels), as the window's design places them.
 START_XY=(41 24)
 STOP_XY=(113 24)
