@@ -4,7 +4,8 @@
 // found a sensor still measuring is a lower bound of how long the cycle's measurement takes:
 // the next cycle sleeps until a little before that time and polls finely only from there, so a
 // completion is seen as soon as with polling throughout. A measurement that has become shorter
-// leaves a smaller bound behind, so one cycle relearns it.
+// leaves a smaller bound behind, so one cycle relearns it; one that goes on long past the
+// expected time is waiting for a trigger and is polled every 10 ms.
 
 #include <cstdint>
 
@@ -17,6 +18,10 @@ public:
     // Longest single sleep: a waiting sensor is still polled a few times a second, so the
     // trigger notice and an early completion are not held back long.
     static constexpr std::uint64_t kLongestSleepMs = 100;
+    // A measurement that runs this much longer than expected waits for something (a trigger)
+    // and is polled less often from then on.
+    static constexpr std::uint64_t kPatienceMs = 250;
+    static constexpr std::uint32_t kWaitingWaitUs = 10000;
 
     // A measurement was started at nowMs.
     void Start(std::uint64_t nowMs);
