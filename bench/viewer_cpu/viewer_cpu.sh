@@ -4,18 +4,22 @@
 #   bench/viewer_cpu/viewer_cpu.sh BINARY [BINARY...]
 #
 # Each binary (e.g. a build of main and one of this tree) runs with 2 and with 8 simulated
-# sensors on a private Xvfb display (:19, openbox): Start is clicked, CPU time (utime+stime
-# from /proc/PID/stat) is taken over MEASURE_S seconds of measuring, Stop is clicked, and
-# again over STOPPED_S seconds stopped. A second, shorter run with the DEBUG trace counts the
-# cycles (initiate lines) for the cycle rate; the trace costs CPU, so it is not part of the
-# CPU figures. Prints CPU time / wall time (1.00 = one core) and cycles per second.
-# On a loaded machine compare the fractions, not absolute times.
+# sensors on a private Xvfb display (VIEWER_CPU_DISPLAY, default :19; openbox): Start is
+# clicked, CPU time (utime+stime from /proc/PID/stat) is taken over MEASURE_S seconds of
+# measuring, Stop is clicked, and again over STOPPED_S seconds stopped. A second, shorter run
+# with the DEBUG trace counts the cycles (initiate lines) for the cycle rate; the trace costs
+# CPU, so it is not part of the CPU figures. Prints CPU time / wall time (1.00 = one core) and
+# cycles per second.
+# First comes the reference: TICKER (default: the release build's bench_ticker, made by the
+# target of that name), a Qt program that only wakes every 1 ms, measured the same way on the
+# same display. On a loaded machine compare the fractions, not absolute times.
 set -euo pipefail
 
 MEASURE_S=${MEASURE_S:-20}
 STOPPED_S=${STOPPED_S:-10}
 RATE_S=${RATE_S:-10}
-DISPLAY_NO=:19
+DISPLAY_NO=${VIEWER_CPU_DISPLAY:-:19}
+TICKER=${TICKER:-$(cd "$(dirname "$0")/../.." && pwd)/build/release/bench/viewer_cpu/bench_ticker}
 # The buttons' centres in the main window (client pixels), as the window's design places them.
 START_XY=(41 24)
 STOP_XY=(113 24)
@@ -28,9 +32,9 @@ done
 WORK=$(mktemp -d /tmp/viewer_cpu.XXXXXX)
 mkdir -m 700 "$WORK/xdg"
 export XDG_RUNTIME_DIR="$WORK/xdg" DISPLAY=$DISPLAY_NO QT_QPA_PLATFORM=xcb
-XVFB_PID= OPENBOX_PID= VIEWER_PID=
+XVFB_PID= OPENBOX_PID= VIEWER_PID= TICKER_PID=
 cleanup() {
-    for pid in $VIEWER_PID $OPENBOX_PID $XVFB_PID; do kill "$pid" 2>/dev/null || true; done
+    for pid in $TICKER_PID $VIEWER_PID $OPENBOX_PID $XVFB_PID; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -102,6 +106,18 @@ cycle_rate() {
 }
 
 printf '%-44s %7s %10s %10s %12s\n' "binary" "sensors" "measuring" "stopped" "cycles/s"
+if [ -x "$TICKER" ]; then
+    "$TICKER" >"$WORK/ticker.log" 2>&1 &
+    TICKER_PID=$!
+    sleep 1
+    ticking=$(fraction "$TICKER_PID" "$MEASURE_S")
+    kill "$TICKER_PID" 2>/dev/null || true
+    wait "$TICKER_PID" 2>/dev/null || true
+    TICKER_PID=
+    printf '%-44s %7s %10s %10s %12s\n' "1 ms ticker ($(basename "$TICKER"))" "-" "$ticking" "-" "-"
+else
+    echo "no ticker at $TICKER (build the bench_ticker target or set TICKER)" >&2
+fi
 for bin in "$@"; do
     for count in 2 8; do
         sensors_var=SENSORS_$count

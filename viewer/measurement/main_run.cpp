@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "runtime/basic.h"
 #include "measurement/config_push.h"
+#include "measurement/poll_pacing.h"
 #include "trace/debug_if.h"
 #include "driver/driver_session.h"
 #include "controls/flex_grid_macros.h"
@@ -38,8 +39,6 @@ constexpr Integer kActivityBarLength = 8;
 constexpr std::int16_t kComplete = 1;
 // The trigger notice appears after this long without completion, and is refreshed as often.
 constexpr std::uint64_t kTriggerNoticeMs = 1000;
-// Longest real-time wait between two completion polls: short against a cycle, long against a poll.
-constexpr std::uint32_t kPollWaitUs = 1000;
 constexpr int kFormulaCount = 2;
 constexpr const char* kStopRecording = "Stop Recording";
 constexpr const char* kNoResult = "---";
@@ -170,8 +169,11 @@ void EndRun()
 
 // ---- one cycle ----
 
-void PrepareCycle()
+// Returns whether a sensor was opened or got new settings: the measurement may then take
+// another time than the last one.
+bool PrepareCycle()
 {
+    bool changed = false;
     for (Integer i = 0; i < SensorCount; ++i) {
         if (!Entry(i).Selected)
             continue;
@@ -179,6 +181,7 @@ void PrepareCycle()
             // A failed opening leaves the sensor out of this cycle, not the run.
             OpenSensorSession(i);
             ResizeSensorArrays(i);
+            changed = true;
             if (Entry(i).Opened) {
                 if (SimulationMode)
                     Entry(i).SettingsModified = false;
@@ -187,6 +190,7 @@ void PrepareCycle()
             }
         }
         if (Entry(i).SettingsModified) {
+            changed = true;
             if (SimulationMode)
                 Entry(i).SettingsModified = false;
             else
@@ -202,6 +206,7 @@ void PrepareCycle()
     // Only a request made while this cycle polls reaches the driver.
     for (Integer i = 0; i < SensorCount; ++i)
         Entry(i).TriggerNow = false;
+    return changed;
 }
 
 void InitiateMeasurement()
@@ -250,9 +255,10 @@ void PollSensor(Integer i, std::int16_t& complete, std::uint64_t& pollStart)
 
 // Polls every pending sensor until all are complete or Stop is pressed. complete keeps the
 // last answer from one call to the next, as the trace shows it.
-void PollUntilComplete(std::int16_t& complete)
+void PollUntilComplete(std::int16_t& complete, PollPacer& pacer)
 {
     std::uint64_t pollStart = NowMs();
+    pacer.Start(pollStart);
     MDIMain->FileSaveData.SetEnabled(true);
     bool allComplete = true;
     do {
@@ -274,11 +280,14 @@ void PollUntilComplete(std::int16_t& complete)
                 allComplete = false;
             }
         }
-        // A pending sensor cannot wake the loop: give the time away briefly between passes.
-        if (allComplete)
+        // A pending sensor cannot wake the loop: give the time away between passes, most of
+        // the expected measuring time at first and briefly near its end.
+        if (allComplete) {
             ui::DoEvents();
-        else
-            ui::DoEventsOrWait(kPollWaitUs);
+        } else {
+            pacer.StillMeasuring(NowMs());
+            ui::DoEventsOrWait(pacer.NextWaitUs(NowMs()));
+        }
     } while (!allComplete && !StopRequested);
 }
 
@@ -419,14 +428,15 @@ void RecordAndPace(std::uint64_t cycleStart, std::string& cycleTimeText)
     RecordPending = false;
 }
 
-void RunCycle(std::int16_t& complete)
+void RunCycle(std::int16_t& complete, PollPacer& pacer)
 {
     const std::uint64_t cycleStart = NowMs();
     std::string cycleTimeText = runtime::TimeText();
-    PrepareCycle();
+    if (PrepareCycle())
+        pacer.Forget();
     RateStopwatch.Restart();
     InitiateMeasurement();
-    PollUntilComplete(complete);
+    PollUntilComplete(complete, pacer);
     if (StopRequested) {
         ui::DoEvents();
     } else {
@@ -478,9 +488,10 @@ void MDIMainWindow::StartIt_Click()
     SetActionButtons(false);
 
     std::int16_t complete = 0;
+    PollPacer pacer;
     try {
         do {
-            RunCycle(complete);
+            RunCycle(complete, pacer);
         } while (!StopRequested);
     } catch (const std::exception& error) {
         // A fault inside a cycle ends the run as Stop would, instead of leaving it marked running.

@@ -6,7 +6,6 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <stdexcept>
 
@@ -18,6 +17,7 @@ namespace qtshell {
 
 namespace {
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+constexpr std::uint64_t kUsPerMs = 1000;
 
 platform::VirtualClock* VirtualClockInUse()
 {
@@ -39,6 +39,9 @@ public:
     {
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { loop_.Dispatch(); });
+        // Its time-out only has to end a wait in Qt's dispatcher; it runs nothing.
+        briefTimer_.setSingleShot(true);
+        briefTimer_.setTimerType(Qt::PreciseTimer);
     }
     bool event(QEvent* e) override
     {
@@ -50,6 +53,7 @@ public:
         return QObject::event(e);
     }
     QTimer timer_;
+    QTimer briefTimer_;
 
 private:
     QtLoop& loop_;
@@ -129,25 +133,28 @@ void QtLoop::WaitForWork(std::optional<std::uint64_t> due)
 
 void QtLoop::WaitBriefly(std::optional<std::uint64_t> due, std::uint32_t maxWaitUs)
 {
-    if (VirtualClockInUse())
+    if (VirtualClockInUse() || !driver_)
         return;
-    std::chrono::microseconds wait{maxWaitUs};
+    // Qt's timers count whole milliseconds; a shorter wait is rounded up, not skipped.
+    std::uint64_t waitMs = (std::uint64_t{maxWaitUs} + kUsPerMs - 1) / kUsPerMs;
     if (due) {
         const std::uint64_t now = platform::CurrentClock().NowMs();
         if (*due <= now)
             return;
-        wait = std::min(wait, std::chrono::microseconds{(*due - now) * 1000});
+        waitMs = std::min(waitMs, *due - now);
     }
-    std::unique_lock<std::mutex> lock(wakeMutex_);
-    wakeCv_.wait_for(lock, wait, [this] { return wokenBriefly_; });
-    wokenBriefly_ = false;
+    if (waitMs == 0)
+        return;
+    // Sleeping in Qt's dispatcher, not beside it: the user's input, a Wake (a posted Qt event)
+    // or the time-out ends the wait, whichever comes first.
+    driver_->briefTimer_.start(static_cast<int>(std::min<std::uint64_t>(waitMs, INT_MAX)));
+    Dispatcher()->processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    driver_->briefTimer_.stop();
 }
 
 void QtLoop::Wake()
 {
     std::lock_guard<std::mutex> lock(wakeMutex_);
-    wokenBriefly_ = true;
-    wakeCv_.notify_all();
     if (driver_ && !wakePending_.exchange(true))
         QCoreApplication::postEvent(driver_, new QEvent(kWakeEvent));
 }

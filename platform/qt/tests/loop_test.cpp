@@ -3,7 +3,10 @@
 
 #include <QtTest/QTest>
 #include <QPushButton>
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "qt_fixture.h"
@@ -146,6 +149,65 @@ TEST_F(ShellTest, MessagesFromOtherThreadsAreDeliveredInOrderAndSendMessageGetsI
         shell.EventLoop().Quit();  // never handled: release the sender so the test can fail
     sender.join();
     EXPECT_EQ(result, 42);
+}
+
+// CPU time of the calling thread, in ms: a wait that spins spends it, one that sleeps does not.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double SinceMs(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A caller that polls a device waits in Qt's dispatcher on the real clock: with nothing due it
+// sleeps for the wait asked, and a message or a Qt event from another thread (as the user's
+// input would) ends the wait early. Bounds are generous: this checks that the thread blocks
+// and wakes, not how fast.
+TEST_F(ShellTest, ABoundedWaitOnTheRealClockSleepsUntilAMessageOrQtInputComes)
+{
+    Receiver r;
+    r.Show();
+    Settle();
+    platform::RealClock real;
+    platform::ScopedClock onRealTime(real);
+
+    constexpr std::uint32_t kWaitUs = 400000;
+    const double cpuBefore = ThreadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    ui::DoEventsOrWait(kWaitUs);
+    const double waited = SinceMs(start);
+    EXPECT_GE(waited, 300.0) << "nothing due: the wait must not return at once";
+    EXPECT_LT(ThreadCpuMs() - cpuBefore, waited / 2) << "the wait spins instead of sleeping";
+
+    constexpr std::uint32_t kLongWaitUs = 6000000;
+    constexpr double kEarlyMs = 3000.0;
+    const ui::WindowHandle h = r.Handle();
+    std::thread poster([h] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ui::PostMessage(h, ui::kWmUser, 5);
+    });
+    auto since = std::chrono::steady_clock::now();
+    ui::DoEventsOrWait(kLongWaitUs);
+    EXPECT_LT(SinceMs(since), kEarlyMs) << "a posted message must end the wait";
+    poster.join();
+    EXPECT_EQ(r.got, (std::vector<int>{5})) << "and is delivered inside it";
+
+    bool ran = false;
+    QObject target;
+    std::thread input([&target, &ran] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QMetaObject::invokeMethod(&target, [&ran] { ran = true; }, Qt::QueuedConnection);
+    });
+    since = std::chrono::steady_clock::now();
+    ui::DoEventsOrWait(kLongWaitUs);
+    EXPECT_LT(SinceMs(since), kEarlyMs) << "Qt's own events must end the wait";
+    input.join();
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(ShellTest, AModalWindowRunsItsNestedLoopOnTheVirtualClock)

@@ -25,6 +25,8 @@ std::set<const EventLoop*>& LiveLoops()
 }
 std::atomic<TimerId> g_nextTimerId{1};
 
+constexpr std::uint64_t kUsPerMs = 1000;
+
 std::uint64_t NowMs() { return platform::CurrentClock().NowMs(); }
 platform::VirtualClock* CurrentVirtualClock() { return dynamic_cast<platform::VirtualClock*>(&platform::CurrentClock()); }
 }  // namespace
@@ -494,6 +496,26 @@ void HeadlessLoop::WaitForWork(std::optional<std::uint64_t> due)
     } else {
         wakeCv_.wait(lock, [&] { return woken_; });
     }
+    woken_ = false;
+}
+
+void HeadlessLoop::WaitBriefly(std::optional<std::uint64_t> due, std::uint32_t maxWaitUs)
+{
+    const std::uint64_t now = NowMs();
+    if (platform::VirtualClock* vc = CurrentVirtualClock()) {
+        // The caller's own sleep: on the virtual clock it passes its time, as Sleep does (in
+        // whole milliseconds, so a shorter wait still moves the clock).
+        std::uint64_t until = now + (maxWaitUs + kUsPerMs - 1) / kUsPerMs;
+        if (due)
+            until = std::min(until, std::max(*due, now));
+        vc->AdvanceTo(until);
+        return;
+    }
+    std::chrono::microseconds wait{maxWaitUs};
+    if (due)
+        wait = std::min(wait, std::chrono::microseconds{(*due > now ? *due - now : 0) * kUsPerMs});
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    wakeCv_.wait_for(lock, wait, [&] { return woken_; });
     woken_ = false;
 }
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "qpx_test/window_fixture.h"
@@ -245,7 +248,58 @@ TEST_F(LoopTest, ABoundedWaitOnTheVirtualClockActsLikeDoEvents)
     EXPECT_EQ(log.Joined(), "msg7,tick@1500,tick@2000") << "idle, it jumps like DoEvents";
     t.SetEnabled(false);
     ui::DoEventsOrWait(1000);
-    EXPECT_EQ(clock_.NowMs(), 2000u) << "nothing to wait for: it returns at once";
+    EXPECT_EQ(clock_.NowMs(), 2001u) << "nothing due: the wait passes its own time, as Sleep does";
+    ui::DoEventsOrWait(250);
+    EXPECT_EQ(clock_.NowMs(), 2002u) << "in whole milliseconds, so a short wait still moves the clock";
+    loop_->SetIdleJump(false);
+    loop_->At(2050, log.Rec("input"));
+    ui::DoEventsOrWait(1000000);
+    EXPECT_EQ(clock_.NowMs(), 2050u) << "the next due item ends a long wait";
+    ui::DoEventsOrWait(1000000);
+    EXPECT_EQ(log.Joined(), "msg7,tick@1500,tick@2000,input");
+    EXPECT_EQ(clock_.NowMs(), 2050u) << "what is due runs without a wait";
+}
+
+// CPU time of the calling thread, in ms: a wait that spins spends it, one that sleeps does not.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double SinceMs(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// On the real clock the bounded wait sleeps, and another thread's message ends it. Bounds are
+// generous: this checks that the thread blocks, not how fast anything is.
+TEST_F(LoopTest, ABoundedWaitOnTheRealClockSleepsUntilAMessageComes)
+{
+    platform::RealClock real;
+    platform::ScopedClock onRealTime(real);
+    constexpr std::uint32_t kWaitUs = 400000;
+    const double cpuBefore = ThreadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    ui::DoEventsOrWait(kWaitUs);
+    const double waited = SinceMs(start);
+    EXPECT_GE(waited, 300.0) << "nothing due: the wait must not return at once";
+    EXPECT_LT(ThreadCpuMs() - cpuBefore, waited / 2) << "the wait spins instead of sleeping";
+
+    std::thread poster([h = win.Handle()] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ui::PostMessage(h, kWmData, 9, 0);
+    });
+    constexpr std::uint32_t kLongWaitUs = 6000000;
+    constexpr double kEarlyMs = 3000.0;
+    const auto posted = std::chrono::steady_clock::now();
+    ui::DoEventsOrWait(kLongWaitUs);
+    const double early = SinceMs(posted);
+    poster.join();
+    EXPECT_LT(early, kEarlyMs) << "a posted message must end the wait";
+    ui::DoEvents();
+    EXPECT_EQ(log.Joined(), "msg9");
 }
 
 TEST_F(LoopTest, TimerControlRunsOnlyWithHandlerWhileEnabledAndLoaded)

@@ -146,6 +146,54 @@ TEST_F(RunTest, WaitingForATriggerShowsANoticeAndASoftwareTriggerEndsTheWait)
     EXPECT_FALSE(Entry(0).TriggerNow);
 }
 
+// Polls of channel 1 in each cycle (one a pass), cycle by cycle.
+std::vector<std::size_t> PassesPerCycle(const std::vector<std::string>& calls, const std::string& h)
+{
+    std::vector<std::size_t> passes;
+    for (const std::string& c : calls) {
+        if (c == "tvqpxz_chans_initiate(" + h + ")")
+            passes.push_back(0);
+        else if (!passes.empty() && c == "tvqpxz_chan_isMeasurementComplete(" + h + ", 1)")
+            ++passes.back();
+    }
+    return passes;
+}
+
+// Here only the run's own waits move the clock (no ticker, no idle jump), so the polls show
+// how often a run wakes. A pending sensor cannot wake the loop: the run sleeps through most
+// of the time the last measurement took and polls every millisecond only near its end.
+TEST_F(RunTest, ARunSleepsThroughMostOfTheMeasurementAndStillSeesItsEndAtOnce)
+{
+    constexpr std::int32_t kLongMs = 64;
+    constexpr std::int32_t kShortMs = 16;
+    constexpr std::uint64_t kChangeAt = 10 * kLongMs + kLongMs / 2;  // inside the eleventh cycle
+    Measure(0, kLongMs);
+    Measure(1, kLongMs);
+    loop_->StopTimer(ticker_);
+    loop_->SetIdleJump(false);
+    After(kChangeAt, [] {
+        for (std::size_t i : {0u, 1u}) {
+            Measure(i, kShortMs);
+            Entry(i).SettingsModified = true;
+        }
+    });
+    constexpr std::uint64_t kRunMs = kChangeAt + 10 * kShortMs + kShortMs / 2;
+    RunFor(kRunMs);
+    const std::vector<std::size_t> passes = PassesPerCycle(TakeDriverCalls(), Handle());
+
+    // Every end seen within a millisecond: long cycles until the change cuts the eleventh,
+    // then short ones until Stop cuts the last.
+    constexpr std::size_t kLongCycles = kChangeAt / kLongMs + 1;
+    constexpr std::size_t kShortCycles = (kRunMs - kChangeAt) / kShortMs + 1;
+    ASSERT_EQ(passes.size(), kLongCycles + kShortCycles) << testing::PrintToString(passes);
+    EXPECT_GE(passes[0], static_cast<std::size_t>(kLongMs)) << "nothing learnt yet: polled throughout";
+    for (std::size_t c = 1; c + 1 < kLongCycles; ++c)
+        EXPECT_LE(passes[c], static_cast<std::size_t>(kLongMs / 4)) << "cycle " << c;
+    EXPECT_GE(passes[kLongCycles], static_cast<std::size_t>(kShortMs)) << "new settings: polled throughout";
+    for (std::size_t c = kLongCycles + 1; c + 1 < passes.size(); ++c)
+        EXPECT_LE(passes[c], static_cast<std::size_t>(kShortMs / 2)) << "cycle " << c;
+}
+
 struct OrderCase {
     const char* name;
     const char* attached;

@@ -8,7 +8,6 @@
 // clock there instead of waiting.
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -30,8 +29,8 @@ public:
 protected:
     bool PumpInput() override;
     void WaitForWork(std::optional<std::uint64_t> due) override;
-    // Sleeps until Wake(), the due time or the time-out. Qt's own input is not watched here:
-    // it waits at most the time-out, a fraction of a millisecond for the callers.
+    // Sleeps in Qt's dispatcher until Qt input, Wake(), the due time or the time-out (whole
+    // milliseconds, rounded up). On a virtual clock it returns at once.
     void WaitBriefly(std::optional<std::uint64_t> due, std::uint32_t maxWaitUs) override;
     void Wake() override;
     void Step() override;
@@ -43,10 +42,8 @@ private:
     bool directPass_ = false;
     class Driver;
     Driver* driver_ = nullptr;
-    std::mutex wakeMutex_;
+    std::mutex wakeMutex_;  // guards driver_ against a Wake from another thread at destruction
     std::atomic<bool> wakePending_{false};
-    std::condition_variable wakeCv_;  // with wakeMutex_; ends a brief wait
-    bool wokenBriefly_ = false;
 };
 
 }  // namespace qtshell

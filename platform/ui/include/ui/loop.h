@@ -65,8 +65,10 @@ public:
     // ---- driving ----
     void DoEvents();
     // DoEvents for a caller that polls something the loop cannot see (a device): when nothing
-    // was due, the thread is given away until input, a message or a due timer, but at most
-    // maxWaitUs of real time, so the caller notices its own event almost as soon as before.
+    // was due, the thread sleeps until input, a message or a due timer, but at most maxWaitUs,
+    // after which the caller looks at its own event again. The caller chooses the wait: short
+    // only when its event is near. On a virtual clock the wait passes its time (see
+    // HeadlessLoop).
     void DoEventsOrWait(std::uint32_t maxWaitUs);
     // Nested loop: processes events, waiting when idle, until done() holds (checked before
     // every round). Throws QuitLoop when the program quits.
@@ -140,8 +142,7 @@ protected:
     // Blocks until Wake() is called, due (clock ms, if given) is reached, or input arrives.
     // May return early. Called only when nothing is pending.
     virtual void WaitForWork(std::optional<std::uint64_t> due) = 0;
-    // Like WaitForWork, but returns after maxWaitUs of real time at the latest. The default
-    // returns at once (a loop whose time does not pass by itself).
+    // Like WaitForWork, but returns after maxWaitUs at the latest. The default returns at once.
     virtual void WaitBriefly(std::optional<std::uint64_t> /*due*/, std::uint32_t /*maxWaitUs*/) {}
     // Any thread: a message was posted or quit was requested; WaitForWork should return.
     virtual void Wake() = 0;
@@ -201,7 +202,9 @@ private:
 // The loop for tests and headless runs. On a platform::VirtualClock an idle DoEvents and an
 // idle nested loop advance the clock to the next due timer or scripted action, so waiting
 // costs no wall time; a nested loop with nothing to wait for throws LoopStalled (after a
-// short real-time grace for messages from other threads). Scripted actions stand for the
+// short real-time grace for messages from other threads). The bounded wait of DoEventsOrWait
+// advances the clock by its wait (to the next due item at most), as Sleep would; on the real
+// clock it sleeps until then or until another thread posts. Scripted actions stand for the
 // user's input: they run inside whatever DoEvents or nested loop is turning when their
 // virtual time comes.
 class HeadlessLoop final : public EventLoop {
@@ -230,6 +233,7 @@ protected:
     bool PumpInput() override;
     std::optional<std::uint64_t> NextInputDue() const override;
     void WaitForWork(std::optional<std::uint64_t> due) override;
+    void WaitBriefly(std::optional<std::uint64_t> due, std::uint32_t maxWaitUs) override;
     void Wake() override;
     void Step() override;
     bool JumpsWhenIdle() const override;
