@@ -303,8 +303,6 @@ bool ProfileEdit::DeleteKey(std::string_view section, std::string_view key)
         });
         changed = true;
     }
-    if (changed)
-        newLine_.reset();
     return changed;
 }
 
@@ -319,6 +317,8 @@ bool ProfileEdit::DeleteSection(std::string_view section)
         std::vector<Line>().swap(block.lines);
     }
     sections_.erase(it);
+    // The file's first complete line may have gone (a key line never is that line: its header
+    // comes first).
     newLine_.reset();
     return true;
 }

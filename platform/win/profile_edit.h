@@ -83,7 +83,7 @@ private:
     std::vector<Block> blocks_;
     // Blocks of each section by folded name, in file order; a deleted section has none.
     std::unordered_map<std::string, std::vector<std::size_t>> sections_;
-    std::optional<End> newLine_;  // known until lines are deleted
+    std::optional<End> newLine_;  // known until a section is deleted
 };
 
 }  // namespace win::detail

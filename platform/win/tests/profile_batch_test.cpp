@@ -108,6 +108,7 @@ const std::vector<std::optional<std::string>> kMixFiles = {
     std::string("[A]\nk=1\n[open\nj=2\nno equals\n[B]\n  [B]  \nx=\"v\"\r"),
     std::string("\r\n\n[A]\r\n"),
     std::string("[B]\r\nx=1\r\n[A]"),
+    std::string("[A]\nk=1\n[B]\r\nx=1\r\n[C]\r\ny=1"),
 };
 
 // Draws one write at a time from small pools, so that names meet: sections and keys in other
@@ -209,14 +210,26 @@ TEST(ProfileBatch, ReplacesTheFileOnceWhenItClosesAndNotAtAllWithoutChanges)
     const std::string file = folder.File("Sentavo.INI");
     WriteBytes(file, kFile);
     ReplaceProbe probe;
+    const std::uint64_t reads = ProfileFileReads();
     {
         ProfileBatch batch(file);
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < 50; ++i) {
             ASSERT_EQ(WritePrivateProfileString("A", "k", std::to_string(i), file), TRUE);
+            ASSERT_EQ(WritePrivateProfileString("S" + std::to_string(i % 7), "n" + std::to_string(i), "v", file), TRUE);
+            ASSERT_EQ(GetPrivateProfileInt("a", "K", -1, file), i);
+        }
+        ASSERT_EQ(WritePrivateProfileString("S6", nullptr, nullptr, file.c_str()), TRUE);
         EXPECT_EQ(ReadBytes(file), kFile) << "the file changed while the batch was open";
     }  // closing by the destructor writes as well
+    EXPECT_EQ(ProfileFileReads() - reads, 1u);
     EXPECT_EQ(probe.Replacements(file), 1);
-    EXPECT_EQ(ReadBytes(file), "; top\r\n[A]\r\nk = 49\r\n; note\r\nj=2\r\n\r\n[B]\r\nx=1\r\n");
+    std::string expected = "; top\r\n[A]\r\nk = 49\r\n; note\r\nj=2\r\n\r\n[B]\r\nx=1\r\n";
+    for (int s = 0; s < 6; ++s) {
+        expected += "[S" + std::to_string(s) + "]\r\n";
+        for (int i = s; i < 50; i += 7)
+            expected += "n" + std::to_string(i) + "=v\r\n";
+    }
+    EXPECT_EQ(ReadBytes(file), expected);
 
     probe.Reset();
     {
