@@ -9,7 +9,6 @@
 // 2 s, peak under 4 times the file.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -112,7 +111,7 @@ Result RunCase(const Case& c, const std::string& file, int records)
     result.peakBeforeKb = usage.ru_maxrss;
     const auto start = std::chrono::steady_clock::now();
     if (!sentavo::WritePresentSensorSettings())
-        std::exit(2);
+        ::_exit(2);
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
@@ -138,6 +137,7 @@ int main()
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0)
             return 1;
+        std::fflush(stdout);  // the child must not print the parent's lines again
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipeEnds[0]);
