@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 
 #include "detail.h"
+#include "profile_edit.h"
+#include "profile_line.h"
 #include "win/file_replace.h"
 #include "win/path.h"
 
@@ -24,9 +26,8 @@ namespace win {
 namespace {
 
 using detail::EqualNoCase;
+using detail::LineKind;
 using detail::TrimBlanks;
-
-enum class LineKind { Other, Section, Key };
 
 // One line of the file as offsets into its text. The line end ("\r\n", "\n", a lone "\r" at the
 // end of the file, or nothing) is not part of the content.
@@ -81,25 +82,13 @@ void SetName(const Profile& profile, Line& line, std::string_view name)
 
 void Classify(const Profile& profile, Line& line, int currentSection)
 {
-    const std::string_view content = profile.Content(line);
-    const std::string_view trimmed = TrimBlanks(content);
+    const detail::LineShape shape = detail::ShapeOfLine(profile.Content(line));
     line.section = currentSection;
-    if (trimmed.empty() || trimmed.front() == ';')
-        return;
-    if (trimmed.front() == '[') {
-        const std::size_t close = trimmed.rfind(']');
-        if (close != std::string_view::npos && close > 0) {
-            line.kind = LineKind::Section;
-            SetName(profile, line, TrimBlanks(trimmed.substr(1, close - 1)));
-        }
-        return;
-    }
-    const std::size_t eq = content.find('=');
-    if (eq == std::string_view::npos)
-        return;
-    line.kind = LineKind::Key;
-    SetName(profile, line, TrimBlanks(content.substr(0, eq)));
-    line.valueAt = line.begin + eq + 1;
+    line.kind = shape.kind;
+    if (shape.kind != LineKind::Other)
+        SetName(profile, line, shape.name);
+    if (shape.kind == LineKind::Key)
+        line.valueAt = line.begin + shape.valueAt;
 }
 
 void Parse(Profile& profile)
@@ -131,21 +120,27 @@ void Parse(Profile& profile)
 
 std::atomic<std::uint64_t> fileReads{0};
 
-// The profile of a file; nullopt (errno set) when it exists but cannot be read. A missing file
-// is an empty profile. info, when given, receives the status of the file read.
-std::optional<Profile> Load(const std::string& path, bool* missing = nullptr, struct stat* info = nullptr)
+// The bytes of a file; nullopt (errno set) when it exists but cannot be read. A missing file
+// reads as empty. info, when given, receives the status of the file read.
+std::optional<std::string> LoadText(const std::string& path, bool* missing = nullptr, struct stat* info = nullptr)
 {
-    Profile profile;
     ++fileReads;
     auto data = detail::ReadWholeFile(path, info);
     if (missing)
         *missing = !data && errno == ENOENT;
-    if (!data) {
-        if (errno != ENOENT)
-            return std::nullopt;
-    } else {
-        profile.text = std::move(*data);
-    }
+    if (!data && errno == ENOENT)
+        return std::string();
+    return data;
+}
+
+// The profile of a file, as LoadText reads it.
+std::optional<Profile> Load(const std::string& path, bool* missing = nullptr, struct stat* info = nullptr)
+{
+    auto text = LoadText(path, missing, info);
+    if (!text)
+        return std::nullopt;
+    Profile profile;
+    profile.text = std::move(*text);
     Parse(profile);
     return profile;
 }
@@ -220,10 +215,10 @@ void KeepCopy(const std::string& path, const struct stat& info, std::int64_t rea
 // The copy of one file that an open batch keeps, as the profile functions see it.
 struct Batch {
     int depth = 0;          // batches opened on the file and not yet closed
-    bool loaded = false;    // read on first use; a file that cannot be read stays unloaded
     bool existed = false;   // the file was there when it was loaded
-    std::string original;   // its bytes then
-    Profile profile;        // with every write of the batch applied
+    // Read on first use, with every write of the batch applied; a file that cannot be read
+    // stays unloaded.
+    std::optional<detail::ProfileEdit> copy;
     bool written = false;   // some write would have replaced (or created) the file
 };
 
@@ -253,30 +248,33 @@ Batch* FindBatch(const std::string& path)
 // and the batch then stays unloaded.
 bool EnsureLoaded(Batch& batch, const std::string& path)
 {
-    if (batch.loaded)
+    if (batch.copy)
         return true;
+    // The batch's reads go to its own copy, and its close drops the kept ones anyway.
+    readCache.erase(path);
     bool missing = false;
-    auto profile = Load(path, &missing);
-    if (!profile)
+    auto text = LoadText(path, &missing);
+    if (!text)
         return false;
-    batch.loaded = true;
     batch.existed = !missing;
-    batch.original = profile->text;
-    batch.profile = std::move(*profile);
+    batch.copy.emplace(std::move(*text));
     return true;
 }
 
-// Calls use with the profile of path (the batch's copy while one is open); false when the
-// file cannot be read. Caller holds profileMutex.
+// The batch's copy of path when one is open and the file can be read; nullptr otherwise, with
+// failed set when the file cannot be read. Caller holds profileMutex.
+detail::ProfileEdit* BatchCopy(const std::string& path, bool& failed)
+{
+    Batch* batch = FindBatch(path);
+    failed = batch && !EnsureLoaded(*batch, path);
+    return batch && !failed ? &*batch->copy : nullptr;
+}
+
+// Calls use with the profile of path when no batch is open on it; false when the file cannot
+// be read. Caller holds profileMutex.
 template <typename Use>
 bool WithProfile(const std::string& path, Use&& use)
 {
-    if (Batch* batch = FindBatch(path)) {
-        if (!EnsureLoaded(*batch, path))
-            return false;
-        use(batch->profile);
-        return true;
-    }
     if (const Profile* cached = CachedCopy(path)) {
         use(*cached);
         return true;
@@ -295,12 +293,7 @@ bool WithProfile(const std::string& path, Use&& use)
 
 std::string_view ValueOf(const Profile& profile, const Line& line)
 {
-    std::string_view value = TrimBlanks(std::string_view(profile.text).substr(
-        line.valueAt, line.contentEnd - line.valueAt));
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-    return value;
+    return detail::ValueOfLine(profile.Content(line), line.valueAt - line.begin);
 }
 
 const Line* FindKey(const Profile& profile, std::string_view section, std::string_view key)
@@ -318,6 +311,11 @@ std::optional<std::string> Lookup(std::string_view section, std::string_view key
     const std::string path = MapPath(fileName);
     std::optional<std::string> value;
     const std::lock_guard<std::mutex> guard(profileMutex);
+    bool failed = false;
+    if (const detail::ProfileEdit* copy = BatchCopy(path, failed))
+        return copy->Value(TrimBlanks(section), TrimBlanks(key));
+    if (failed)
+        return value;
     WithProfile(path, [&](const Profile& profile) {
         if (const Line* line = FindKey(profile, TrimBlanks(section), TrimBlanks(key)))
             value = std::string(ValueOf(profile, *line));
@@ -331,6 +329,11 @@ std::string NameList(std::optional<std::string_view> section, std::string_view f
     std::string list;
     const std::string path = MapPath(fileName);
     const std::lock_guard<std::mutex> guard(profileMutex);
+    bool failed = false;
+    if (const detail::ProfileEdit* copy = BatchCopy(path, failed))
+        return section ? copy->KeyNames(*section) : copy->SectionNames();
+    if (failed)
+        return list;
     WithProfile(path, [&](const Profile& profile) {
         std::vector<std::string_view> seen;
         for (const Line& line : profile.lines) {
@@ -418,19 +421,22 @@ BOOL Write(std::string_view sectionIn, std::optional<std::string_view> keyIn,
 
     const std::string path = MapPath(fileName);
     const std::lock_guard<std::mutex> guard(profileMutex);
-    Batch* batch = FindBatch(path);
-    if (batch && !EnsureLoaded(*batch, path))
-        return Fail(ErrorFromErrno(errno));
-    bool missing = false;
-    std::optional<Profile> loaded;
-    if (!batch) {
-        loaded = Load(path, &missing);
-        if (!loaded)
+    if (Batch* batch = FindBatch(path)) {
+        if (!EnsureLoaded(*batch, path))
             return Fail(ErrorFromErrno(errno));
-    } else {
-        missing = !batch->existed && !batch->written;
+        detail::ProfileEdit& copy = *batch->copy;
+        const bool changed = !keyIn ? copy.DeleteSection(section)
+                             : !value ? copy.DeleteKey(section, key)
+                                      : copy.Set(section, key, *value);
+        batch->written = batch->written || changed;
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
     }
-    const Profile& profile = batch ? batch->profile : *loaded;
+    bool missing = false;
+    const std::optional<Profile> loaded = Load(path, &missing);
+    if (!loaded)
+        return Fail(ErrorFromErrno(errno));
+    const Profile& profile = *loaded;
     const std::string newLine = profile.NewLine();
     std::string out;
     out.reserve(profile.text.size() + section.size() + key.size() + (value ? value->size() : 0) + 8);
@@ -478,11 +484,7 @@ BOOL Write(std::string_view sectionIn, std::optional<std::string_view> keyIn,
 
     // Nothing changed (a deletion from a missing file creates nothing either).
     const bool unchanged = missing ? out.empty() : out == profile.text;
-    if (!unchanged && batch) {
-        batch->profile.text = std::move(out);
-        Parse(batch->profile);
-        batch->written = true;
-    } else if (!unchanged) {
+    if (!unchanged) {
         readCache.clear();
         if (const int err = ReplaceFileAtomically(path, out, missing ? nullptr : &profile.text);
             err != 0)
@@ -614,11 +616,13 @@ BOOL ProfileBatch::Close()
     readCache.clear();
     // A copy that ends as it began needs no replacement (per-key writes would have left the same
     // bytes); a missing file that was written to is created, even when empty.
-    if (batch.written && (!batch.existed || batch.profile.text != batch.original))
-        if (const int err = ReplaceFileAtomically(path_, batch.profile.text,
-                                                          batch.existed ? &batch.original : nullptr);
-            err != 0)
-            return FailedReplace(err);
+    if (batch.written) {
+        const std::string text = batch.copy->Text();
+        const std::string& original = batch.copy->Original();
+        if (!batch.existed || text != original)
+            if (const int err = ReplaceFileAtomically(path_, text, batch.existed ? &original : nullptr); err != 0)
+                return FailedReplace(err);
+    }
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,20 +95,141 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"ChangeAndChangeBack", kFile, {{"A", "j", "5"}, {"A", "j", "2"}}}),
     [](const ::testing::TestParamInfo<SequenceCase>& info) { return std::string(info.param.name); });
 
+// Files with the shapes a batch must keep byte for byte: line ends of each kind (mixed ones
+// too), a last line without an end or ended by a lone CR, lines before the first section,
+// duplicate sections spelled in other cases, comments and odd lines among the keys.
+const std::vector<std::optional<std::string>> kMixFiles = {
+    std::nullopt,
+    std::string(),
+    kFile,
+    std::string("[A]\nk=1\n\n[b]\nx = 'q'\n;c\n"),
+    std::string("; lead\nfree text\n[A]\r\nk=1\r\n[B]\r\nx=2"),
+    std::string("[a]\r\nK=1\r\n[B]\r\nx=1\r\n[A]\r\nk=2\r\nj=3\r\n; tail\r\n[DUP]\r\n[dup]\r\nx=9\r\n"),
+    std::string("[A]\nk=1\n[open\nj=2\nno equals\n[B]\n  [B]  \nx=\"v\"\r"),
+    std::string("\r\n\n[A]\r\n"),
+    std::string("[B]\r\nx=1\r\n[A]"),
+    std::string("[A]\nk=1\n[B]\r\nx=1\r\n[C]\r\ny=1"),
+};
+
+// Draws one write at a time from small pools, so that names meet: sections and keys in other
+// cases, new and existing ones, values with blanks and quotes, the value a key already has.
+class WriteMix {
+public:
+    explicit WriteMix(std::uint32_t seed) : random_(seed) {}
+
+    Op Next()
+    {
+        static const char* const sections[] = {"A", "a", "B", "b", "DUP", "New", "n2", "open"};
+        static const char* const keys[] = {"k", "K", "j", "x", "X", "new", "Added"};
+        static const char* const values[] = {"1", "2", "v 2", " lead", "", "\"q\"", "a=b"};
+        const auto pick = [&](const auto& pool) { return pool[Draw(std::size(pool))]; };
+        const std::size_t kind = Draw(10);
+        return Op{pick(sections), kind == 0 ? nullptr : pick(keys), kind <= 2 ? nullptr : pick(values)};
+    }
+    std::size_t Draw(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+
+private:
+    std::mt19937 random_;
+};
+
+// What the profile functions read back from a file: every name list and the value of each
+// listed key.
+std::string ReadAll(const std::string& file)
+{
+    std::vector<char> list(4096);
+    const auto names = [&](const char* section) {
+        const DWORD n = GetPrivateProfileString(section, nullptr, "", list.data(), static_cast<DWORD>(list.size()),
+                                                file.c_str());
+        return std::string(list.data(), n);
+    };
+    const std::string sections = names(nullptr);
+    std::string seen = sections;
+    for (std::size_t at = 0; at < sections.size();) {
+        const std::string section(sections.c_str() + at);
+        at += section.size() + 1;
+        const std::string keys = names(section.c_str());
+        seen += "|" + section + ":" + keys;
+        for (std::size_t k = 0; k < keys.size();) {
+            const std::string key(keys.c_str() + k);
+            k += key.size() + 1;
+            seen += "=" + GetPrivateProfileString(section, key, "<none>", file);
+        }
+    }
+    return seen;
+}
+
+// Random sequences of writes on each file: inside one batch they must read back as the same
+// writes one by one do after each step, and leave the same bytes with one read and at most one
+// replacement of the file.
+TEST(ProfileBatch, RandomWriteSequencesLeaveWhatSingleWritesLeave)
+{
+    constexpr std::uint32_t kSequencesPerFile = 8;
+    for (std::size_t f = 0; f < kMixFiles.size(); ++f)
+        for (std::uint32_t seed = 1; seed <= kSequencesPerFile; ++seed) {
+            SCOPED_TRACE("file " + std::to_string(f) + ", sequence " + std::to_string(seed));
+            TempFolder folder;
+            const std::string single = folder.File("single.ini");
+            const std::string batched = folder.File("batched.ini");
+            if (kMixFiles[f]) {
+                WriteBytes(single, *kMixFiles[f]);
+                WriteBytes(batched, *kMixFiles[f]);
+            }
+            WriteMix mix(seed);
+            const std::size_t length = 1 + mix.Draw(20);
+            ReplaceProbe probe;
+            const std::uint64_t readsBefore = ProfileFileReads();
+            std::uint64_t batchReads = 0;
+            {
+                ProfileBatch batch(batched);
+                for (std::size_t i = 0; i < length; ++i) {
+                    const Op op = mix.Next();
+                    SCOPED_TRACE(std::string("step ") + std::to_string(i) + ": [" + op.section + "] " +
+                                 (op.key ? op.key : "<section>") + " = " + (op.value ? op.value : "<delete>"));
+                    ASSERT_EQ(WritePrivateProfileString(op.section, op.key, op.value, batched.c_str()), TRUE);
+                    const std::uint64_t before = ProfileFileReads();
+                    ASSERT_EQ(WritePrivateProfileString(op.section, op.key, op.value, single.c_str()), TRUE);
+                    const std::string expected = ReadAll(single);
+                    batchReads += ProfileFileReads() - before;
+                    ASSERT_EQ(ReadAll(batched), expected);
+                }
+                ASSERT_EQ(probe.Replacements(batched), 0);
+                ASSERT_EQ(batch.Close(), TRUE);
+            }
+            EXPECT_EQ(ProfileFileReads() - readsBefore - batchReads, 1u);
+            EXPECT_LE(probe.Replacements(batched), 1);
+            ASSERT_EQ(std::filesystem::exists(batched), std::filesystem::exists(single));
+            if (std::filesystem::exists(single)) {
+                ASSERT_EQ(ReadBytes(batched), ReadBytes(single));
+            }
+        }
+}
+
 TEST(ProfileBatch, ReplacesTheFileOnceWhenItClosesAndNotAtAllWithoutChanges)
 {
     TempFolder folder;
     const std::string file = folder.File("Sentavo.INI");
     WriteBytes(file, kFile);
     ReplaceProbe probe;
+    const std::uint64_t reads = ProfileFileReads();
     {
         ProfileBatch batch(file);
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < 50; ++i) {
             ASSERT_EQ(WritePrivateProfileString("A", "k", std::to_string(i), file), TRUE);
+            ASSERT_EQ(WritePrivateProfileString("S" + std::to_string(i % 7), "n" + std::to_string(i), "v", file), TRUE);
+            ASSERT_EQ(GetPrivateProfileInt("a", "K", -1, file), i);
+        }
+        ASSERT_EQ(WritePrivateProfileString("S6", nullptr, nullptr, file.c_str()), TRUE);
         EXPECT_EQ(ReadBytes(file), kFile) << "the file changed while the batch was open";
     }  // closing by the destructor writes as well
+    EXPECT_EQ(ProfileFileReads() - reads, 1u);
     EXPECT_EQ(probe.Replacements(file), 1);
-    EXPECT_EQ(ReadBytes(file), "; top\r\n[A]\r\nk = 49\r\n; note\r\nj=2\r\n\r\n[B]\r\nx=1\r\n");
+    std::string expected = "; top\r\n[A]\r\nk = 49\r\n; note\r\nj=2\r\n\r\n[B]\r\nx=1\r\n";
+    for (int s = 0; s < 6; ++s) {
+        expected += "[S" + std::to_string(s) + "]\r\n";
+        for (int i = s; i < 50; i += 7)
+            expected += "n" + std::to_string(i) + "=v\r\n";
+    }
+    EXPECT_EQ(ReadBytes(file), expected);
 
     probe.Reset();
     {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -136,7 +137,9 @@ TEST_F(ExitSave, EightSensorsReplaceTheFileOnceWithTheKeyByKeyBytes)
     EightSensors(file);
 
     ReplaceProbe probe;
+    const std::uint64_t reads = win::ProfileFileReads();
     EXPECT_TRUE(WritePresentSensorSettings());
+    EXPECT_EQ(win::ProfileFileReads() - reads, 1u) << "the save read the file more than once";
     EXPECT_EQ(probe.Replacements(file), 1);
     EXPECT_EQ(ReadBytes(file), ReadBytes(reference));
     EXPECT_EQ(ReadBytes(file).find("GONE"), std::string::npos);

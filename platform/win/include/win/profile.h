@@ -22,7 +22,8 @@
 // replaced atomically (temporary file in the same folder, then rename).
 //
 // A ProfileBatch gathers many writes to one file into one replacement, as Windows keeps a
-// written profile in memory and writes it back once.
+// written profile in memory and writes it back once. Inside it a write costs about the sections
+// it names, not the whole file: a few records saved into a large file read and write it once.
 //
 // File names are Windows or POSIX paths and go through MapPath (path.h); a bare name is
 // relative to the current folder.
