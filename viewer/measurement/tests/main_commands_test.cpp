@@ -9,7 +9,7 @@
 
 namespace {
 
-using sessiontest::MainWindowTest;
+using windowstest::MainWindowTest;
 using namespace sentavo;
 
 std::string IniValueOf(const std::string& file, const std::string& section, const std::string& key)

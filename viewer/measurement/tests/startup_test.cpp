@@ -17,8 +17,8 @@
 
 namespace {
 
-using sessiontest::CellColor;
-using sessiontest::MainWindowTest;
+using windowstest::CellColor;
+using windowstest::MainWindowTest;
 using namespace sentavo;
 
 bool EndsWith(const std::string& text, const std::string& end)
