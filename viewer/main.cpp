@@ -9,7 +9,7 @@
 #include "tooltips/setup_tool_tips.h"
 #include "qtshell/shell.h"
 #include "runtime/app.h"
-#include "windows/about_standins.h"
+#include "windows/tool_tips_binding.h"
 #include "driver/sensor_driver.h"
 #include "windows/viewer_forms.h"
 

@@ -9,7 +9,7 @@
 #include "runtime/basic.h"
 #include "runtime/metrics.h"
 #include "about/open_failure.h"
-#include "windows/about_standins.h"
+#include "windows/tool_tips_binding.h"
 #include "driver/driver_session.h"
 #include "trace/debug_if.h"
 #include "controls/flex_grid_macros.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "runtime/basic.h"
-#include "windows/about_standins.h"
+#include "windows/tool_tips_binding.h"
 #include "controls/sentavo_api_access.h"
 #include "settings/sentavo_global.h"
 #include "windows/setup_form.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "windows/about_standins.h"
+#include "windows/tool_tips_binding.h"
 #include "settings/ini_io.h"
 
 namespace {

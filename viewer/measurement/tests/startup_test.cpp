@@ -11,7 +11,7 @@
 #include <utime.h>
 
 #include "driver/driver_session.h"
-#include "windows/about_standins.h"
+#include "windows/tool_tips_binding.h"
 #include "settings/ini_io.h"
 #include "settings/sensor_settings.h"
 

@@ -1,4 +1,4 @@
-#include "windows/about_standins.h"
+#include "windows/tool_tips_binding.h"
 
 #include <utility>
 
