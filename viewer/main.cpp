@@ -56,6 +56,5 @@ int main(int argc, char** argv)
     sentavo::BindSensorDriver();
     sentavo::BindSetSetupFormToolTips(sentavo::about::SetSetupFormToolTips);
     about::Sources().driverLibraryPath = [] { return sentavo::SensorDriverPath(); };
-    sentavo::BindAboutForm([] { about::ShowAboutForm(); });
     return qtshell::Run(argc, argv, [&commandLine] { sentavo::StartViewer(commandLine); });
 }

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "about/about_form.h"
 #include "runtime/basic.h"
-#include "windows/tool_tips_binding.h"
 #include "controls/sentavo_api_access.h"
 #include "settings/sentavo_global.h"
 #include "windows/setup_form.h"
@@ -123,7 +123,7 @@ void MDIMainWindow::CalcGrid_DblClick()
         CalcGrid.SetTextMatrix(row, col, *answer);
 }
 
-void MDIMainWindow::MHelpAbout_Click() { AboutForm.Show(); }
+void MDIMainWindow::MHelpAbout_Click() { about::ShowAboutForm(); }
 
 void MDIMainWindow::SettingAlwaysOnTop_Click()
 {
