@@ -23,7 +23,6 @@ namespace sentavo {
 namespace {
 
 constexpr runtime::Long kRecordHelpTopic = 1114;
-constexpr int kKeyF1 = 112;
 constexpr const char* kCrLf = "\r\n";
 constexpr const char* kFieldEnd = " ;";
 constexpr const char* kRecordFilter =
@@ -178,7 +177,7 @@ TimeFormWindow::TimeFormWindow() : ui::Window("TimeForm", ui::WindowKind::MdiChi
 
 void TimeFormWindow::TimeIntervalBox_KeyDown(int keyCode, int)
 {
-    if (keyCode == kKeyF1)
+    if (keyCode == ui::kKeyF1)
         ShowHelpTopic(static_cast<runtime::Long>(Handle()), kRecordHelpTopic);
 }
 
