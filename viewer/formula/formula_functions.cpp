@@ -93,6 +93,19 @@ constexpr std::array kOperations = {
     NamedOp{"beta", kOpBeta},     NamedOp{"zeta", kOpZeta},     NamedOp{"ei", kOpEi},
 };
 
+constexpr bool EveryFunctionHasAName()
+{
+    for (Long op = kOpAbs; op < kOpFunctionEnd; ++op) {
+        bool named = false;
+        for (const NamedOp& entry : kOperations)
+            named = named || entry.code == op;
+        if (!named)
+            return false;
+    }
+    return true;
+}
+static_assert(EveryFunctionHasAName(), "a function without a name in kOperations");
+
 struct Unit {
     std::string_view name;
     double factor;
@@ -522,7 +535,7 @@ constexpr std::array<FormulaFunction, sizeof...(Offsets)> FunctionTable(
     return {&FixedFunction<kOpAbs + Offsets>...};
 }
 
-constexpr auto kFunctionTable = FunctionTable(std::make_integer_sequence<Long, kOpEi - kOpAbs + 1>{});
+constexpr auto kFunctionTable = FunctionTable(std::make_integer_sequence<Long, kOpFunctionEnd - kOpAbs>{});
 
 }  // namespace
 
@@ -530,7 +543,7 @@ double ApplyFunction(Long opCode, double a, double b) { return Function(opCode, 
 
 FormulaFunction FunctionOf(Long opCode)
 {
-    if (opCode < kOpAbs || opCode > kOpEi) return nullptr;
+    if (opCode < kOpAbs || opCode >= kOpFunctionEnd) return nullptr;
     return kFunctionTable[static_cast<std::size_t>(opCode - kOpAbs)];
 }
 
