@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "formula/whole_power.h"
+#include "platform/ascii.h"
 
 namespace sentavo {
 
@@ -48,17 +49,6 @@ Long FloorToLong(double x)
 }
 
 double Sgn(double a) { return a > 0 ? 1.0 : (a < 0 ? -1.0 : 0.0); }
-
-char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Equal texts when A to Z are read as a to z.
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerLetter(a[i]) != LowerLetter(b[i])) return false;
-    return true;
-}
 
 struct NamedOp {
     std::string_view name;
@@ -157,7 +147,7 @@ constexpr std::array<std::array<double, 2>, 11> kBernoulli = {{
 Long OperationCode(std::string_view name)
 {
     for (const NamedOp& op : kOperations)
-        if (SameLetters(op.name, name)) return op.code;
+        if (platform::AsciiEqualNoCase(op.name, name)) return op.code;
     return kOpNone;
 }
 
@@ -169,7 +159,7 @@ bool IsInNameList(std::string_view name, std::string_view list)
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = start + name.size();
-        if (end <= list.size() && SameLetters(list.substr(start, name.size()), name) &&
+        if (end <= list.size() && platform::AsciiEqualNoCase(list.substr(start, name.size()), name) &&
             (end == list.size() || list[end] == ' '))
             return true;
         const std::size_t blank = list.find(' ', start);

@@ -16,6 +16,7 @@
 #include "windows/message_panel.h"
 #include "conversions/string_op.h"
 #include "windows/viewer_forms.h"
+#include "platform/ascii.h"
 
 namespace sentavo {
 
@@ -151,7 +152,7 @@ void Push::Run()
     Corrections();
     bool range = true;
     bool triggerAndMode = true;
-    const std::string name = StringOp::UpperCase(Entry().LogicalName);
+    const std::string name = platform::AsciiUpper(Entry().LogicalName);
     for (const NameRule& rule : kNameRules) {
         if (name.find(rule.holds) != std::string::npos) {
             range = range && !rule.skipsRange;

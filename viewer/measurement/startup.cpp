@@ -22,6 +22,7 @@
 #include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
 #include "win/path.h"
+#include "platform/ascii.h"
 
 namespace sentavo {
 
@@ -123,7 +124,7 @@ void MDIMainWindow::MDIForm_Load()
     InitDisplayColors();
 
     DebugIf& trace = DebugTrace();
-    trace.STAT(StringOp::UpperCase(CommandLine).find("DEBUG") != std::string::npos);
+    trace.STAT(platform::AsciiUpper(CommandLine).find("DEBUG") != std::string::npos);
     trace.DebugFileName("C:\\DebugSentavo.txt");
     trace.TimeSamping(true);
     trace.KillOld();

@@ -17,6 +17,7 @@
 #include "windows/message_panel.h"
 #include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
+#include "platform/ascii.h"
 
 namespace sentavo {
 
@@ -35,22 +36,6 @@ constexpr mode_t kNewFileMode = 0666;
 std::string EngText(double value) { return Numeric::FormatEngValue(value, "", "", false); }
 std::string EngText(std::string_view value) { return Numeric::FormatEngValue(value, "", "", false); }
 
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // The time of day with the milliseconds of the current second: "09:05:03.250; ".
 std::string TimeStamp()
 {
@@ -60,7 +45,7 @@ std::string TimeStamp()
 }
 
 // The kind padded with underscores to ten characters, lower-cased: "comment___".
-std::string Tag(const std::string& upperKind) { return Lower((upperKind + std::string(20, '_')).substr(0, 10)); }
+std::string Tag(const std::string& upperKind) { return platform::AsciiLower((upperKind + std::string(20, '_')).substr(0, 10)); }
 
 // Two numbers joined by ";" are formatted each; a text without one as a whole.
 std::string FormatEntryValue(const std::string& value)
@@ -221,7 +206,7 @@ void TimeFormWindow::SubmitTimeButton_Click()
 
 std::string RecordEntryText(std::string& kind, std::string& value)
 {
-    kind = Upper(kind);
+    kind = platform::AsciiUpper(kind);
     if (kind == "DATE" || kind == "NOVALNOTIME")
         return value + kFieldEnd;
     if (kind == "NOVAL")
