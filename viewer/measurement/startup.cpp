@@ -23,6 +23,7 @@
 #include "ui/dialogs.h"
 #include "win/path.h"
 #include "platform/ascii.h"
+#include "controls/palette.h"
 
 namespace sentavo {
 
@@ -30,7 +31,6 @@ namespace {
 
 using FlexGridMacros::GridSetCell;
 
-constexpr ui::Color kGrey = 0xC0C0C0;
 constexpr runtime::Long kCentre = 4;
 constexpr runtime::Long kLeftCentre = 1;
 
@@ -147,7 +147,7 @@ void MDIMainWindow::MDIForm_Load()
     setup.SensSelect.Clear();
     for (Integer n = 1; n <= SensorCount; ++n) {
         setup.SensSelect.AddItem(Number(n));
-        GridSetCell(status.ResultGrid, n, 0, Number(n), kCentre, true, false, kGrey);
+        GridSetCell(status.ResultGrid, n, 0, Number(n), kCentre, true, false, palette::kUnselectedName);
         ExchangeSensorSettings(Sensors[static_cast<std::size_t>(n - 1)].Settings, IniFileName, "SENS" + Number(n),
                                kIniRead);
     }
