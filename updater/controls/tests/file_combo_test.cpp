@@ -4,16 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "qpx_test/temp_folder.h"
+#include "param_file_fixture.h"
 #include "mfc/archive.h"
-#include "mfc/dialogs.h"
 #include "mfc/object.h"
 #include "controls/combo_history.h"
 #include "controls/file_combo.h"
@@ -21,29 +17,12 @@
 #include "formats/editor.h"
 #include "formats/param_file.h"
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using formatstest::Bytes;
 
 namespace {
 
-class FileComboTest : public ::testing::Test {
-protected:
-    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-    void Put(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    }
-    Bytes Get(const std::string& name) const
-    {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(in)), {});
-    }
-
-    qpx_test::TempFolder folder_{"file_combo"};
-    fs::path dir_{folder_.Path()};
-    mfc::ScriptedDialogService dialogs_;
-    mfc::ScopedDialogService scope_{dialogs_};
-};
+// The file combo's tests work on files as the parameter file's do.
+using FileComboTest = formatstest::ParamFileTest;
 
 // A settings owner with a version word, a history and a panel, loaded through scratch
 // values as the real console does.

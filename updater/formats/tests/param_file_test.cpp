@@ -7,12 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "qpx_test/replace_hook.h"
 #include "qpx_test/split_path_cases.h"
 #include "qpx_test/temp_folder.h"
+#include "param_file_fixture.h"
 #include "mfc/archive.h"
 #include "mfc/dialogs.h"
 #include "mfc/object.h"
@@ -29,39 +28,11 @@
 
 namespace fs = std::filesystem;
 using updater::CParamFile;
-using Bytes = std::vector<std::uint8_t>;
+using formatstest::Bytes;
 
 namespace {
 
-class ParamFileTest : public ::testing::Test {
-protected:
-
-    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-    void Put(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    }
-    Bytes Get(const std::string& name) const
-    {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(in)), {});
-    }
-
-    // The names in the folder, sorted: what a store left behind.
-    std::vector<std::string> Names(const fs::path& folder) const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    qpx_test::TempFolder folder_{"param_file"};
-    fs::path dir_{folder_.Path()};
-    mfc::ScriptedDialogService dialogs_;
-    mfc::ScopedDialogService scope_{dialogs_};
-};
+using formatstest::ParamFileTest;
 
 // A settings owner with a version word, a list of names and a colour, each loaded through
 // scratch values as the real console's children are.
