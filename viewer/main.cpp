@@ -9,7 +9,7 @@
 #include "tooltips/setup_tool_tips.h"
 #include "qtshell/shell.h"
 #include "runtime/app.h"
-#include "windows/about_standins.h"
+#include "windows/tool_tips_binding.h"
 #include "driver/sensor_driver.h"
 #include "windows/viewer_forms.h"
 
@@ -56,6 +56,5 @@ int main(int argc, char** argv)
     sentavo::BindSensorDriver();
     sentavo::BindSetSetupFormToolTips(sentavo::about::SetSetupFormToolTips);
     about::Sources().driverLibraryPath = [] { return sentavo::SensorDriverPath(); };
-    sentavo::BindAboutForm([] { about::ShowAboutForm(); });
     return qtshell::Run(argc, argv, [&commandLine] { sentavo::StartViewer(commandLine); });
 }

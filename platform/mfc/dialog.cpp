@@ -124,10 +124,10 @@ bool CDialog::MakeWindow()
     window_->SetKeyPreview(true);
     window_->OnKeyDown = [this](int& key, int) {
         if (key == ui::kKeyEscape) {
-            key = 0;
+            key = ui::kKeyNone;
             OnCommand(IDCANCEL, BN_CLICKED);
         } else if (key == ui::kKeyF1) {
-            key = 0;
+            key = ui::kKeyNone;
             WindowProc(WM_COMMAND, ID_HELP, 0);
         }
     };

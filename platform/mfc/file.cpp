@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "win/path.h"
+#include "platform/ascii.h"
 
 namespace mfc {
 
@@ -290,21 +291,6 @@ std::string GetCurrentDirectory()
     return ec ? std::string(".") : cwd.string();
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
+bool EqualNoCase(const std::string& a, const std::string& b) { return platform::AsciiEqualNoCase(a, b); }
 
 }  // namespace mfc

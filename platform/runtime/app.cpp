@@ -1,5 +1,7 @@
 #include "runtime/app.h"
 
+#include "platform/ascii.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,9 +26,7 @@ std::string BaseName(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.size() > 4) {
-        std::string ext = name.substr(name.size() - 4);
-        for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        if (ext == ".EXE") name.resize(name.size() - 4);
+        if (platform::AsciiUpper(name.substr(name.size() - 4)) == ".EXE") name.resize(name.size() - 4);
     }
     return name;
 }

@@ -1,5 +1,7 @@
 #include "sparamcalc/touchstone.h"
 
+#include "platform/ascii.h"
+
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -14,15 +16,6 @@ FileError::FileError(const std::string& file, int line, const std::string& what)
 }
 
 namespace {
-
-std::string Upper(std::string_view text)
-{
-    std::string s(text);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 // Lines without their comments and line ends, numbered from 1.
 class Lines {
@@ -107,7 +100,7 @@ Options ReadOptions(const std::vector<std::string_view>& tokens, const std::stri
 {
     Options o;
     for (std::size_t i = 1; i < tokens.size(); ++i) {
-        const std::string t = Upper(tokens[i]);
+        const std::string t = platform::AsciiUpper(tokens[i]);
         if (t == "HZ")
             o.unitHz = 1.0;
         else if (t == "KHZ")

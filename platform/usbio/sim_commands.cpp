@@ -1,6 +1,7 @@
 // The sensor's text commands: each line from the OUT pipe is answered with records.
 
 #include "sim_state.h"
+#include "platform/ascii.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -22,13 +23,6 @@ constexpr std::uint8_t kErrorUnknownCommand = 137;
 constexpr std::uint8_t kErrorParameter = 134;
 constexpr std::size_t kCommandLogLimit = kSimCommandLogLimit;
 constexpr std::size_t kRecordLimit = 65536;  // the sensor's output buffer
-
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 }  // namespace
 
@@ -69,8 +63,8 @@ bool SimHeaderMatches(const char* pattern, const std::string& sent)
         for (const char c : node)
             if (!std::islower(static_cast<unsigned char>(c)))
                 shortForm += c;
-        const std::string upper = Upper(std::string(given));
-        if (upper != shortForm && upper != Upper(std::string(node)))
+        const std::string upper = platform::AsciiUpper(std::string(given));
+        if (upper != shortForm && upper != platform::AsciiUpper(std::string(node)))
             return false;
         if ((patternEnd == std::string_view::npos) != (textEnd == std::string_view::npos))
             return false;

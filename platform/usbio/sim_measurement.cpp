@@ -4,6 +4,7 @@
 #include "sim_state.h"
 
 #include "platform/clock.h"
+#include "platform/ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,10 +28,10 @@ std::uint32_t FloatBits(float value)
     return bits;
 }
 
+// Lower case without trailing blanks.
 std::string Lower(std::string text)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    text = platform::AsciiLower(text);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.pop_back();
     return text;

@@ -5,6 +5,7 @@
 
 #include "detail.h"
 #include "runtime/app.h"
+#include "platform/ascii.h"
 
 namespace win {
 
@@ -13,18 +14,6 @@ namespace {
 bool StartsWithDrive(std::string_view path)
 {
     return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 bool Exists(const std::string& path)
@@ -42,7 +31,7 @@ std::string MatchInFolder(const std::string& folder, std::string_view part)
     std::string best;
     for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (EqualIgnoringAsciiCase(name, part) && (best.empty() || name < best))
+        if (platform::AsciiEqualNoCase(name, part) && (best.empty() || name < best))
             best = name;
     }
     return best;

@@ -7,6 +7,7 @@
 #include "mfc/format.h"
 #include "ui/loop.h"
 #include "ui/window.h"
+#include "usbio/sensor_requests.h"
 #include "usbio/usbio.h"
 #include "win/registry.h"
 
@@ -14,6 +15,8 @@
 #include <cstring>
 
 namespace updater {
+
+namespace br = usbio::boot_request;
 
 namespace {
 
@@ -396,14 +399,16 @@ bool CFirmwareUpdateDlg::Announce(std::uint32_t size, std::uint32_t checksum)
         std::uint16_t index;
         std::uint16_t value;
     } parameters[] = {
-        {1, Low(size)},  {2, High(size)},  {32, Low(checksum)}, {33, High(checksum)},
-        {48, Low(a)},    {49, High(a)},    {50, Low(b)},        {51, High(b)},
-        {16, static_cast<std::uint16_t>(firmwareFile.ModeWord() & 0xFF)},
+        {br::kSizeLow, Low(size)},      {br::kSizeHigh, High(size)},
+        {br::kCrcLow, Low(checksum)},   {br::kCrcHigh, High(checksum)},
+        {br::kParameterALow, Low(a)},   {br::kParameterAHigh, High(a)},
+        {br::kParameterBLow, Low(b)},   {br::kParameterBHigh, High(b)},
+        {br::kMode, static_cast<std::uint16_t>(firmwareFile.ModeWord() & 0xFF)},
     };
     for (const auto& p : parameters)
-        if (!device->VendorOutRequest(kRequestParameter, p.index, p.value))
+        if (!device->VendorOutRequest(br::kParameter, p.index, p.value))
             return false;
-    return device->VendorOutRequest(kRequestDownload, kIndexStartDownload, 0);
+    return device->VendorOutRequest(br::kDownload, br::kDownloadStart, 0);
 }
 
 void CFirmwareUpdateDlg::OnWriteEnded(std::uint32_t run)
@@ -424,7 +429,7 @@ void CFirmwareUpdateDlg::PollTransferStatus()
     }
     const bool download = wait == Wait::Download;
     std::uint8_t answer = 0;
-    if (AskSensor(kRequestTransferStatus, download ? kIndexDownloadStatus : kIndexChecksumStatus, answer)) {
+    if (AskSensor(br::kDownloadStatus, download ? br::kStatusDownload : br::kStatusChecksum, answer)) {
         if (answer == 1) {
             if (download) {
                 Log("Writing finished\r\n");
@@ -435,7 +440,7 @@ void CFirmwareUpdateDlg::PollTransferStatus()
             }
             wait = Wait::None;
             Log("Checksum OK\r\n");
-            device->VendorOutRequest(kRequestDownload, kIndexImageAccepted, 0);
+            device->VendorOutRequest(br::kDownload, br::kDownloadAccepted, 0);
             if (firmwareFile.NoErase()) {
                 state = kManifesting;
             } else {
@@ -510,7 +515,7 @@ void CFirmwareUpdateDlg::Tick()
             Finish(false);
             Log("Burnlift successfully finished !\r\n");
             device->SetIgnoredStatus(usbio::kStatusDeviceNotResponding);
-            device->VendorOutRequest(kRequestReset, 0, 0);
+            device->VendorOutRequest(br::kReset, 0, 0);
             device->SetIgnoredStatus(0);
             Log("Resetting device...\r\n");
         } else if (v == kFailed) {
@@ -537,16 +542,16 @@ std::int32_t CFirmwareUpdateDlg::Poll()
 {
     std::uint8_t answer = 0;
     std::int32_t v = shownProgress;
-    if (AskSensor(kRequestPhaseStatus, kIndexProgress, answer))
+    if (AskSensor(br::kPhaseStatus, br::kStatusProgress, answer))
         v = answer;
     struct Phase {
         std::uint16_t index;
         const char* failure;
     };
-    const Phase phase = state == kErasing       ? Phase{kIndexEraseStatus, "Erase error occurred !\r\n"}
-                        : state == kProgramming ? Phase{kIndexProgramStatus, "Program error occurred !\r\n"}
-                                                : Phase{kIndexManifestStatus, "Manifestation error occurred !\r\n"};
-    if (!AskSensor(kRequestPhaseStatus, phase.index, answer))
+    const Phase phase = state == kErasing       ? Phase{br::kStatusErase, "Erase error occurred !\r\n"}
+                        : state == kProgramming ? Phase{br::kStatusProgram, "Program error occurred !\r\n"}
+                                                : Phase{br::kStatusManifest, "Manifestation error occurred !\r\n"};
+    if (!AskSensor(br::kPhaseStatus, phase.index, answer))
         return kNoAnswer;
     // Only an answer of the phase's own request shows the sensor is still there.
     stopwatch.Start();

@@ -1,16 +1,13 @@
 #include "formats/command_line.h"
 
+#include "platform/ascii.h"
+
 namespace updater {
 
 namespace {
 
 constexpr char kBlank = ' ';
 constexpr char kQuote = '"';
-
-char UpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace
 
@@ -20,9 +17,7 @@ void CCommandLineTokens::SetCommandLine(const std::string& text)
         return;
     hasText = 1;
     fullText = text;
-    workingCopy = text;
-    for (char& c : workingCopy)
-        c = UpperAscii(c);
+    workingCopy = platform::AsciiUpper(text);
 }
 
 bool CCommandLineTokens::TakeValue(std::string_view keyword, std::string& value)

@@ -20,7 +20,7 @@ void CPowerViewerDlg::HookRemoteKeys()
     auto previous = window->OnKeyDown;
     window->OnKeyDown = [this, previous](int& key, int shift) {
         if (PostRemoteKey(key, shift)) {
-            key = 0;
+            key = ui::kKeyNone;
             return;
         }
         if (previous)
@@ -45,7 +45,7 @@ bool CPowerViewerDlg::PostRemoteKey(int key, int shift)
         return true;
     }
     // F1 stays the help key.
-    if (key > ui::kKeyF1 && key <= ui::kKeyF1 + 11) {
+    if (key > ui::kKeyF1 && key <= ui::kKeyF12) {
         PostMessage(WM_REMOTE_KEY, static_cast<mfc::WPARAM>(key), 0);
         return true;
     }

@@ -1,5 +1,7 @@
 #include "about/robohelp_csh.h"
 
+#include "platform/ascii.h"
+
 #include <fstream>
 
 namespace sentavo {
@@ -7,18 +9,6 @@ namespace sentavo {
 namespace {
 
 using runtime::Long;
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 // The four characters from the last ".", when three or more follow it; "" otherwise.
 std::string_view Extension(const std::string& target)
@@ -77,12 +67,12 @@ bool BuildWebHelpUrl(const std::string& url, Long command, Long context, std::st
 
 }  // namespace
 
-bool IsHlpFile(const std::string& target) { return EqualsIgnoringCase(Extension(target), ".hlp"); }
-bool IsChmFile(const std::string& target) { return EqualsIgnoringCase(Extension(target), ".chm"); }
-bool IsServerUrl(const std::string& target) { return !EqualsIgnoringCase(Extension(target), ".htm"); }
+bool IsHlpFile(const std::string& target) { return platform::AsciiEqualNoCase(Extension(target), ".hlp"); }
+bool IsChmFile(const std::string& target) { return platform::AsciiEqualNoCase(Extension(target), ".chm"); }
+bool IsServerUrl(const std::string& target) { return !platform::AsciiEqualNoCase(Extension(target), ".htm"); }
 bool IsHttpUrl(const std::string& target)
 {
-    return target.size() > 7 && EqualsIgnoringCase(std::string_view(target).substr(0, 7), "http://");
+    return target.size() > 7 && platform::AsciiEqualNoCase(std::string_view(target).substr(0, 7), "http://");
 }
 
 std::string RedirectPageText(const std::string& address)

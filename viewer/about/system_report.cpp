@@ -10,6 +10,7 @@
 #include "about/version_info.h"
 #include "win/path.h"
 #include "win/registry.h"
+#include "platform/ascii.h"
 
 namespace about {
 
@@ -21,22 +22,6 @@ constexpr std::size_t kSupportWidth = 22;
 std::string Pad(const std::string& text, std::size_t width)
 {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 std::string ReplaceAll(std::string s, const std::string& from, const std::string& to)
@@ -80,7 +65,7 @@ std::vector<std::string> Matching(const std::string& folder, const std::string& 
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        const std::string low = Lower(name);
+        const std::string low = platform::AsciiLower(name);
         if (low.size() >= prefix.size() + suffix.size() && low.starts_with(prefix) && low.ends_with(suffix))
             names.push_back(name);
     }
@@ -324,7 +309,7 @@ std::vector<std::pair<std::string, std::string>> UsbDriverLines(const std::strin
     std::vector<std::pair<std::string, std::string>> lines;
     for (const std::string& inf : infs) {
         const std::string sys =
-            win::FindPathIgnoringCase(Joined(windowsFolder, "SYSTEM32/Drivers/" + ReplaceAll(Upper(inf), ".INF", ".SYS")));
+            win::FindPathIgnoringCase(Joined(windowsFolder, "SYSTEM32/Drivers/" + ReplaceAll(platform::AsciiUpper(inf), ".INF", ".SYS")));
         if (!Exists(sys))
             continue;
         // Only the lower-case ending is taken off, as the name was listed.

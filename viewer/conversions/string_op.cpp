@@ -1,8 +1,5 @@
 #include "conversions/string_op.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace sentavo::StringOp {
 
 std::string StrPadAlign(std::string_view text, runtime::Integer width, runtime::Long mode,
@@ -63,13 +60,6 @@ bool IsPlainNumber(std::string_view t)
         if (expDigits == 0) return false;
     }
     return i == t.size();
-}
-
-std::string UpperCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
 }
 
 }  // namespace sentavo::StringOp

@@ -10,6 +10,7 @@
 #include "settings/sentavo_global.h"
 #include "conversions/string_op.h"
 #include "ui/dialogs.h"
+#include "platform/ascii.h"
 
 namespace sentavo {
 
@@ -23,7 +24,7 @@ DriverReportHandler reportHandler = nullptr;
 
 bool MentionsDescriptor(const std::string& text)
 {
-    return StringOp::UpperCase(text).find("DESCRIPTOR") != std::string::npos;
+    return platform::AsciiUpper(text).find("DESCRIPTOR") != std::string::npos;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "formula/whole_power.h"
+#include "platform/ascii.h"
 
 namespace sentavo {
 
@@ -49,17 +50,6 @@ Long FloorToLong(double x)
 
 double Sgn(double a) { return a > 0 ? 1.0 : (a < 0 ? -1.0 : 0.0); }
 
-char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Equal texts when A to Z are read as a to z.
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerLetter(a[i]) != LowerLetter(b[i])) return false;
-    return true;
-}
-
 struct NamedOp {
     std::string_view name;
     Long code;
@@ -92,6 +82,19 @@ constexpr std::array kOperations = {
     NamedOp{"gamma", kOpGamma},   NamedOp{"gammaln", kOpGammaLn}, NamedOp{"digamma", kOpDigamma},
     NamedOp{"beta", kOpBeta},     NamedOp{"zeta", kOpZeta},     NamedOp{"ei", kOpEi},
 };
+
+constexpr bool EveryFunctionHasAName()
+{
+    for (Long op = kOpAbs; op < kOpFunctionEnd; ++op) {
+        bool named = false;
+        for (const NamedOp& entry : kOperations)
+            named = named || entry.code == op;
+        if (!named)
+            return false;
+    }
+    return true;
+}
+static_assert(EveryFunctionHasAName(), "a function without a name in kOperations");
 
 struct Unit {
     std::string_view name;
@@ -144,7 +147,7 @@ constexpr std::array<std::array<double, 2>, 11> kBernoulli = {{
 Long OperationCode(std::string_view name)
 {
     for (const NamedOp& op : kOperations)
-        if (SameLetters(op.name, name)) return op.code;
+        if (platform::AsciiEqualNoCase(op.name, name)) return op.code;
     return kOpNone;
 }
 
@@ -156,7 +159,7 @@ bool IsInNameList(std::string_view name, std::string_view list)
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = start + name.size();
-        if (end <= list.size() && SameLetters(list.substr(start, name.size()), name) &&
+        if (end <= list.size() && platform::AsciiEqualNoCase(list.substr(start, name.size()), name) &&
             (end == list.size() || list[end] == ' '))
             return true;
         const std::size_t blank = list.find(' ', start);
@@ -522,7 +525,7 @@ constexpr std::array<FormulaFunction, sizeof...(Offsets)> FunctionTable(
     return {&FixedFunction<kOpAbs + Offsets>...};
 }
 
-constexpr auto kFunctionTable = FunctionTable(std::make_integer_sequence<Long, kOpEi - kOpAbs + 1>{});
+constexpr auto kFunctionTable = FunctionTable(std::make_integer_sequence<Long, kOpFunctionEnd - kOpAbs>{});
 
 }  // namespace
 
@@ -530,7 +533,7 @@ double ApplyFunction(Long opCode, double a, double b) { return Function(opCode, 
 
 FormulaFunction FunctionOf(Long opCode)
 {
-    if (opCode < kOpAbs || opCode > kOpEi) return nullptr;
+    if (opCode < kOpAbs || opCode >= kOpFunctionEnd) return nullptr;
     return kFunctionTable[static_cast<std::size_t>(opCode - kOpAbs)];
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/basic.h"
 #include "conversions/string_op.h"
 #include "formula/whole_power.h"
+#include "platform/ascii.h"
 
 namespace sentavo {
 
@@ -23,14 +24,6 @@ std::string PositionText(Long i)
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-
-std::string LowerAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 // General number form with up to 15 significant digits and "." as separator, whatever the
 // user's locale, so that messages read the same everywhere.
@@ -209,7 +202,7 @@ bool MathParser::StoreOperand(const std::string& token, Long slot, bool lastSlot
         target = OperandRecord{0, {}, value};
         return true;
     }
-    if (LowerAscii(token) == "pi") {
+    if (platform::AsciiLower(token) == "pi") {
         target = OperandRecord{0, {}, kPiConstant};
         return true;
     }

@@ -16,6 +16,8 @@
 #include "windows/message_panel.h"
 #include "conversions/string_op.h"
 #include "windows/viewer_forms.h"
+#include "platform/ascii.h"
+#include "controls/palette.h"
 
 namespace sentavo {
 
@@ -25,8 +27,6 @@ using runtime::Str;
 using runtime::StrTrim;
 
 constexpr std::int32_t kStatusColumn = 3;
-constexpr ui::Color kMarkColour = 0x00FFFF;
-constexpr ui::Color kPlainColour = 0xFFFFFF;
 constexpr runtime::Integer kHeaderWidth = 20;
 constexpr double kDefaultCorrectionFrequency = 50000000.0;
 
@@ -124,7 +124,7 @@ private:
 
 void Push::Run()
 {
-    MarkRow(index_, "CONF", kMarkColour);
+    MarkRow(index_, "CONF", palette::kStatusConfiguring);
 
     // The reset goes out before this push sets its channel header, so it is traced under the
     // header of whatever ran before.
@@ -151,7 +151,7 @@ void Push::Run()
     Corrections();
     bool range = true;
     bool triggerAndMode = true;
-    const std::string name = StringOp::UpperCase(Entry().LogicalName);
+    const std::string name = platform::AsciiUpper(Entry().LogicalName);
     for (const NameRule& rule : kNameRules) {
         if (name.find(rule.holds) != std::string::npos) {
             range = range && !rule.skipsRange;
@@ -177,7 +177,7 @@ void Push::Run()
         ShowStatusMessage(false, index_, none, false);
     }
     Sensors.at(static_cast<std::size_t>(index_)).SettingsModified = false;
-    MarkRow(index_, "", kPlainColour);
+    MarkRow(index_, "", palette::kStatusPlain);
 }
 
 void Push::Averaging()

@@ -23,16 +23,13 @@
 #include "ui/dialogs.h"
 #include "ui/grid.h"
 #include "ui/loop.h"
+#include "controls/palette.h"
 
 namespace sentavo {
 
 namespace {
 
 using FlexGridMacros::GridSetCell;
-using FlexGridMacros::kGridEmptied;
-using FlexGridMacros::kGridGrey;
-using FlexGridMacros::kGridSelectedName;
-using FlexGridMacros::kGridWhite;
 
 constexpr Integer kActivityColumn = 3;
 constexpr Integer kActivityBarLength = 8;
@@ -80,10 +77,10 @@ void ColourResultGrid()
     for (Integer i = 0; i < SensorCount; ++i) {
         const SensorEntry& entry = Entry(i);
         GridSetCell(grid, i + 1, 0, entry.LogicalName, ui::kAlignCenterCenter, true, false,
-                    entry.Selected ? kGridSelectedName : kGridGrey);
+                    entry.Selected ? palette::kSelectedName : palette::kUnselectedName);
         if (!entry.Present)
             for (Integer col = 1; col <= 5; ++col)
-                GridSetCell(grid, i + 1, col, "", ui::kAlignCenterCenter, false, false, kGridEmptied);
+                GridSetCell(grid, i + 1, col, "", ui::kAlignCenterCenter, false, false, palette::kEmptiedValue);
     }
 }
 
@@ -526,7 +523,7 @@ void MDIMainWindow::StopIt_Click()
 
 void MDIMainWindow::SetTableMark(Integer index, bool mark)
 {
-    const ui::Color colour = mark ? kGridWhite : kGridGrey;
+    const ui::Color colour = mark ? palette::kWhite : palette::kGrey;
     for (Integer col : {1, 2, 4, 5})
         GridSetCell(StatusForm->ResultGrid, static_cast<Integer>(index + 1), col, "", ui::kAlignLeftCenter, false,
                     false, colour);

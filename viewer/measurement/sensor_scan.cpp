@@ -17,6 +17,7 @@
 #include "settings/settings_save.h"
 #include "windows/setup_form.h"
 #include "windows/viewer_forms.h"
+#include "controls/palette.h"
 
 namespace sentavo {
 
@@ -24,10 +25,6 @@ namespace {
 
 using FlexGridMacros::GridSetCell;
 
-constexpr ui::Color kGreen = 0x00FF00;
-constexpr ui::Color kGrey = 0xC0C0C0;
-constexpr ui::Color kRed = 0x0000FF;
-constexpr ui::Color kCyan = 0xFFFF00;
 constexpr runtime::Long kCentre = 4;
 constexpr double kBoundMin = -65;
 constexpr double kBoundMax = 5;
@@ -96,7 +93,7 @@ struct TickFlags {
 void SimulationBranch(MDIMainWindow& main, TickFlags& flags)
 {
     main.ConSensors.SetCaption("Simulation Mode");
-    main.ConSensors.SetForeColor(kRed);
+    main.ConSensors.SetForeColor(palette::kRed);
     SetActionButtons(false);
 
     if (!Entry(0).Present || !SimulationMode) {
@@ -213,7 +210,7 @@ void SensorBranch(MDIMainWindow& main, TickFlags& flags)
         ScanMarksSelected = true;
     }
     SimulationMode = false;
-    main.ConSensors.SetForeColor(kGreen);
+    main.ConSensors.SetForeColor(palette::kGreen);
 
     PlaceNewSensors();
     MatchEntries(flags);
@@ -234,10 +231,10 @@ void CommonTail(TickFlags& flags)
         ui::Grid& grid = StatusForm->ResultGrid;
         for (Integer i = 0; i <= SensorCount; ++i) {
             const SensorEntry& entry = Entry(i);
-            GridSetCell(grid, i + 1, 0, entry.LogicalName, kCentre, true, false, entry.Selected ? kGreen : kGrey);
+            GridSetCell(grid, i + 1, 0, entry.LogicalName, kCentre, true, false, entry.Selected ? palette::kSelectedName : palette::kUnselectedName);
             if (!entry.Selected && !entry.Present)
                 for (Integer col = 1; col <= 5; ++col)
-                    GridSetCell(grid, i + 1, col, "", kCentre, false, false, kCyan);
+                    GridSetCell(grid, i + 1, col, "", kCentre, false, false, palette::kEmptiedValue);
         }
         SensorTableShrunk = false;
     }

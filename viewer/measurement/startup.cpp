@@ -9,7 +9,7 @@
 #include "runtime/basic.h"
 #include "runtime/metrics.h"
 #include "about/open_failure.h"
-#include "windows/about_standins.h"
+#include "windows/tool_tips_binding.h"
 #include "driver/driver_session.h"
 #include "trace/debug_if.h"
 #include "controls/flex_grid_macros.h"
@@ -22,6 +22,8 @@
 #include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
 #include "win/path.h"
+#include "platform/ascii.h"
+#include "controls/palette.h"
 
 namespace sentavo {
 
@@ -29,7 +31,6 @@ namespace {
 
 using FlexGridMacros::GridSetCell;
 
-constexpr ui::Color kGrey = 0xC0C0C0;
 constexpr runtime::Long kCentre = 4;
 constexpr runtime::Long kLeftCentre = 1;
 
@@ -123,7 +124,7 @@ void MDIMainWindow::MDIForm_Load()
     InitDisplayColors();
 
     DebugIf& trace = DebugTrace();
-    trace.STAT(StringOp::UpperCase(CommandLine).find("DEBUG") != std::string::npos);
+    trace.STAT(platform::AsciiUpper(CommandLine).find("DEBUG") != std::string::npos);
     trace.DebugFileName("C:\\DebugSentavo.txt");
     trace.TimeSamping(true);
     trace.KillOld();
@@ -146,7 +147,7 @@ void MDIMainWindow::MDIForm_Load()
     setup.SensSelect.Clear();
     for (Integer n = 1; n <= SensorCount; ++n) {
         setup.SensSelect.AddItem(Number(n));
-        GridSetCell(status.ResultGrid, n, 0, Number(n), kCentre, true, false, kGrey);
+        GridSetCell(status.ResultGrid, n, 0, Number(n), kCentre, true, false, palette::kUnselectedName);
         ExchangeSensorSettings(Sensors[static_cast<std::size_t>(n - 1)].Settings, IniFileName, "SENS" + Number(n),
                                kIniRead);
     }

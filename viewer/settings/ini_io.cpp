@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "win/profile.h"
+#include "platform/ascii.h"
 
 namespace sentavo {
 
@@ -46,8 +47,7 @@ std::string WriteText(const IniValue& v)
 
 bool IsTrueText(std::string text)
 {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    text = platform::AsciiUpper(text);
     return text == "1" || text == "WAHR" || text == "TRUE";
 }
 

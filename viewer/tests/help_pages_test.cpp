@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using sessiontest::SetupWindowTest;
+using windowstest::SetupWindowTest;
 
 const std::vector<int> kTopics = {1110, 1112, 1114, 7110, 7111, 7121, 7131, 7141, 7150, 7151, 7152, 7153, 7154};
 

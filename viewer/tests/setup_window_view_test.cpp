@@ -21,7 +21,7 @@
 #include "qtshell/shell.h"
 #include "qtshell/widgets.h"
 #include "runtime/app.h"
-#include "windows/about_standins.h"
+#include "windows/tool_tips_binding.h"
 #include "settings/sentavo_global.h"
 #include "windows/setup_form.h"
 #include "windows/viewer_forms.h"

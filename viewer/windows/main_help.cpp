@@ -9,7 +9,6 @@ namespace {
 
 constexpr runtime::Long kHelpMenuTopic = 1110;
 constexpr runtime::Long kMainWindowTopic = 1112;
-constexpr int kKeyF1 = 112;
 
 std::string HelpFile() { return runtime::App().Path + "\\SentavoHelp.chm"; }
 
@@ -27,7 +26,7 @@ void MDIMainWindow::Helpfunction_Click() { ShowHelpTopic(0, kHelpMenuTopic); }
 
 void MDIMainWindow::MDIForm_KeyDown(int keyCode, int)
 {
-    if (keyCode == kKeyF1)
+    if (keyCode == ui::kKeyF1)
         ShowHelpTopic(static_cast<runtime::Long>(Handle()), kMainWindowTopic);
 }
 

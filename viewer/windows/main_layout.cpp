@@ -4,14 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "about/about_form.h"
 #include "runtime/basic.h"
-#include "windows/about_standins.h"
 #include "controls/sentavo_api_access.h"
 #include "settings/sentavo_global.h"
 #include "windows/setup_form.h"
 #include "windows/message_panel.h"
 #include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
+#include "controls/palette.h"
 
 namespace sentavo {
 
@@ -33,11 +34,6 @@ void SetWidthIfPositive(ui::Window& w, float width)
         w.SetWidthTw(width);
 }
 
-constexpr ui::Color kDarkBlue = 0xC00000;
-constexpr ui::Color kBlue = 0xFF0000;
-constexpr ui::Color kCyan = 0xFFFF00;
-constexpr ui::Color kTeal = 0xC0C000;
-
 // A grid's look: cell background, header cells, and the area beyond the cells.
 void ColourGrid(ui::Grid& grid, ui::Color cells, ui::Color headers)
 {
@@ -47,10 +43,10 @@ void ColourGrid(ui::Grid& grid, ui::Color cells, ui::Color headers)
 
 void ColourGraphView(GraphViewWindow& view)
 {
-    view.SetBackColor(kBlue);
-    view.Display.SetBackColor(kBlue);
-    view.Display.SetPlotAreaColor(kBlue);
-    view.Display.SetGridLineColor(kDarkBlue);
+    view.SetBackColor(palette::kBlue);
+    view.Display.SetBackColor(palette::kBlue);
+    view.Display.SetPlotAreaColor(palette::kBlue);
+    view.Display.SetGridLineColor(palette::kDarkBlue);
 }
 
 }  // namespace
@@ -123,7 +119,7 @@ void MDIMainWindow::CalcGrid_DblClick()
         CalcGrid.SetTextMatrix(row, col, *answer);
 }
 
-void MDIMainWindow::MHelpAbout_Click() { AboutForm.Show(); }
+void MDIMainWindow::MHelpAbout_Click() { about::ShowAboutForm(); }
 
 void MDIMainWindow::SettingAlwaysOnTop_Click()
 {
@@ -184,28 +180,28 @@ void MDIMainWindow::UpdateSensSelect()
 void InitDisplayColors()
 {
     MDIMainWindow& main = *MDIMain;
-    main.MainFuncFrame.SetBackColor(kDarkBlue);
-    main.ConnectedFrame.SetBackColor(kDarkBlue);
-    main.MainTools.SetBackColor(kDarkBlue);
-    main.ConSensors.SetBackColor(kDarkBlue);
-    main.CalcFrame.SetBackColor(kDarkBlue);
-    ColourGrid(main.CalcGrid, kCyan, kTeal);
+    main.MainFuncFrame.SetBackColor(palette::kPanel);
+    main.ConnectedFrame.SetBackColor(palette::kPanel);
+    main.MainTools.SetBackColor(palette::kPanel);
+    main.ConSensors.SetBackColor(palette::kPanel);
+    main.CalcFrame.SetBackColor(palette::kPanel);
+    ColourGrid(main.CalcGrid, palette::kCyan, palette::kTeal);
 
     StatusFormWindow& status = *StatusForm;
-    status.SensorFrame.SetBackColor(kBlue);
-    ColourGrid(status.ResultGrid, kCyan, kTeal);
-    status.ResultGrid.SetBackColorBkg(kBlue);
+    status.SensorFrame.SetBackColor(palette::kBlue);
+    ColourGrid(status.ResultGrid, palette::kCyan, palette::kTeal);
+    status.ResultGrid.SetBackColorBkg(palette::kBlue);
 
     ColourGraphView(*ScopeDisp);
     ColourGraphView(*TimeSlotDisp);
 
     TimeSlotTabFormWindow& table = *TimeSlotTabForm;
-    table.SetBackColor(kBlue);
-    table.MainFrame.SetBackColor(kBlue);
-    table.Label3.SetBackColor(kBlue);
-    table.NumberOfSamples.SetBackColor(kBlue);
-    table.TimeSlots.SetBackColorBkg(kBlue);
-    ColourGrid(table.TimeSlots, kCyan, kTeal);
+    table.SetBackColor(palette::kBlue);
+    table.MainFrame.SetBackColor(palette::kBlue);
+    table.Label3.SetBackColor(palette::kBlue);
+    table.NumberOfSamples.SetBackColor(palette::kBlue);
+    table.TimeSlots.SetBackColorBkg(palette::kBlue);
+    ColourGrid(table.TimeSlots, palette::kCyan, palette::kTeal);
 }
 
 }  // namespace sentavo

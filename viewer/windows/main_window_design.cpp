@@ -4,6 +4,7 @@
 
 #include "runtime/app.h"
 #include "windows/viewer_forms.h"
+#include "controls/palette.h"
 
 namespace sentavo {
 
@@ -45,13 +46,13 @@ void BuildMainWindow(MDIMainWindow& main)
     main.SensSyncMode.MoveTw(3600, 180, 1500, 315);
     main.SensSyncMode.SetStyle(ui::ComboBox::DropdownList);
     main.MeasSpeedInfo.MoveTw(5250, 210, 1200, 300);
-    main.MeasSpeedInfo.SetForeColor(0xFFFFFF);
+    main.MeasSpeedInfo.SetForeColor(palette::kPanelText);
     main.BusySign.MoveTw(6600, 120, 480, 480);
-    main.BusySign.SetBackColor(0xC00000);
+    main.BusySign.SetBackColor(palette::kPanel);
     main.ConnectedFrame.MoveTw(7920, 0, 6960, kFuncHeight);
     main.ConSensors.MoveTw(120, 90, 3000, 270);
     main.lblMeasAwait.MoveTw(120, 390, 6600, 270);
-    main.lblMeasAwait.SetForeColor(0xFFFFFF);
+    main.lblMeasAwait.SetForeColor(palette::kPanelText);
     main.CalcFrame.MoveTw(0, kFuncHeight, 14880, kBarHeight - kFuncHeight);
     main.CalcGrid.MoveTw(60, 60, 14760, kBarHeight - kFuncHeight - 120);
 

@@ -10,14 +10,12 @@
 #include "settings/sentavo_global.h"
 #include "windows/setup_form.h"
 #include "windows/viewer_forms.h"
+#include "controls/palette.h"
 
 namespace sentavo {
 
 namespace {
 
-constexpr ui::Color kGreen = 0x00FF00;
-constexpr ui::Color kYellow = 0x00FFFF;
-constexpr ui::Color kRed = 0x0000FF;
 // Cursor style codes the shell knows: a vertical time marker and a horizontal level marker.
 constexpr int kStyleTime = 2;
 constexpr int kStyleLevel = 6;
@@ -123,8 +121,8 @@ ScopeDispWindow::ScopeDispWindow() : GraphViewWindow("ScopeDisp")
     chkAddBoundingBox.MoveTw(0, 270, 1500, 255);
     chkAddBoundingBox.SetVisible(false);
     for (ui::CheckBox* box : {&ShowTSlotMarkers, &chkAddBoundingBox}) {
-        box->SetBackColor(0xFF0000);
-        box->SetForeColor(0xFFFFFF);
+        box->SetBackColor(palette::kBlue);
+        box->SetForeColor(palette::kWhite);
     }
     const std::string folder = runtime::App().Path.empty() ? std::string() : runtime::App().Path + "/";
     ZoomImages.Add(ui::Picture{folder + "zoomOffPic.png"}, "zoomOff");
@@ -134,9 +132,9 @@ ScopeDispWindow::ScopeDispWindow() : GraphViewWindow("ScopeDisp")
     Display.SetAxisCaption(1, "ms");
     Display.SetAxisCaption(2, "dBm");
     Display.SetAxisRange(2, -100, 30);
-    Display.Plot(1).SetLineColor(0x00FFFF);
+    Display.Plot(1).SetLineColor(palette::kTrace);
     // Cursor 1 carries no role; it stays through every rebuild.
-    Display.Cursors().Add().SetColor(0xC0C0C0);
+    Display.Cursors().Add().SetColor(palette::kCursor);
     Display.SetTrackMode(ui::TrackMode::DragCursors);
     RescaleT.SetInterval(1000);
     RescaleT.SetEnabled(true);
@@ -180,7 +178,7 @@ void ScopeDispWindow::Scope_Sensorselect_Click()
             ++ScopeMarkerCount;
             TrigCursorIndex = static_cast<Integer>(Display.Cursors().Count());
             trig.SetFirstStyle(kStyleLevel);
-            trig.SetColor(kGreen);
+            trig.SetColor(palette::kTriggerLevel);
             trig.SetPosition(Display.AxisMinimum(1), entry.Settings.Trigger.level);
         } else {
             entry.ScopeViewState = 0;
@@ -206,10 +204,10 @@ void ScopeDispWindow::AddSlotMarkers(const SensorEntry& entry)
         ++ScopeMarkerCount;
         return static_cast<Integer>(Display.Cursors().Count());
     };
-    ExclStartCursorIndex = add((m.TSlotExclDispInSlot * m.TSlotWidth + m.TSlotExclStart) * 1000, kStyleLevel, kYellow);
-    ExclStopCursorIndex = add(((m.TSlotExclDispInSlot + 1) * m.TSlotWidth - m.TSlotExclStop) * 1000, kStyleLevel, kYellow);
+    ExclStartCursorIndex = add((m.TSlotExclDispInSlot * m.TSlotWidth + m.TSlotExclStart) * 1000, kStyleLevel, palette::kYellow);
+    ExclStopCursorIndex = add(((m.TSlotExclDispInSlot + 1) * m.TSlotWidth - m.TSlotExclStop) * 1000, kStyleLevel, palette::kYellow);
     for (Integer k = 0; k <= std::max<Integer>(m.TSlotCount, 0); ++k) {
-        const Integer index = add(k * m.TSlotWidth * 1000, 0, kRed);
+        const Integer index = add(k * m.TSlotWidth * 1000, 0, palette::kRed);
         if (k == 0)
             FirstSlotCursorIndex = index;
     }
@@ -260,7 +258,7 @@ void ScopeDispWindow::ShowSlotMeans(SensorEntry& entry)
         ui::GraphAnnotation& label = Display.Annotations().Add();
         label.SetCaption(runtime::Format(entry.SlotStats[k].Mean, "0.00"));
         label.SetPosition((static_cast<double>(k) + 0.5) * width * 1000, y);
-        label.SetTextColor(0xFFFFFF);
+        label.SetTextColor(palette::kWhite);
     }
 }
 

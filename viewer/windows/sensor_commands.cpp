@@ -17,13 +17,12 @@
 #include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
 #include "ui/loop.h"
+#include "controls/palette.h"
 
 namespace sentavo {
 
 namespace {
 
-constexpr ui::Color kBusyColor = 0x0080FF;
-constexpr ui::Color kIdleColor = 0xFFFFFF;
 constexpr Integer kStatusColumn = 3;
 constexpr runtime::Long kCentre = 4;
 // Between two completion polls the zeroing lets window events through for this long.
@@ -157,7 +156,7 @@ void SetupFormWindow::RunZeroing(Integer index, bool single)
         ui::MsgBox(kDisconnectPrompt, ui::kMbOk | ui::kMbIconInformation);
         SetMousePointer(ui::kPointerHourglass);
     }
-    SetStatusCell(index, "ZERO", kBusyColor);
+    SetStatusCell(index, "ZERO", palette::kStatusCommand);
 
     const auto& driver = Tvqpxz();
     DebugIf& trace = DebugTrace();
@@ -184,7 +183,7 @@ void SetupFormWindow::RunZeroing(Integer index, bool single)
             WaitForWindowEvents(kPollWaitMs);
     }
 
-    SetStatusCell(index, "", kIdleColor);
+    SetStatusCell(index, "", palette::kStatusPlain);
     ClosingStep(false);
     ZeroRecoveryArmed = true;
     if (single)
@@ -236,7 +235,7 @@ void SetupFormWindow::SensSelfTest_Click()
         return;
     SetMousePointer(ui::kPointerHourglass);
     ui::DoEvents();
-    SetStatusCell(index, "TEST", kBusyColor);
+    SetStatusCell(index, "TEST", palette::kStatusCommand);
 
     const std::int32_t channel = index + 1;
     const std::string handleAndChannel = Num(InstrumentHandle) + ", " + Num(channel);
@@ -252,7 +251,7 @@ void SetupFormWindow::SensSelfTest_Click()
     if (status != 0)
         failure = DriverMessage(status);
 
-    SetStatusCell(index, "", kIdleColor);
+    SetStatusCell(index, "", palette::kStatusPlain);
     ClosingStep(false);
     SetMousePointer(ui::kPointerDefault);
     ui::DoEvents();

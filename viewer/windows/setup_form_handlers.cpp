@@ -11,6 +11,7 @@
 #include "windows/message_panel.h"
 #include "windows/viewer_forms.h"
 #include "ui/grid.h"
+#include "controls/palette.h"
 
 namespace sentavo {
 
@@ -20,7 +21,6 @@ constexpr double kModeFrameLeft = 120;
 constexpr double kModeFrameTop = 240;
 constexpr double kSizeSlack = 100;
 constexpr double kHeightSlack = 250;
-constexpr ui::Color kMarkedNameColor = 0x00FF00;
 constexpr runtime::Long kGridCentre = 4;
 constexpr double kScopePointsLimit = 1024;
 
@@ -477,7 +477,7 @@ void SetupFormWindow::SensLogicalName_Validate(bool&)
                              RegAccess::RegInput{entry->LogicalName});
     if (entry->Selected)
         FlexGridMacros::GridSetCell(StatusForm->ResultGrid, static_cast<Integer>(CurrentSensor + 1), 0,
-                                    entry->LogicalName, kGridCentre, true, false, kMarkedNameColor);
+                                    entry->LogicalName, kGridCentre, true, false, palette::kSelectedName);
     MDIMain->UpdateSensSelect();
 }
 

@@ -9,10 +9,6 @@
 
 namespace sentavo {
 
-namespace {
-constexpr int kKeyF1 = 112;
-}  // namespace
-
 void SetupFormWindow::BindHelp()
 {
     const std::pair<SetupHelpTopic, std::vector<ui::Control*>> topics[] = {
@@ -46,7 +42,7 @@ void SetupFormWindow::BindHelp()
 void SetupFormWindow::ShowSetupHelp(int& keyCode, int, Long& topic)
 {
     // Any modifier opens the same topic; other keys go on to the control untouched.
-    if (keyCode != kKeyF1)
+    if (keyCode != ui::kKeyF1)
         return;
     RoboHelp_CSH help;
     Long command = RoboHelp_CSH::HH_HELP_CONTEXT;

@@ -3,13 +3,11 @@
 #include "settings/sentavo_global.h"
 #include "windows/setup_form.h"
 #include "windows/viewer_forms.h"
+#include "controls/palette.h"
 
 namespace sentavo {
 
 namespace {
-
-constexpr ui::Color kMeasuredColor = 0x00FF00;
-constexpr ui::Color kIdleColor = 0xC0C0C0;
 
 // The sensor of the cell under the mouse: rows from 1 stand for sensors from 0, column 0 only.
 // -1 for the header, other columns and rows beyond the table.
@@ -63,7 +61,7 @@ void StatusFormWindow::ToggleSensorMeasure(Integer& sensor)
     entry.Selected = !entry.Selected;
     ResultGrid.SetRow(sensor + 1);
     ResultGrid.SetCol(0);
-    ResultGrid.SetCellBackColor(entry.Selected ? kMeasuredColor : kIdleColor);
+    ResultGrid.SetCellBackColor(entry.Selected ? palette::kSelectedName : palette::kUnselectedName);
 }
 
 }  // namespace sentavo

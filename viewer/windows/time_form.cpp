@@ -17,13 +17,13 @@
 #include "windows/message_panel.h"
 #include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
+#include "platform/ascii.h"
 
 namespace sentavo {
 
 namespace {
 
 constexpr runtime::Long kRecordHelpTopic = 1114;
-constexpr int kKeyF1 = 112;
 constexpr const char* kCrLf = "\r\n";
 constexpr const char* kFieldEnd = " ;";
 constexpr const char* kRecordFilter =
@@ -36,22 +36,6 @@ constexpr mode_t kNewFileMode = 0666;
 std::string EngText(double value) { return Numeric::FormatEngValue(value, "", "", false); }
 std::string EngText(std::string_view value) { return Numeric::FormatEngValue(value, "", "", false); }
 
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // The time of day with the milliseconds of the current second: "09:05:03.250; ".
 std::string TimeStamp()
 {
@@ -61,7 +45,7 @@ std::string TimeStamp()
 }
 
 // The kind padded with underscores to ten characters, lower-cased: "comment___".
-std::string Tag(const std::string& upperKind) { return Lower((upperKind + std::string(20, '_')).substr(0, 10)); }
+std::string Tag(const std::string& upperKind) { return platform::AsciiLower((upperKind + std::string(20, '_')).substr(0, 10)); }
 
 // Two numbers joined by ";" are formatted each; a text without one as a whole.
 std::string FormatEntryValue(const std::string& value)
@@ -178,7 +162,7 @@ TimeFormWindow::TimeFormWindow() : ui::Window("TimeForm", ui::WindowKind::MdiChi
 
 void TimeFormWindow::TimeIntervalBox_KeyDown(int keyCode, int)
 {
-    if (keyCode == kKeyF1)
+    if (keyCode == ui::kKeyF1)
         ShowHelpTopic(static_cast<runtime::Long>(Handle()), kRecordHelpTopic);
 }
 
@@ -222,7 +206,7 @@ void TimeFormWindow::SubmitTimeButton_Click()
 
 std::string RecordEntryText(std::string& kind, std::string& value)
 {
-    kind = Upper(kind);
+    kind = platform::AsciiUpper(kind);
     if (kind == "DATE" || kind == "NOVALNOTIME")
         return value + kFieldEnd;
     if (kind == "NOVAL")

@@ -9,12 +9,12 @@
 #include "settings/sentavo_global.h"
 #include "windows/setup_form.h"
 #include "windows/viewer_forms.h"
+#include "controls/palette.h"
 
 namespace sentavo {
 
 namespace {
 
-constexpr ui::Color kGreen = 0x00FF00;
 constexpr int kStyleLevel = 6;
 constexpr int kTableValueColumns = 5;
 
@@ -28,9 +28,9 @@ TimeSlotDispWindow::TimeSlotDispWindow() : GraphViewWindow("TimeSlotDisp")
     Display.SetAxisCaption(2, "dBm");
     Display.SetAxisRange(2, -100, 30);
     Display.Plot(1).SetStyle(ui::LineStyle::Step);
-    Display.Plot(1).SetLineColor(0x00FFFF);
+    Display.Plot(1).SetLineColor(palette::kTrace);
     // Cursor 1 carries no role; it stays through every rebuild.
-    Display.Cursors().Add().SetColor(0xC0C0C0);
+    Display.Cursors().Add().SetColor(palette::kCursor);
     Display.SetTrackMode(ui::TrackMode::DragCursors);
     RescaleT.SetInterval(1000);
     RescaleT.SetEnabled(true);
@@ -97,7 +97,7 @@ void TimeSlotDispWindow::Timeslot_Sensorselect_Click()
             ++TimeSlotMarkerCount;
             TimeSlotTrigCursorIndex = static_cast<Integer>(Display.Cursors().Count());
             trig.SetFirstStyle(kStyleLevel);
-            trig.SetColor(kGreen);
+            trig.SetColor(palette::kTriggerLevel);
             trig.SetPosition(Display.AxisMinimum(1), entry.Settings.Trigger.level);
         } else {
             entry.TimeSlotViewState = 0;

@@ -46,28 +46,28 @@ int KeyCodeOf(int key)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
         return ui::kKeyF1 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Backspace: return ui::kKeyBack;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Backtab: return ui::kKeyTab;
     case Qt::Key_Return:
     case Qt::Key_Enter: return ui::kKeyReturn;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
+    case Qt::Key_Shift: return ui::kKeyShift;
+    case Qt::Key_Control: return ui::kKeyControl;
+    case Qt::Key_Alt: return ui::kKeyAlt;
+    case Qt::Key_Pause: return ui::kKeyPause;
     case Qt::Key_Escape: return ui::kKeyEscape;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: return 0;
+    case Qt::Key_Space: return ui::kKeySpace;
+    case Qt::Key_PageUp: return ui::kKeyPageUp;
+    case Qt::Key_PageDown: return ui::kKeyPageDown;
+    case Qt::Key_End: return ui::kKeyEnd;
+    case Qt::Key_Home: return ui::kKeyHome;
+    case Qt::Key_Left: return ui::kKeyLeft;
+    case Qt::Key_Up: return ui::kKeyUp;
+    case Qt::Key_Right: return ui::kKeyRight;
+    case Qt::Key_Down: return ui::kKeyDown;
+    case Qt::Key_Insert: return ui::kKeyInsert;
+    case Qt::Key_Delete: return ui::kKeyDelete;
+    default: return ui::kKeyNone;
     }
 }
 
@@ -339,7 +339,7 @@ bool ControlPeerBase::Filter(QObject*, QEvent* e)
     case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(e);
         int code = KeyCodeOf(k->key());
-        if (code == 0)
+        if (code == ui::kKeyNone)
             return false;
         // A key a widget leaves unused travels on to its parents as the same event: it is
         // one keystroke. The key's release ends it.

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "qtshell/text.h"
+#include "platform/ascii.h"
 
 namespace qtshell {
 
@@ -43,17 +44,10 @@ constexpr FaceRow kFaces[] = {
     {"MS Serif", "Liberation Serif", "Tinos", QFont::Serif},
 };
 
-bool SameName(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 const FaceRow* RowOf(std::string_view windowsFace)
 {
     const auto* row = std::find_if(std::begin(kFaces), std::end(kFaces),
-                                   [&](const FaceRow& r) { return SameName(r.windows, windowsFace); });
+                                   [&](const FaceRow& r) { return platform::AsciiEqualNoCase(r.windows, windowsFace); });
     return row == std::end(kFaces) ? nullptr : row;
 }
 

@@ -484,7 +484,7 @@ void WindowPeerImpl::UserKey(QKeyEvent* e)
     if (syncing_ || window_.ActiveControl())
         return;
     int code = KeyCodeOf(e->key());
-    if (code == 0)
+    if (code == ui::kKeyNone)
         return;
     int shift = (e->modifiers() & Qt::ShiftModifier ? ui::kShiftMask : 0) |
                 (e->modifiers() & Qt::ControlModifier ? ui::kCtrlMask : 0) |

@@ -1,5 +1,7 @@
 #include "platform/sensordriver/simparse.h"
 
+#include "platform/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -34,13 +36,6 @@ std::optional<std::uint32_t> ParseHex(std::string_view text)
         value = value * 16 + static_cast<std::uint32_t>(digit);
     }
     return value;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
 }
 
 }  // namespace
@@ -108,9 +103,9 @@ std::optional<ResourceName> ParseResourceName(std::string_view text)
             break;
         start = sep + 2;
     }
-    if (parts.size() == 5 && EqualsNoCase(parts[4], "INSTR"))
+    if (parts.size() == 5 && platform::AsciiEqualNoCase(parts[4], "INSTR"))
         parts.pop_back();
-    if (parts.size() != 4 || !EqualsNoCase(parts[0], "USB") || parts[3].empty())
+    if (parts.size() != 4 || !platform::AsciiEqualNoCase(parts[0], "USB") || parts[3].empty())
         return std::nullopt;
     const auto vendor = ParseHex(parts[1]);
     const auto product = ParseHex(parts[2]);

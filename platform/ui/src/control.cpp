@@ -154,7 +154,7 @@ bool Control::UserKeyDown(int keyCode, int shift)
         Window::EventScope busy(*parent_);
         auto h = parent_->OnKeyDown;
         h(keyCode, shift);
-        if (keyCode == 0)
+        if (keyCode == kKeyNone)
             return true;
     }
     Raise(OnKeyDown, keyCode, shift);

@@ -3,7 +3,7 @@
 
 #include "driver/driver_session.h"
 
-namespace sessiontest {
+namespace drivertest {
 namespace {
 
 class MissingDriverTest : public DriverTest {
@@ -45,4 +45,4 @@ TEST_F(MissingDriverTest, BoundByNameFromNextToTheProgram)
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace drivertest

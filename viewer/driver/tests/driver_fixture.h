@@ -19,7 +19,7 @@
 #include "ui/forms.h"
 #include "ui/loop.h"
 
-namespace sessiontest {
+namespace drivertest {
 
 inline platform::sensordriver::SimulationControl& Sim()
 {
@@ -131,4 +131,4 @@ protected:
     ui::ScopedDialogs dialogs_;
 };
 
-}  // namespace sessiontest
+}  // namespace drivertest

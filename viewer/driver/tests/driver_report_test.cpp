@@ -6,7 +6,7 @@
 
 #include "driver/driver_session.h"
 
-namespace sessiontest {
+namespace drivertest {
 namespace {
 
 using sentavo::CheckDriverStatus;
@@ -83,4 +83,4 @@ TEST_F(DriverReportTest, TheHandlerGetsThePositionAndTheEntrysOwnText)
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace drivertest

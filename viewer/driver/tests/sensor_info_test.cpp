@@ -8,7 +8,7 @@
 #include "driver/sensor_info.h"
 #include "ui/forms.h"
 
-namespace sessiontest {
+namespace drivertest {
 namespace {
 
 class SensorInfoTest : public DriverTest {
@@ -137,4 +137,4 @@ TEST_F(SensorInfoTest, ChoosingANameSelectsItsValue)
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace drivertest

@@ -5,9 +5,12 @@
 #include "windows/setup_form.h"
 #include "windows/viewer_forms.h"
 
-namespace sessiontest {
+namespace measurementtest {
 namespace {
 
+using drivertest::Sim;
+using drivertest::WithHandle;
+using windowstest::WindowDriverTest;
 using sentavo::ApplySensorSettings;
 using sentavo::Sensors;
 using Names = std::vector<std::string>;
@@ -804,4 +807,4 @@ TEST_F(ConfigPushTest, PushActiveHoldsUntilTheOutermostPushEnds)
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace measurementtest

@@ -10,9 +10,11 @@
 #include "measurement/sim_readings.h"
 #include "windows/viewer_forms.h"
 
-namespace sessiontest {
+namespace measurementtest {
 namespace {
 
+using drivertest::WithHandle;
+using windowstest::WindowDriverTest;
 using sentavo::MDIMain;
 using sentavo::Readings;
 using sentavo::Sensors;
@@ -356,4 +358,4 @@ TEST(StatisticsControl, StandardDeviationOfThirtyReadings)
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace measurementtest

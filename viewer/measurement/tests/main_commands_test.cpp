@@ -4,12 +4,13 @@
 
 #include <filesystem>
 
-#include "windows/about_standins.h"
+#include "runtime/app.h"
 #include "settings/ini_io.h"
+#include "ui/window.h"
 
 namespace {
 
-using sessiontest::MainWindowTest;
+using windowstest::MainWindowTest;
 using namespace sentavo;
 
 std::string IniValueOf(const std::string& file, const std::string& section, const std::string& key)
@@ -378,14 +379,16 @@ TEST_F(MainWindowTest, SettingsCommandShowsAndPlacesTheSettingsWindow)
     EXPECT_EQ(pageClicks, 1);
 }
 
-TEST_F(MainWindowTest, AboutCommandShowsTheBoundAboutWindow)
+TEST_F(MainWindowTest, AboutCommandShowsTheAboutWindow)
 {
-    int shown = 0;
-    BindAboutForm([&] { ++shown; });
     StartUp();
+    const std::string caption = "Information about " + runtime::App().ProductName;
+    ASSERT_EQ(ui::FindWindowByCaption(caption), nullptr);
     MDIMain->MHelpAbout_Click();
-    BindAboutForm(nullptr);
-    EXPECT_EQ(shown, 1);
+    ui::Window* shown = ui::FindWindowByCaption(caption);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->Visible());
+    EXPECT_TRUE(shown->Unload());  // the window outlives the test; its next Show loads it again
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 
 #include "qpx_test/fake_help.h"
 
-namespace sessiontest {
+namespace measurementtest {
 namespace {
 
+using windowstest::MainWindowTest;
 class MainHelpTest : public MainWindowTest {
 protected:
     void SetUp() override
@@ -50,4 +51,4 @@ TEST_F(MainHelpTest, AMissingHelpFolderShowsNothing)
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace measurementtest

@@ -7,7 +7,7 @@
 #include "run_fixture.h"
 #include "conversions/numeric.h"
 
-namespace sessiontest {
+namespace measurementtest {
 namespace {
 
 class RecordingRunTest : public RunTest {
@@ -122,5 +122,4 @@ TEST_F(RecordingTwoSensorsTest, TheRecordingWindowGoesWithTheRun)
 }
 
 }  // namespace
-}  // namespace sessiontest
-
+}  // namespace measurementtest

@@ -13,20 +13,20 @@
 #include "settings/sentavo_global.h"
 #include "windows/viewer_forms.h"
 
-namespace sessiontest {
+namespace measurementtest {
 
 inline constexpr std::int16_t kTriggerSingle = 0;
 inline constexpr std::int16_t kTriggerImmediate = 3;
 inline constexpr std::int16_t kAveragingManual = 2;
 
-class RunTest : public MainWindowTest {
+class RunTest : public windowstest::MainWindowTest {
 protected:
     // The sensors attached for the test (QPX_SIM_SENSORS syntax).
     virtual std::string Attached() const { return "QPX-W83:101:Power A,QPX-W30:7"; }
 
     void SetUp() override
     {
-        MainWindowTest::SetUp();
+        windowstest::MainWindowTest::SetUp();
         ASSERT_EQ(sim().qpxsim_SetSensors(Attached().c_str()), 0);
         StartUp("DEBUG");
         sentavo::ScanMarksSelected = false;
@@ -122,4 +122,4 @@ protected:
     ui::TimerId ticker_ = 0;
 };
 
-}  // namespace sessiontest
+}  // namespace measurementtest

@@ -8,9 +8,10 @@
 #include "runtime/basic.h"
 #include "windows/setup_form.h"
 
-namespace sessiontest {
+namespace measurementtest {
 namespace {
 
+using windowstest::MainSim;
 using sentavo::MDIMain;
 using sentavo::Sensors;
 
@@ -585,4 +586,4 @@ TEST_F(RunTest, StopWhileIdleOnlyResetsTheCommands)
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace measurementtest

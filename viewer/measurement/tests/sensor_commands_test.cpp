@@ -12,7 +12,7 @@
 #include "ui/forms.h"
 #include "ui/peer.h"
 
-namespace sessiontest {
+namespace measurementtest {
 namespace {
 
 using sentavo::MDIMain;
@@ -496,4 +496,4 @@ TEST_F(SensorCommandTest, AFailedOpeningEndsEachCommandWithNothingLeftOpen)
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace measurementtest

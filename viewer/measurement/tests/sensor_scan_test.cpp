@@ -11,8 +11,8 @@
 
 namespace {
 
-using sessiontest::CellColor;
-using sessiontest::MainWindowTest;
+using windowstest::CellColor;
+using windowstest::MainWindowTest;
 using namespace sentavo;
 
 // The value of one key as the file holds it ("" when missing).

@@ -11,7 +11,7 @@
 #include "windows/setup_form.h"
 #include "ui/common_dialog.h"
 
-namespace sessiontest {
+namespace measurementtest {
 namespace {
 
 using sentavo::MDIMain;
@@ -225,4 +225,4 @@ TEST_F(SettingsFileTest, ALoadDuringARunReachesTheSensorAtTheNextCycle)
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace measurementtest

@@ -11,14 +11,14 @@
 #include <utime.h>
 
 #include "driver/driver_session.h"
-#include "windows/about_standins.h"
+#include "windows/tool_tips_binding.h"
 #include "settings/ini_io.h"
 #include "settings/sensor_settings.h"
 
 namespace {
 
-using sessiontest::CellColor;
-using sessiontest::MainWindowTest;
+using windowstest::CellColor;
+using windowstest::MainWindowTest;
 using namespace sentavo;
 
 bool EndsWith(const std::string& text, const std::string& end)

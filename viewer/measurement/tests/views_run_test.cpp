@@ -14,7 +14,7 @@ namespace {
 
 using namespace sentavo;
 
-class ViewsRunTest : public sessiontest::RunTest {
+class ViewsRunTest : public measurementtest::RunTest {
 protected:
     std::string Attached() const override { return "QPX-W83:101:Avg,QPX-W83:102:Pulse,QPX-W83:103:Slots"; }
 };

@@ -5,7 +5,7 @@
 #include "driver/driver_session.h"
 #include "windows/message_panel.h"
 
-namespace sessiontest {
+namespace measurementtest {
 namespace {
 
 using sentavo::MDIMain;
@@ -106,4 +106,4 @@ TEST_F(ZeroRecoveryTest, AReportDuringTheRecoveryDoesNotStartAnother)
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace measurementtest

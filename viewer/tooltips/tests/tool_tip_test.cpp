@@ -70,7 +70,7 @@ std::vector<Message> Sent(const clsToolTipEx& tips, runtime::Long msg)
     return out;
 }
 
-class ToolTipTest : public sessiontest::SetupWindowTest {
+class ToolTipTest : public windowstest::SetupWindowTest {
 protected:
     void SetUp() override
     {

@@ -5,9 +5,10 @@
 #include "windows/setup_form.h"
 #include "windows/viewer_forms.h"
 
-namespace sessiontest {
+namespace windowstest {
 namespace {
 
+using drivertest::WithHandle;
 using sentavo::InstrumentHandle;
 using sentavo::OpenSensorSession;
 using sentavo::Sensors;
@@ -274,4 +275,4 @@ TEST_F(SessionOpeningTest, EverySessionIsClosedExactlyOnce)
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace windowstest

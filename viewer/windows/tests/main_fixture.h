@@ -24,7 +24,7 @@
 #include "ui/forms.h"
 #include "ui/loop.h"
 
-namespace sessiontest {
+namespace windowstest {
 
 inline platform::sensordriver::SimulationControl& MainSim()
 {
@@ -105,4 +105,4 @@ protected:
     std::string savedHome_;
 };
 
-}  // namespace sessiontest
+}  // namespace windowstest

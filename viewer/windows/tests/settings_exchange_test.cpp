@@ -9,7 +9,7 @@
 
 namespace {
 
-using sessiontest::SetupWindowTest;
+using windowstest::SetupWindowTest;
 using namespace sentavo;
 
 // A record unlike the defaults in every field, chosen so that each unit conversion is exact.

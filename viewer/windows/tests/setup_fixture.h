@@ -8,7 +8,7 @@
 #include "settings/sensor_settings.h"
 #include "win/registry.h"
 
-namespace sessiontest {
+namespace windowstest {
 
 class SetupWindowTest : public MainWindowTest {
 protected:
@@ -38,4 +38,4 @@ protected:
     static sentavo::SetupFormWindow& Form() { return *sentavo::SetupForm; }
 };
 
-}  // namespace sessiontest
+}  // namespace windowstest

@@ -11,7 +11,7 @@
 
 namespace {
 
-using sessiontest::MainWindowTest;
+using windowstest::MainWindowTest;
 using namespace sentavo;
 
 TEST_F(MainWindowTest, FormLoadFillsTheListsAndPlacesThePages)
@@ -54,7 +54,7 @@ TEST_F(MainWindowTest, FormLoadFillsTheListsAndPlacesThePages)
 
 namespace {
 
-using sessiontest::SetupWindowTest;
+using windowstest::SetupWindowTest;
 using namespace sentavo;
 
 // The window's first use fills its lists by program: no record changes, none is marked.

@@ -10,7 +10,7 @@
 
 namespace {
 
-using sessiontest::SetupWindowTest;
+using windowstest::SetupWindowTest;
 using namespace sentavo;
 
 constexpr int kF1 = 112;

@@ -6,9 +6,10 @@
 #include "windows/message_panel.h"
 #include "windows/viewer_forms.h"
 
-namespace sessiontest {
+namespace windowstest {
 namespace {
 
+using drivertest::WithHandle;
 using sentavo::CheckDriverStatus;
 using sentavo::MDIMain;
 using sentavo::Sensors;
@@ -280,4 +281,4 @@ TEST_F(StatusCheckTest, ScopePointsMessageNamesTheSelectedSensorInFull)
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace windowstest

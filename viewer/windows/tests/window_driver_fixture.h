@@ -7,16 +7,16 @@
 #include "windows/message_panel.h"
 #include "windows/viewer_forms.h"
 
-namespace sessiontest {
+namespace windowstest {
 
-class WindowDriverTest : public DriverTest {
+class WindowDriverTest : public drivertest::DriverTest {
 protected:
     void SetUp() override
     {
-        DriverTest::SetUp();
+        drivertest::DriverTest::SetUp();
         sentavo::MDIMain.Get();
         sentavo::SetDriverReportHandler(sentavo::ShowDriverReport);
     }
 };
 
-}  // namespace sessiontest
+}  // namespace windowstest

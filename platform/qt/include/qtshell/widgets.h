@@ -52,7 +52,7 @@ void ReplaySurface(QPainter& painter, const ui::PaintSurface& surface, const QPa
 // The Qt alignment and wrapping flags of ui::textalign bits.
 int ToQtTextFlags(std::uint32_t align);
 
-// The key code KeyDown gets for a Qt key (0: none).
+// The key code KeyDown gets for a Qt key (ui::kKeyNone: none).
 int KeyCodeOf(int qtKey);
 
 }  // namespace qtshell

@@ -78,10 +78,31 @@ struct Picture {
 constexpr int kPointerDefault = 0;
 constexpr int kPointerHourglass = 11;
 
-// Key codes the programs use.
+// Key codes of KeyDown: the desktop's virtual-key numbers. Letters and digits are their
+// upper-case characters ('A' to 'Z', '0' to '9'); F1 to F24 follow one another from kKeyF1.
+// A KeyDown handler that sets the code to kKeyNone has used the key up.
+constexpr int kKeyNone = 0;
+constexpr int kKeyBack = 8;
+constexpr int kKeyTab = 9;
 constexpr int kKeyReturn = 13;
+constexpr int kKeyShift = 16;
+constexpr int kKeyControl = 17;
+constexpr int kKeyAlt = 18;
+constexpr int kKeyPause = 19;
 constexpr int kKeyEscape = 27;
+constexpr int kKeySpace = 32;
+constexpr int kKeyPageUp = 33;
+constexpr int kKeyPageDown = 34;
+constexpr int kKeyEnd = 35;
+constexpr int kKeyHome = 36;
+constexpr int kKeyLeft = 37;
+constexpr int kKeyUp = 38;
+constexpr int kKeyRight = 39;
+constexpr int kKeyDown = 40;
+constexpr int kKeyInsert = 45;
+constexpr int kKeyDelete = 46;
 constexpr int kKeyF1 = 112;
+constexpr int kKeyF12 = kKeyF1 + 11;
 // Shift state bits of KeyDown.
 constexpr int kShiftMask = 1;
 constexpr int kCtrlMask = 2;

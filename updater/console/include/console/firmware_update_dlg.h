@@ -53,25 +53,6 @@ public:
     // Where a run stands.
     enum State : std::uint32_t { kIdle = 0, kBootLoaderRequested, kDownloading, kErasing, kProgramming, kManifesting };
 
-    // The vendor requests of a run.
-    enum Request : std::uint8_t {
-        kRequestBootLoader = 0,
-        kRequestReset = 1,
-        kRequestParameter = 2,
-        kRequestDownload = 3,
-        kRequestTransferStatus = 4,
-        kRequestPhaseStatus = 5,
-    };
-    enum : std::uint16_t {
-        kIndexStartDownload = 64,
-        kIndexImageAccepted = 65,
-        kIndexDownloadStatus = 1,
-        kIndexChecksumStatus = 2,
-        kIndexEraseStatus = 1,
-        kIndexProgramStatus = 2,
-        kIndexProgress = 3,
-        kIndexManifestStatus = 4,
-    };
     static constexpr std::uint32_t kTimeoutMs = 10000;
     static constexpr std::uint32_t kTickMs = 300;
     static constexpr std::uint32_t kWaitPollMs = 100;

@@ -129,5 +129,7 @@ def settings(help_file: bytes = b"Fenwold.hlp") -> bytes:
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else "Fenwold.ini"
+    if out.startswith("-"):  # an option such as --help is no file name
+        sys.exit("usage: fenwold_ini.py [output file, default Fenwold.ini]")
     with open(out, "wb") as f:
         f.write(settings())

@@ -17,13 +17,6 @@ void GridSetCell(ui::Grid& grid, runtime::Integer row, runtime::Integer col, std
                  runtime::Long alignment, bool bold, bool italic,
                  std::optional<ui::Color> backColor = std::nullopt);
 
-// Cell colours of the result grid (0xBBGGRR): the name of a sensor selected for measurement and
-// of any other, an emptied value cell, and a value cell waiting for a single reading.
-inline constexpr ui::Color kGridSelectedName = 0x00FF00;
-inline constexpr ui::Color kGridGrey = 0xC0C0C0;
-inline constexpr ui::Color kGridEmptied = 0xFFFF00;
-inline constexpr ui::Color kGridWhite = 0xFFFFFF;
-
 // Sum of all column widths and of all row heights, in twips.
 std::pair<float, float> GridTotalSize(const ui::Grid& grid);
 

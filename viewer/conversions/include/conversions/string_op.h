@@ -23,7 +23,4 @@ std::string StrTrimCrLf(std::string_view text);
 // one digit) and an optional exponent E/e with optional sign and digits; no sign, no blanks.
 bool IsPlainNumber(std::string_view text);
 
-// The text with its ASCII letters in upper case, for matching keywords in any letter case.
-std::string UpperCase(std::string text);
-
 }  // namespace sentavo::StringOp

@@ -33,6 +33,9 @@ enum OpCode : Long {
     kOpCsch, kOpSech, kOpCoth, kOpAcsch, kOpAsech, kOpAcoth, kOpRad, kOpDeg, kOpFact,
     kOpComb, kOpMin, kOpMax, kOpGcd, kOpLcm, kOpRound, kOpAnd, kOpOr, kOpXor, kOpNot,
     kOpErf, kOpGamma, kOpGammaLn, kOpDigamma, kOpBeta, kOpZeta, kOpEi,
+    // One past the last function: a new function goes before it, and the function table,
+    // FunctionOf and the check that every function has a name follow.
+    kOpFunctionEnd,
 };
 
 // Words that may stand before an opening bracket (whole words, any letter case).

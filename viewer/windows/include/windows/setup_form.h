@@ -12,6 +12,7 @@
 #include "ui/control.h"
 #include "ui/forms.h"
 #include "ui/window.h"
+#include "controls/palette.h"
 
 namespace sentavo {
 
@@ -28,7 +29,7 @@ inline constexpr double kModeFrameHeight = 6055;
 inline constexpr Integer kListLimit = 32767;
 
 // Background of the settings text boxes, and of the disabled trigger level box.
-inline constexpr ui::Color kSettingsBoxColor = 0xFFFF00;
+inline constexpr ui::Color kSettingsBoxColor = palette::kCyan;
 inline constexpr ui::Color kDisabledBoxColor = 0x8000000B;
 
 // The help topic of each page or group of the settings window.

@@ -1,18 +1,16 @@
 // The parameter file: paths, opening, reading and writing, the settings round trip and how a
 // store replaces the file (read-only files, planted links, damaged files kept aside), browsing,
-// the editor and the file combo.
+// the editor.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,85 +18,66 @@
 #include "qpx_test/replace_hook.h"
 #include "qpx_test/split_path_cases.h"
 #include "qpx_test/temp_folder.h"
+#include "param_file_fixture.h"
 #include "mfc/archive.h"
 #include "mfc/dialogs.h"
 #include "mfc/object.h"
-#include "controls/combo_history.h"
 #include "formats/command_line.h"
 #include "formats/editor.h"
-#include "controls/file_combo.h"
-#include "controls/panel_style.h"
 #include "formats/param_file.h"
 
 namespace fs = std::filesystem;
 using updater::CParamFile;
-using Bytes = std::vector<std::uint8_t>;
+using formatstest::Bytes;
 
 namespace {
 
-class ParamFileTest : public ::testing::Test {
-protected:
+using formatstest::ParamFileTest;
 
-    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-    void Put(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    }
-    Bytes Get(const std::string& name) const
-    {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return Bytes((std::istreambuf_iterator<char>(in)), {});
-    }
-
-    // The names in the folder, sorted: what a store left behind.
-    std::vector<std::string> Names(const fs::path& folder) const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    qpx_test::TempFolder folder_{"param_file"};
-    fs::path dir_{folder_.Path()};
-    mfc::ScriptedDialogService dialogs_;
-    mfc::ScopedDialogService scope_{dialogs_};
-};
-
-// A settings owner with a version word, a history and a panel, loaded through scratch
-// values as the real console does.
+// A settings owner with a version word, a list of names and a colour, each loaded through
+// scratch values as the real console's children are.
 class Settings : public mfc::CObject {
 public:
     void Serialize(mfc::CArchive& ar) override
     {
         if (ar.IsStoring()) {
-            ar << version;
+            ar << version << static_cast<std::uint32_t>(names.size());
+            for (const std::string& name : names)
+                ar << name;
+            ar << colour;
         } else {
             std::uint32_t v = 0;
-            ar >> v;
+            std::uint32_t count = 0;
+            ar >> v >> count;
+            std::vector<std::string> read;
+            for (std::uint32_t i = 0; i < count && ar.IsOk(); ++i) {
+                std::string name;
+                ar >> name;
+                read.push_back(std::move(name));
+            }
             ar.Commit([this, v] { version = v; });
+            ar.Commit([this, read] { names = read; });
+            std::uint32_t c = 0;
+            ar >> c;
+            ar.Commit([this, c] { colour = c; });
         }
-        combo.Serialize(ar);
-        panel.SerializePanel(ar);
         ++calls;
     }
 
     std::uint32_t version = 0;
-    updater::ComboHistory combo;
-    updater::PanelStyle panel;
+    std::vector<std::string> names;
+    std::uint32_t colour = 0;
     int calls = 0;
 };
 
+// Version, count, two names of 8 characters with their length bytes, colour.
+constexpr std::size_t kFilledSettingsBytes = 4 + 4 + 2 * (1 + 8) + 4;
+
 void Fill(Settings& s)
 {
-    static std::string text;
     s.version = 92;
-    s.combo.Attach(&text);
-    s.combo.AddToHistory(std::string("fw/a.bin"));
-    s.combo.AddToHistory(std::string("fw/b.bin"));
-    s.panel.InitPanel();
-    s.panel.SetBackColor(0x00123456);
+    s.names = {"fw/a.bin", "fw/b.bin"};
+    s.colour = 0x00123456;
 }
 
 }  // namespace
@@ -192,16 +171,15 @@ TEST_F(ParamFileTest, SettingsRoundTripThroughATemporaryFile)
     file.SetPath(PathOf("Fenwold.ini"));
     ASSERT_TRUE(file.SerializeFile(true));
     EXPECT_EQ(Names(dir_), std::vector<std::string>{"Fenwold.ini"});
-    EXPECT_EQ(Get("Fenwold.ini").size(), 4u + (1 + 8) + 4 + 2 * (1 + 8) + 76);
+    EXPECT_EQ(Get("Fenwold.ini").size(), kFilledSettingsBytes);
 
     Settings loaded;
     CParamFile reader;
     EXPECT_TRUE(reader.LoadArchive(&loaded, PathOf("Fenwold.ini").c_str()));
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(loaded.version, 92u);
-    EXPECT_EQ(loaded.combo.History(), saved.combo.History());
-    EXPECT_EQ(loaded.panel.backColour, 0x00123456u);
-    EXPECT_EQ(loaded.panel.logFont, saved.panel.logFont);  // the point size is not stored
+    EXPECT_EQ(loaded.names, saved.names);
+    EXPECT_EQ(loaded.colour, 0x00123456u);
     EXPECT_FALSE(reader.IsOpen());
 }
 
@@ -272,7 +250,7 @@ TEST_F(ParamFileTest, AStoreFollowsNoPlantedLinkAndKeepsThePermissions)
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_EQ(qpx_test::ReadBytes(victim), "precious");
     EXPECT_TRUE(fs::is_symlink(dir_ / "Fenwold.ini.tmp"));
-    EXPECT_EQ(Get("Fenwold.ini").size(), 4u + (1 + 8) + 4 + 2 * (1 + 8) + 76);
+    EXPECT_EQ(Get("Fenwold.ini").size(), kFilledSettingsBytes);
     EXPECT_EQ(fs::status(dir_ / "Fenwold.ini").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Names(dir_), (std::vector<std::string>{"Fenwold.ini", "Fenwold.ini.tmp"}));
@@ -297,27 +275,24 @@ TEST_F(ParamFileTest, EmptyMissingAndDamagedArchives)
     EXPECT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(s.calls, 0);
 
-    // Written whole, then cut inside the panel: the history read cleanly but is not taken.
+    // Written whole, then cut inside the colour: the names read cleanly but are not taken.
     Settings full;
     Fill(full);
     CParamFile writer(&full);
     writer.SetPath(PathOf("Fenwold.ini"));
     ASSERT_TRUE(writer.SerializeFile(true));
     Bytes bytes = Get("Fenwold.ini");
-    bytes.resize(bytes.size() - 10);
+    bytes.resize(bytes.size() - 2);
     Put("Fenwold.ini", std::string(bytes.begin(), bytes.end()));
 
     dialogs_.messages.clear();
-    std::string bound = "mine";
     Settings defaults;
-    defaults.combo.Attach(&bound);
+    defaults.names = {"mine"};
     EXPECT_FALSE(file.LoadArchive(&defaults, PathOf("Fenwold.ini").c_str()));
     EXPECT_EQ(defaults.calls, 1);
     EXPECT_EQ(defaults.version, 0u);
-    EXPECT_EQ(defaults.combo.EntryCount(), 0);
-    EXPECT_EQ(defaults.combo.CurrentText(), "mine");
-    EXPECT_EQ(bound, "mine");
-    EXPECT_EQ(defaults.panel, updater::PanelStyle{});
+    EXPECT_EQ(defaults.names, std::vector<std::string>{"mine"});
+    EXPECT_EQ(defaults.colour, 0u);
     ASSERT_EQ(dialogs_.messages.size(), 1u);  // reported once
     EXPECT_EQ(dialogs_.messages[0].text, "The settings file is damaged.\nUsing default values.");
     EXPECT_EQ(dialogs_.messages[0].caption, "Loading settings");
@@ -454,113 +429,6 @@ TEST_F(ParamFileTest, OpenedAndEditedDotPathAreTheSameFile)
     EXPECT_EQ(launched[0].path, file.ResolvedPath());
     file.Delete();
     EXPECT_FALSE(fs::exists(fs::current_path() / name));
-}
-
-TEST_F(ParamFileTest, FileComboBrowseEditAndBinaryView)
-{
-    std::vector<updater::EditorRequest> launched;
-    updater::ScopedEditorLauncher launcher([&](const updater::EditorRequest& r) {
-        launched.push_back(r);
-        return 0;
-    });
-    std::string text = "first.bin";
-    int shown = 0;
-    updater::FileCombo combo;
-    combo.SetFile(&text, nullptr);
-    combo.SetShowData([&] { ++shown; });
-    EXPECT_EQ(combo.paramFile.GetPath(), "first.bin");
-
-    dialogs_.fileAnswers = {std::nullopt, PathOf("data.bin")};
-    EXPECT_FALSE(combo.BrowseFile("", "", false));
-    EXPECT_EQ(text, "first.bin");
-    EXPECT_TRUE(combo.combo.List().empty());
-    EXPECT_EQ(shown, 0);
-
-    EXPECT_TRUE(combo.BrowseFile("", "", false));
-    EXPECT_EQ(text, PathOf("data.bin"));
-    EXPECT_EQ(combo.combo.List().front(), PathOf("data.bin"));
-    EXPECT_EQ(shown, 1);
-
-    // The binary view of a 17-byte file.
-    Put("data.bin", std::string("ABCDEFGHIJKLMNO\x7FZ", 17));
-    EXPECT_FALSE(combo.BinaryViewCreated());
-    ASSERT_TRUE(combo.ShowBinaryView());
-    EXPECT_TRUE(combo.BinaryViewCreated());
-    EXPECT_EQ(combo.binaryView.caption, "Binary view");
-    EXPECT_EQ(combo.binaryView.dumpEdit.text,
-              "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 7F   |   ABCDEFGHIJKLMNO.\r\n"
-              "5A  .  .  .  .  .  .  .  .  .  .  .  .  .  .  .   |   Z...............");
-    EXPECT_FALSE(combo.paramFile.IsOpen());
-
-    // An empty file shows nothing, not the bytes of the file before.
-    Put("data.bin", "");
-    ASSERT_TRUE(combo.ShowBinaryView());
-    EXPECT_EQ(combo.binaryView.dumpEdit.text, "");
-
-    text = PathOf("gone.bin");
-    EXPECT_FALSE(combo.ShowBinaryView());
-    EXPECT_EQ(dialogs_.messages.size(), 1u);
-
-    // Edit: the text goes into the history, the editor gets the absolute path.
-    text = ".\\notes.txt";
-    EXPECT_TRUE(combo.EditFile(0, 0));
-    EXPECT_EQ(combo.combo.List().front(), ".\\notes.txt");
-    ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0].path, combo.paramFile.GetFolder() + "notes.txt");
-
-    // Choosing from the list points the file at the entry.
-    combo.combo.SetCurSel(1);
-    combo.OnSelectionChange();
-    EXPECT_EQ(text, PathOf("data.bin"));
-    EXPECT_EQ(combo.paramFile.GetPath(), PathOf("data.bin"));
-
-    ASSERT_TRUE(combo.CreateFileOfCombo(true, true));
-    combo.paramFile.Write("xy", 2);
-    combo.paramFile.Close();
-    ASSERT_TRUE(combo.OpenFileOfCombo(true, true));
-    EXPECT_EQ(combo.paramFile.GetLength(), 2u);
-    combo.paramFile.Close();
-}
-
-TEST(FileComboArchive, WrittenReadBackIdentical)
-{
-    std::string text;
-    updater::FileCombo combo;
-    combo.SetFile(&text, nullptr);
-    combo.combo.AddToHistory(std::string("b.bin"));
-    combo.combo.AddToHistory(std::string("a.bin"));
-    combo.binaryView.SetBytesPerLine(24);
-    combo.binaryView.layout.placement = {44, 0, 1, {0, 0}, {0, 0}, {5, 6, 7, 8}};
-    combo.binaryView.panel.SetBackColor(0x00ABCDEF);
-
-    Bytes stored;
-    {
-        mfc::CArchive ar(stored);
-        combo.Serialize(ar);
-    }
-    // History, then 24 as 32 bits, the 120-byte layout and the 76-byte panel.
-    const std::size_t historyBytes = (1 + 5) + 4 + 2 * (1 + 5);
-    ASSERT_EQ(stored.size(), historyBytes + 4 + 120 + 76);
-    EXPECT_EQ(Bytes(stored.begin() + historyBytes, stored.begin() + historyBytes + 4), (Bytes{24, 0, 0, 0}));
-    EXPECT_EQ(Bytes(stored.end() - 76, stored.end() - 72), (Bytes{0xEF, 0xCD, 0xAB, 0x00}));
-
-    std::string otherText;
-    updater::FileCombo loaded;
-    loaded.SetFile(&otherText, nullptr);
-    mfc::CArchive in(stored.data(), stored.size());
-    loaded.Serialize(in);
-    EXPECT_TRUE(in.IsOk());
-    EXPECT_EQ(otherText, "a.bin");
-    EXPECT_EQ(loaded.binaryView.GetBytesPerLine(), 24u);
-    EXPECT_EQ(loaded.binaryView.layout, combo.binaryView.layout);
-    EXPECT_EQ(loaded.binaryView.panel, combo.binaryView.panel);
-
-    Bytes again;
-    {
-        mfc::CArchive ar(again);
-        loaded.Serialize(ar);
-    }
-    EXPECT_EQ(again, stored);
 }
 
 // The updater upper-cases its command line; the file typed in lower case is found below the home folder.
