@@ -3,13 +3,12 @@
 
 #include <QtTest/QTest>
 #include <QPushButton>
-#include <time.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "qt_fixture.h"
+#include "qpx_test/thread_time.h"
 #include "ui/control.h"
 #include "ui/window.h"
 
@@ -151,18 +150,8 @@ TEST_F(ShellTest, MessagesFromOtherThreadsAreDeliveredInOrderAndSendMessageGetsI
     EXPECT_EQ(result, 42);
 }
 
-// CPU time of the calling thread, in ms: a wait that spins spends it, one that sleeps does not.
-double ThreadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double SinceMs(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+using qpx_test::SinceMs;
+using qpx_test::ThreadCpuMs;
 
 // A caller that polls a device waits in Qt's dispatcher on the real clock: with nothing due it
 // sleeps for the wait asked, and a message or a Qt event from another thread (as the user's

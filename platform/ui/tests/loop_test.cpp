@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "qpx_test/thread_time.h"
 #include "qpx_test/window_fixture.h"
 #include "ui/control.h"
 #include "ui/forms.h"
@@ -260,18 +259,8 @@ TEST_F(LoopTest, ABoundedWaitOnTheVirtualClockActsLikeDoEvents)
     EXPECT_EQ(clock_.NowMs(), 2050u) << "what is due runs without a wait";
 }
 
-// CPU time of the calling thread, in ms: a wait that spins spends it, one that sleeps does not.
-double ThreadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double SinceMs(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
+using qpx_test::SinceMs;
+using qpx_test::ThreadCpuMs;
 
 // On the real clock the bounded wait sleeps, and another thread's message ends it. Bounds are
 // generous: this checks that the thread blocks, not how fast anything is.
