@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "about/about_form.h"
@@ -35,9 +36,7 @@ bool DisplayAvailable()
     return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Main(int argc, char** argv)
 {
     runtime::SetProgramName("Sentavo");
     about::texts::SetViewerVersionTexts(runtime::App());
@@ -57,4 +56,19 @@ int main(int argc, char** argv)
     sentavo::BindSetSetupFormToolTips(sentavo::about::SetSetupFormToolTips);
     about::Sources().driverLibraryPath = [] { return sentavo::SensorDriverPath(); };
     return qtshell::Run(argc, argv, [&commandLine] { sentavo::StartViewer(commandLine); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Whatever fails before or around the window loop ends the program with a word, not an abort.
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Sentavo stopped with an error: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Sentavo stopped with an unknown error\n");
+    }
+    return 1;
 }

@@ -11,6 +11,7 @@
 
 #include "win/path.h"
 #include "platform/ascii.h"
+#include "win/regular_file.h"
 
 namespace mfc {
 
@@ -103,34 +104,19 @@ OpenMode ModeOf(unsigned flags)
     return {O_RDONLY, "rb"};
 }
 
-// Opens without waiting, so that a FIFO without a writer or a device that never answers is
-// refused at once instead of holding the program in open(2); -1 with error set otherwise.
+// The shared rule for files a user names: a FIFO without a writer or a device that never
+// answers is refused at once instead of holding the program in open(2); -1 with error set
+// otherwise.
 int OpenRegularFile(const std::string& native, unsigned flags, const std::string& path, CFileException* error)
 {
     const bool create = (flags & CFile::modeCreate) != 0;
-    const int fd = ::open(native.c_str(), ModeOf(flags).access | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-    if (fd < 0) {
-        // A FIFO opened for writing while nobody reads it.
-        if (errno == ENXIO)
-            Report(error, CFileException::invalidFile, 0, path);
-        else
-            Report(error, errno != 0 ? errno : EIO, path);
-        return -1;
-    }
-    struct stat info {};
-    int failure = 0;
-    if (::fstat(fd, &info) != 0)
-        failure = errno;
-    else if (S_ISDIR(info.st_mode))
-        failure = EISDIR;  // a folder opens for reading on Linux but is no file
-    else if (!S_ISREG(info.st_mode))
-        failure = -1;
-    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (create && ::ftruncate(fd, 0) != 0))
-        failure = errno;
-    if (failure == 0)
+    const int fd = win::OpenRegularFile(native, ModeOf(flags).access | (create ? O_CREAT : 0));
+    if (fd >= 0 && (!create || ::ftruncate(fd, 0) == 0))
         return fd;
-    ::close(fd);
-    if (failure < 0)
+    const int failure = errno != 0 ? errno : EIO;
+    if (fd >= 0)
+        ::close(fd);
+    if (failure == win::kNotRegularFile)
         Report(error, CFileException::invalidFile, 0, path);
     else
         Report(error, failure, path);

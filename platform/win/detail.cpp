@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win/regular_file.h"
 #include "win/types.h"
 
 namespace win {
@@ -33,6 +34,7 @@ DWORD ErrorFromErrno(int posixError)
     case EISDIR: return ERROR_ACCESS_DENIED;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     case EINVAL: return ERROR_INVALID_PARAMETER;
+    case kNotRegularFile: return ERROR_ACCESS_DENIED;
     default: return ERROR_WRITE_FAULT;
     }
 }
@@ -92,19 +94,18 @@ std::string_view TrimBlanks(std::string_view text)
 
 std::optional<std::string> ReadWholeFile(const std::string& path, struct stat* info)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
         errno = err;
         return std::nullopt;
     }
     std::string data;
-    if (S_ISREG(st.st_mode))
-        data.reserve(static_cast<std::size_t>(st.st_size));
+    data.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);

@@ -16,7 +16,8 @@ std::string FoldCase(std::string_view text);
 // Without leading and trailing blanks and tabs.
 std::string_view TrimBlanks(std::string_view text);
 
-// Whole file contents; nullopt with errno set when it cannot be read (ENOENT when missing).
+// Whole file contents; nullopt with errno set when it cannot be read (ENOENT when missing,
+// kNotRegularFile or EISDIR when it is no regular file: see regular_file.h).
 // info, when given, receives the file's status as it was opened.
 std::optional<std::string> ReadWholeFile(const std::string& path, struct stat* info = nullptr);
 // The user's home folder ($HOME, else the password database; "/" when both fail).

@@ -18,6 +18,7 @@
 
 #include "detail.h"
 #include "win/file_replace.h"
+#include "win/regular_file.h"
 
 // The store is a text file of our own, pure ASCII:
 //   qpx-registry 1
@@ -238,7 +239,7 @@ Store LoadLocked(const std::string& path)
     if (!text) {
         if (errno != ENOENT && errno != ENOTDIR) {
             store.readError = errno;
-            store.problem = "registry store " + path + " cannot be read: " + std::strerror(errno);
+            store.problem = "registry store " + path + " cannot be read: " + FileErrorText(errno);
         }
         NoteProblemLocked(store.problem, true);
         return store;

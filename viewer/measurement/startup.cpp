@@ -109,6 +109,18 @@ void ConnectHooks()
     DebugTrace().OnWriteFailure([](const std::string& text) { ui::MsgBox(text, ui::kMbOk | ui::kMbIconExclamation); });
 }
 
+// A settings file that cannot be read (a FIFO or a device link in its place, say) left every
+// sensor at its defaults; the user is told so once, when the window is up.
+void ReportUnreadableSettingsFile()
+{
+    const std::string problem = IniReadProblem(IniFileName);
+    if (problem.empty())
+        return;
+    ui::MsgBox("The settings file " + win::MapPath(IniFileName) + " cannot be read: " + problem +
+                   ".\r\n\r\nThe viewer starts with the default settings and cannot save settings to this file.",
+               ui::kMbOk | ui::kMbIconExclamation);
+}
+
 }  // namespace
 
 void MDIMainWindow::MDIForm_Load()
@@ -210,6 +222,7 @@ void StartViewer(const std::string& commandLine)
     main.MDIForm_Load();
     main.Show();
     ReportOpenFailures(main);
+    ReportUnreadableSettingsFile();
 }
 
 }  // namespace sentavo

@@ -1,12 +1,18 @@
 #include "settings/ini_io.h"
 
+#include <cerrno>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <type_traits>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "win/path.h"
 #include "win/profile.h"
 #include "platform/ascii.h"
+#include "win/regular_file.h"
 
 namespace sentavo {
 
@@ -125,6 +131,16 @@ IniValue IniReadValue(std::string_view fileName, std::string_view section, std::
     if (std::holds_alternative<bool>(typeHint)) return IsTrueText(text);
     if (std::holds_alternative<std::string>(typeHint)) return text;
     return ReadInvariantNumber(text);
+}
+
+std::string IniReadProblem(std::string_view fileName)
+{
+    const int fd = win::OpenRegularFile(win::MapPath(fileName), O_RDONLY);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    return errno == ENOENT ? std::string() : win::FileErrorText(errno);
 }
 
 void IniWriteValue(std::string_view fileName, std::string_view section, std::string_view key,

@@ -37,10 +37,17 @@ void MDIMainWindow::Load_Sensor_Settings_Click()
     Dialog.ShowOpen();
     SensorEntry* entry = CurrentEntry();
     if (!Dialog.FileName.empty() && entry) {
-        ExchangeSensorSettings(entry->Settings, Dialog.FileName, kSectionPrefix, kIniRead);
-        SettingsToForm(entry->Settings);
-        // The sensor still runs on its old settings: the loop sends these at its next cycle.
-        entry->SettingsModified = true;
+        // A file that cannot be read would load every default; the sensor keeps what it has.
+        if (const std::string problem = IniReadProblem(Dialog.FileName); !problem.empty()) {
+            ui::MsgBox("The sensor settings could not be loaded: the file " + win::MapPath(Dialog.FileName) +
+                           " cannot be read: " + problem + ".",
+                       ui::kMbOk | ui::kMbIconExclamation);
+        } else {
+            ExchangeSensorSettings(entry->Settings, Dialog.FileName, kSectionPrefix, kIniRead);
+            SettingsToForm(entry->Settings);
+            // The sensor still runs on its old settings: the loop sends these at its next cycle.
+            entry->SettingsModified = true;
+        }
     }
     ScopeDisp->Scope_Sensorselect_Click();
 }

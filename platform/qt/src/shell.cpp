@@ -25,13 +25,16 @@ std::function<void(const std::string&)>& ErrorHandler()
     return handler;
 }
 
-void ReportError(const std::string& message)
+constexpr const char* kInHandler = "unhandled error in an event handler";
+constexpr const char* kInStart = "the program could not start";
+
+void ReportError(const std::string& message, const char* where)
 {
     ++g_errors;
     if (ErrorHandler())
         ErrorHandler()(message);
     else
-        std::fprintf(stderr, "unhandled error in an event handler: %s\n", message.c_str());
+        std::fprintf(stderr, "%s: %s\n", where, message.c_str());
 }
 
 // Ends Qt's loop for a quit. Qt's exit called while its application loop is not running
@@ -43,11 +46,17 @@ void EndQtLoop(int exitCode)
     if (g_app && g_app->Running())
         QCoreApplication::exit(exitCode);
 }
+
+void GuardIn(const std::function<void()>& call, const char* where);
 }  // namespace
 
 void SetErrorHandler(std::function<void(const std::string& message)> handler) { ErrorHandler() = std::move(handler); }
 
-void Guard(const std::function<void()>& call)
+void Guard(const std::function<void()>& call) { GuardIn(call, kInHandler); }
+
+namespace {
+
+void GuardIn(const std::function<void()>& call, const char* where)
 {
     ++g_guardDepth;
     struct Depth {
@@ -58,9 +67,9 @@ void Guard(const std::function<void()>& call)
     } catch (const ui::QuitLoop& q) {
         EndQtLoop(q.exitCode);
     } catch (const std::exception& e) {
-        ReportError(e.what());
+        ReportError(e.what(), where);
     } catch (...) {
-        ReportError("unknown exception");
+        ReportError("unknown exception", where);
     }
     if (auto* loop = dynamic_cast<QtLoop*>(&ui::Loop()))
         loop->Rearm();
@@ -68,6 +77,8 @@ void Guard(const std::function<void()>& call)
     if (g_guardDepth == 1 && g_app && g_app->Running() && ui::LoadedWindows().empty())
         QCoreApplication::exit(ui::Loop().QuitRequested() ? ui::Loop().ExitCode() : 0);
 }
+
+}  // namespace
 
 struct Application::Parts {
     QtLoop loop;
@@ -132,11 +143,27 @@ int Application::Run(const std::function<void()>& start)
     QtLoop& loop = parts_->loop;
     loop.ResetQuit();
     const int errorsBefore = g_errors;
-    Guard(start);
+    bool startFailed = false;
+    GuardIn(
+        [&] {
+            try {
+                start();
+            } catch (const ui::QuitLoop&) {
+                throw;
+            } catch (...) {
+                startFailed = true;
+                throw;
+            }
+        },
+        kInStart);
     if (loop.QuitRequested())
         return loop.ExitCode();
+    // A start that threw is no success, even when it left windows loaded but never shown: the
+    // program ends rather than live on without a window.
+    if (startFailed)
+        return 1;
     if (ui::LoadedWindows().empty())
-        return g_errors != errorsBefore ? 1 : 0;  // a start that failed is no success
+        return g_errors != errorsBefore ? 1 : 0;
     running_ = true;
     int code = QApplication::exec();
     running_ = false;

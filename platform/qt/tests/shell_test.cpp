@@ -863,4 +863,20 @@ TEST_F(ShellTest, RunWithoutAWindowReturnsAtOnce)
     EXPECT_EQ(errors, (std::vector<std::string>{"no settings"}));
 }
 
+TEST_F(ShellTest, RunEndsWithOneWhenTheStartFailsAfterLoadingWindows)
+{
+    QObject watchdog;
+    Small shown;
+    Small neverShown;
+    neverShown.Load();
+    const int code = shell.Run([&] {
+        shown.Show();
+        Watchdog(&watchdog, 100);
+        throw std::bad_alloc();
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(g_watchdogFired) << "the failed start went on into Qt's loop";
+    EXPECT_EQ(errors, (std::vector<std::string>{std::bad_alloc().what()}));
+}
+
 }  // namespace

@@ -128,7 +128,8 @@ TEST(ProfileCache, EveryChangeOfTheFileIsSeenAtTheNextRead)
          }, "7"},
         {"removed", [](const std::string& p) { std::filesystem::remove(p); }, "default"},
     };
-    // Every file settles at once, so the test waits only once.
+    // Every file settles at once, so the test waits only once; each case then runs alone, its
+    // file read and kept just before its change, whatever the other cases did to the copies.
     TempFolder folder;
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < std::size(changes); ++i) {
@@ -136,13 +137,16 @@ TEST(ProfileCache, EveryChangeOfTheFileIsSeenAtTheNextRead)
         WriteBytes(paths.back(), original);
     }
     LetFilesSettle();
-    for (const std::string& path : paths)
-        ASSERT_EQ(GetPrivateProfileString("A", "k", "default", path), "1");
 
     for (std::size_t i = 0; i < std::size(changes); ++i) {
         SCOPED_TRACE(changes[i].name);
-        changes[i].apply(paths[i]);
-        EXPECT_EQ(GetPrivateProfileString("A", "k", "default", paths[i]), changes[i].value);
+        const std::string& path = paths[i];
+        ASSERT_EQ(GetPrivateProfileString("A", "k", "default", path), "1");
+        const std::uint64_t before = ProfileFileReads();
+        ASSERT_EQ(GetPrivateProfileString("A", "k", "default", path), "1");
+        ASSERT_EQ(ProfileFileReads(), before) << "the read before the change was not served from the kept copy";
+        changes[i].apply(path);
+        EXPECT_EQ(GetPrivateProfileString("A", "k", "default", path), changes[i].value);
     }
 }
 

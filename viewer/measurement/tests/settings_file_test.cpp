@@ -5,6 +5,9 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "qpx_test/fifo_releaser.h"
 #include "run_fixture.h"
 #include "settings/ini_io.h"
 #include "settings/sensor_settings.h"
@@ -198,6 +201,33 @@ TEST_F(SettingsFileTest, AnUnwritableFileIsReportedByName)
     EXPECT_NE(dialogs_->messageBoxes[0].text.find(path), std::string::npos) << dialogs_->messageBoxes[0].text;
     EXPECT_EQ(dialogs_->messageBoxes[0].style, ui::kMbOk | ui::kMbIconExclamation);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(SettingsFileTest, AFileThatIsNoRegularFileIsRefusedByNameAndTheSensorKeepsItsSettings)
+{
+    const std::string fifo = File("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = File("device.ini");
+    std::filesystem::create_symlink("/dev/null", device);
+    sentavo::CurrentSensor = 0;
+    for (const std::string& path : {fifo, device}) {
+        SCOPED_TRACE(path);
+        Entry(0).Settings = Distinct();
+        Entry(0).SettingsModified = false;
+        dialogs_->messageBoxes.clear();
+        dialogs_->AnswerFile({path});
+        {
+            qpx_test::FifoReleaser releaser(fifo);
+            MDIMain->Load_Sensor_Settings_Click();
+            EXPECT_FALSE(releaser.Released()) << "the load waited for a writer";
+        }
+        EXPECT_EQ(Entry(0).Settings, Distinct());
+        EXPECT_FALSE(Entry(0).SettingsModified);
+        ASSERT_EQ(dialogs_->messageBoxes.size(), 1u);
+        EXPECT_EQ(dialogs_->messageBoxes[0].text,
+                  "The sensor settings could not be loaded: the file " + path + " cannot be read: not a regular file.");
+        EXPECT_EQ(dialogs_->messageBoxes[0].style, ui::kMbOk | ui::kMbIconExclamation);
+    }
 }
 
 TEST_F(SettingsFileTest, ALoadDuringARunReachesTheSensorAtTheNextCycle)

@@ -7,9 +7,13 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
 
 #include <utime.h>
 
+#include "qpx_test/fifo_releaser.h"
 #include "driver/driver_session.h"
 #include "windows/tool_tips_binding.h"
 #include "settings/ini_io.h"
@@ -317,6 +321,61 @@ TEST_F(MainWindowTest, MissingIniFileLeavesDefaults)
     shown.Correction.Freq = true;
     EXPECT_EQ(Entry(0).Settings, shown);
     EXPECT_FALSE(std::filesystem::exists(IniFile()));
+}
+
+TEST_F(MainWindowTest, ASettingsFileThatIsNoRegularFileGivesDefaultsAndOneMessage)
+{
+    // A FIFO would hold the start-up in open(2), a device link would be read without end.
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a FIFO without a writer", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"a link to /dev/null", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); },
+         "not a regular file"},
+        {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "Is a directory"},
+    };
+    const SensorSettings defaults = DefaultSettings();
+    // Alive until the last exit save has met the file too.
+    qpx_test::FifoReleaser releaser(IniFile());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::ResetForms();
+        ResetSentavoGlobal();
+        dialogs_->messageBoxes.clear();
+        std::filesystem::remove_all(IniFile());
+        c.make(IniFile());
+        const auto type = std::filesystem::symlink_status(IniFile()).type();
+        StartUp();
+        Tick();
+        EXPECT_TRUE(MDIMain->Visible());
+        for (std::size_t i = 1; i < 8; ++i)
+            EXPECT_EQ(Entry(i).Settings, defaults) << i;
+        ASSERT_EQ(dialogs_->messageBoxes.size(), 1u);
+        const std::string& text = dialogs_->messageBoxes[0].text;
+        EXPECT_EQ(text, "The settings file " + IniFile() + " cannot be read: " + c.reason +
+                            ".\r\n\r\nThe viewer starts with the default settings and cannot save settings to this "
+                            "file.");
+        ui::ResetForms();  // the exit save
+        EXPECT_EQ(std::filesystem::symlink_status(IniFile()).type(), type);
+    }
+    std::filesystem::remove_all(IniFile());
+    EXPECT_FALSE(releaser.Released()) << "the viewer waited for a writer";
+}
+
+TEST_F(MainWindowTest, ARegularOrMissingSettingsFileGivesNoMessage)
+{
+    StartUp();
+    EXPECT_TRUE(dialogs_->messageBoxes.empty());
+    qpx_test::WriteBytes(IniFile(), "[SENS1_MODE]\r\nMode=2\r\n");
+    ui::ResetForms();
+    ResetSentavoGlobal();
+    StartUp();
+    EXPECT_EQ(Entry(0).Settings.Modes.Mode, 2);
+    EXPECT_TRUE(dialogs_->messageBoxes.empty());
 }
 
 TEST_F(MainWindowTest, ToolTipsAreAttachedOnceBeforeTheFirstScan)

@@ -13,7 +13,9 @@
 // removed from a value; a missing file, section or key gives the default (trailing blanks of the
 // default removed); a key that is present but empty gives "". ";" starts a comment only as the
 // first non-blank character of a line, so "[QPX-W83;101_MODE]" is an ordinary section.
-// Duplicate sections read as one: the first occurrence of a key wins.
+// Duplicate sections read as one: the first occurrence of a key wins. A name that leads to no
+// regular file (a FIFO, a device, a folder: see regular_file.h) is refused without waiting; it
+// reads as a file that cannot be read (the defaults), and writes to it fail.
 //
 // Writing: an existing key is replaced in place (its spelling and the text up to the value are
 // kept), a new key goes after the last key of its section, a new section at the end of the

@@ -36,6 +36,10 @@ double ReadInvariantNumber(std::string_view text);
 IniValue IniReadValue(std::string_view fileName, std::string_view section, std::string_view key,
                       const IniValue& defaultValue, const IniValue& typeHint);
 
+// Why the profile functions cannot read the file: "" when they can, or when it is missing;
+// else the reason ("not a regular file" for a FIFO, a device or the like).
+std::string IniReadProblem(std::string_view fileName);
+
 // Writes the value's text; a failed write is not reported.
 void IniWriteValue(std::string_view fileName, std::string_view section, std::string_view key,
                    const IniValue& value);
