@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <sys/stat.h>
@@ -26,6 +27,7 @@ namespace win {
 namespace {
 
 using detail::EqualNoCase;
+using detail::FoldCase;
 using detail::LineKind;
 using detail::TrimBlanks;
 
@@ -45,6 +47,23 @@ struct Line {
 struct Profile {
     std::string text;
     std::vector<Line> lines;
+    // The header lines of each section by folded name, in file order, so that a key is looked
+    // for in its section's lines only.
+    std::unordered_map<std::string, std::vector<std::size_t>> sections;
+
+    // The header lines of section, in file order; nullptr when it has none.
+    const std::vector<std::size_t>* HeadersOf(std::string_view section) const
+    {
+        const auto it = sections.find(FoldCase(section));
+        return it == sections.end() ? nullptr : &it->second;
+    }
+    // Calls visit(line) for each line after the header line until the next header.
+    template <typename Visit>
+    void ForEachLineUnder(std::size_t header, Visit&& visit) const
+    {
+        for (std::size_t i = header + 1; i < lines.size() && lines[i].kind != LineKind::Section; ++i)
+            visit(lines[i]);
+    }
 
     std::string_view Content(const Line& line) const
     {
@@ -94,6 +113,7 @@ void Classify(const Profile& profile, Line& line, int currentSection)
 void Parse(Profile& profile)
 {
     profile.lines.clear();
+    profile.sections.clear();
     const std::string& text = profile.text;
     int currentSection = -1;
     std::size_t pos = 0;
@@ -112,6 +132,7 @@ void Parse(Profile& profile)
         if (line.kind == LineKind::Section) {
             currentSection = static_cast<int>(profile.lines.size());
             line.section = currentSection;
+            profile.sections[FoldCase(profile.Name(line))].push_back(profile.lines.size());
         }
         profile.lines.push_back(line);
         pos = line.end;
@@ -177,21 +198,27 @@ std::int64_t CoarseNow()
 }
 
 // The parsed copies of the files read last, by path, so that reading many keys reads and parses
-// a file once instead of once per key. A copy serves while its file keeps its stamp; any write
+// a file once instead of once per key. A settled copy serves while its file keeps its stamp. A
+// copy read while its file was young cannot tell a later change by the stamp: its file is read
+// again at each use, and only the parse is saved while the bytes stay the same. Any write
 // through the profile functions drops them all.
 struct CachedProfile {
     FileStamp stamp;
+    std::int64_t readAt = 0;  // the coarse time just before its bytes were read
     Profile profile;
+
+    // The file had been still for longer than the time grain when it was read.
+    bool Settled() const { return readAt - stamp.changed > kSettleNanoseconds; }
 };
 constexpr std::size_t kCachedFiles = 4;
 std::map<std::string, CachedProfile> readCache;
 
-// The kept copy of path when its file still looks as it did; nullptr otherwise. Caller holds
-// profileMutex.
-const Profile* CachedCopy(const std::string& path)
+// The kept copy of path, settled and its file still looking as it did; nullptr otherwise.
+// Caller holds profileMutex.
+const Profile* SettledCopy(const std::string& path)
 {
     const auto it = readCache.find(path);
-    if (it == readCache.end())
+    if (it == readCache.end() || !it->second.Settled())
         return nullptr;
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && it->second.stamp == FileStamp(info))
@@ -200,16 +227,22 @@ const Profile* CachedCopy(const std::string& path)
     return nullptr;
 }
 
-// Keeps the copy just read at readAt, unless its file changed too recently for its stamp to
-// tell a later change. Caller holds profileMutex.
-void KeepCopy(const std::string& path, const struct stat& info, std::int64_t readAt, Profile&& profile)
+// The copy to use for text just read at readAt: the kept one when it was parsed from the same
+// bytes, else text parsed and kept. Caller holds profileMutex.
+const Profile& KeepCopy(const std::string& path, const struct stat& info, std::int64_t readAt, std::string&& text)
 {
-    const FileStamp stamp(info);
-    if (readAt - stamp.changed <= kSettleNanoseconds)
-        return;
-    if (readCache.size() >= kCachedFiles && readCache.count(path) == 0)
+    const auto it = readCache.find(path);
+    if (it != readCache.end() && it->second.profile.text == text) {
+        it->second.stamp = FileStamp(info);
+        it->second.readAt = readAt;
+        return it->second.profile;
+    }
+    if (readCache.size() >= kCachedFiles && it == readCache.end())
         readCache.erase(readCache.begin());
-    readCache.insert_or_assign(path, CachedProfile{stamp, std::move(profile)});
+    CachedProfile copy{FileStamp(info), readAt, Profile{}};
+    copy.profile.text = std::move(text);
+    Parse(copy.profile);
+    return readCache.insert_or_assign(path, std::move(copy)).first->second.profile;
 }
 
 // The copy of one file that an open batch keeps, as the profile functions see it.
@@ -275,19 +308,22 @@ detail::ProfileEdit* BatchCopy(const std::string& path, bool& failed)
 template <typename Use>
 bool WithProfile(const std::string& path, Use&& use)
 {
-    if (const Profile* cached = CachedCopy(path)) {
+    if (const Profile* cached = SettledCopy(path)) {
         use(*cached);
         return true;
     }
     const std::int64_t readAt = CoarseNow();
     bool missing = false;
     struct stat info {};
-    auto profile = Load(path, &missing, &info);
-    if (!profile)
+    auto text = LoadText(path, &missing, &info);
+    if (!text)
         return false;
-    use(*profile);
-    if (!missing)
-        KeepCopy(path, info, readAt, std::move(*profile));
+    if (missing) {
+        readCache.erase(path);
+        use(Profile{});
+        return true;
+    }
+    use(KeepCopy(path, info, readAt, std::move(*text)));
     return true;
 }
 
@@ -296,11 +332,20 @@ std::string_view ValueOf(const Profile& profile, const Line& line)
     return detail::ValueOfLine(profile.Content(line), line.valueAt - line.begin);
 }
 
+// The first line of key in the section's occurrences, taken in file order.
 const Line* FindKey(const Profile& profile, std::string_view section, std::string_view key)
 {
-    for (const Line& line : profile.lines)
-        if (line.kind == LineKind::Key && EqualNoCase(profile.Name(line), key) && profile.InSection(line, section))
-            return &line;
+    const std::vector<std::size_t>* headers = profile.HeadersOf(section);
+    if (!headers)
+        return nullptr;
+    for (const std::size_t header : *headers)
+        for (std::size_t i = header + 1; i < profile.lines.size(); ++i) {
+            const Line& line = profile.lines[i];
+            if (line.kind == LineKind::Section)
+                break;
+            if (line.kind == LineKind::Key && EqualNoCase(profile.Name(line), key))
+                return &line;
+        }
     return nullptr;
 }
 
@@ -334,20 +379,33 @@ std::string NameList(std::optional<std::string_view> section, std::string_view f
         return section ? copy->KeyNames(*section) : copy->SectionNames();
     if (failed)
         return list;
+    const auto add = [&list](std::string_view name) {
+        list.append(name);
+        list.push_back('\0');
+    };
     WithProfile(path, [&](const Profile& profile) {
-        std::vector<std::string_view> seen;
-        for (const Line& line : profile.lines) {
-            const bool wanted = section ? (line.kind == LineKind::Key && profile.InSection(line, *section))
-                                        : line.kind == LineKind::Section;
-            if (!wanted)
-                continue;
-            const std::string_view name = profile.Name(line);
-            if (std::any_of(seen.begin(), seen.end(), [&](std::string_view s) { return EqualNoCase(s, name); }))
-                continue;
-            seen.push_back(name);
-            list.append(name);
-            list.push_back('\0');
+        if (!section) {
+            // Each name at its first header, in its first spelling.
+            for (std::size_t i = 0; i < profile.lines.size(); ++i)
+                if (profile.lines[i].kind == LineKind::Section &&
+                    profile.HeadersOf(profile.Name(profile.lines[i]))->front() == i)
+                    add(profile.Name(profile.lines[i]));
+            return;
         }
+        const std::vector<std::size_t>* headers = profile.HeadersOf(*section);
+        if (!headers)
+            return;
+        std::vector<std::string_view> seen;
+        for (const std::size_t header : *headers)
+            profile.ForEachLineUnder(header, [&](const Line& line) {
+                if (line.kind != LineKind::Key)
+                    return;
+                const std::string_view name = profile.Name(line);
+                if (std::any_of(seen.begin(), seen.end(), [&](std::string_view s) { return EqualNoCase(s, name); }))
+                    return;
+                seen.push_back(name);
+                add(name);
+            });
     });
     return list;
 }

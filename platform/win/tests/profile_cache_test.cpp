@@ -168,5 +168,22 @@ TEST(ProfileCache, AFileChangedJustBeforeItsReadIsReadAgain)
     EXPECT_EQ(ReadBytes(file), "[A]\r\nk=2\r\n");
 }
 
+TEST(ProfileCache, AYoungFileIsTrustedOnlyFromAReadAfterItSettled)
+{
+    // Time passing does not make a copy read while its file was young good: the file may have
+    // changed after that read without moving its stamp. Only a copy read after the file has been
+    // still long enough serves without reading the file.
+    TempFolder folder;
+    const std::string file = folder.File("young.ini");
+    WriteBytes(file, "[A]\r\nk=1\r\n");
+    EXPECT_EQ(GetPrivateProfileString("A", "k", "", file), "1");
+    LetFilesSettle();
+    const std::uint64_t before = ProfileFileReads();
+    EXPECT_EQ(GetPrivateProfileString("A", "k", "", file), "1");
+    EXPECT_EQ(ProfileFileReads() - before, 1u) << "a copy read while the file was young was trusted";
+    EXPECT_EQ(GetPrivateProfileString("A", "k", "", file), "1");
+    EXPECT_EQ(ProfileFileReads() - before, 1u) << "a copy read after the file settled was not kept";
+}
+
 }  // namespace
 }  // namespace win

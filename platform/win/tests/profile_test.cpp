@@ -27,6 +27,7 @@ namespace {
 // One file that holds every shape of line the readers must cope with.
 const std::string kSample =
     "; settings written by hand\r\n"
+    "Orphan=before any section\r\n"
     "[Main]\r\n"
     "Name =  Sensor One \r\n"
     "Quoted=\"  padded  \"\r\n"
@@ -50,7 +51,16 @@ const std::string kSample =
     "  [ Spaced ]  \r\n"
     "k=spaced section\r\n"
     "[\xC4rger]\r\n"
-    "gr\xF6\xDF" "e=1252\r\n";
+    "gr\xF6\xDF" "e=1252\r\n"
+    // Later occurrences of sections read as part of the first.
+    "[main]\r\n"
+    "Twice=third\r\n"
+    "Later=second occurrence\r\n"
+    "[\xE4RGER]\r\n"
+    "late=yes\r\n"
+    "[MAIN]\r\n"
+    "Last=third occurrence\r\n"
+    "later=shadowed\r\n";
 
 struct ReadCase {
     const char* section;
@@ -100,7 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"QPX-W83", "Mode", "dflt"},
         ReadCase{"_MODE", "Mode", "5"},
         ReadCase{"Spaced", "k", "spaced section"},
-        ReadCase{"\xE4RGER", "GR\xD6\xDF" "E", "1252"}));
+        ReadCase{"\xE4RGER", "GR\xD6\xDF" "E", "1252"},
+        ReadCase{"Main", "Later", "second occurrence"},
+        ReadCase{"Main", "last", "third occurrence"},
+        ReadCase{"\xC4rger", "Late", "yes"},
+        ReadCase{"", "Orphan", "dflt"}));
 
 TEST(Profile, MissingFileGivesTheDefaultWithoutTrailingBlanks)
 {
@@ -180,12 +194,14 @@ TEST(Profile, ListsSectionAndKeyNames)
 {
     TempFolder folder;
     const std::string file = folder.File("list.ini");
-    WriteBytes(file, "[One]\r\na=1\r\nB=2\r\n;c=3\r\n[Two]\r\n[one]\r\nA=again\r\nd=4\r\n");
+    WriteBytes(file, "[One]\r\na=1\r\nB=2\r\n;c=3\r\n[Two]\r\n[one]\r\nA=again\r\nd=4\r\n[Three]\r\n[TWO]\r\ne=5\r\n");
     char buffer[64];
     DWORD n = GetPrivateProfileString(nullptr, nullptr, "", buffer, sizeof buffer, file.c_str());
-    EXPECT_EQ(std::string(buffer, n + 1), std::string("One\0Two\0\0", 9));
+    EXPECT_EQ(std::string(buffer, n + 1), std::string("One\0Two\0Three\0\0", 15));
     n = GetPrivateProfileString("ONE", nullptr, "", buffer, sizeof buffer, file.c_str());
     EXPECT_EQ(std::string(buffer, n + 1), std::string("a\0B\0d\0\0", 7));
+    n = GetPrivateProfileString("two", nullptr, "", buffer, sizeof buffer, file.c_str());
+    EXPECT_EQ(std::string(buffer, n + 1), std::string("e\0\0", 3));
     // Cut to fit: ends in two NULs all the same.
     n = GetPrivateProfileString(nullptr, nullptr, "", buffer, 6, file.c_str());
     EXPECT_EQ(n, 4u);
