@@ -567,16 +567,10 @@ void CTerminalDlg::SendFile()
 
 bool CTerminalDlg::WaitResponse()
 {
-    CStopwatch watch;
-    while (device != nullptr && device->IsWriting()) {
-        if (watch.Elapsed() > kTimeoutMs) {
-            mfc::MessageBox("Timeout occurred !", "Error", mfc::MB_OK | mfc::MB_ICONERROR);
-            return false;
-        }
-        // A sleep of 0 would never move a virtual clock.
-        platform::Sleep(1);
-    }
-    return true;
+    if (device == nullptr || device->WaitWhileWriting(kTimeoutMs))
+        return true;
+    mfc::MessageBox("Timeout occurred !", "Error", mfc::MB_OK | mfc::MB_ICONERROR);
+    return false;
 }
 
 // ---------------------------------------------------------------- loops

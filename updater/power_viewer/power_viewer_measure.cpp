@@ -78,8 +78,7 @@ void CPowerViewerDlg::QueueSensorCommand(const std::string& command)
 
 void CPowerViewerDlg::WaitForWriter()
 {
-    for (std::uint32_t waited = 0; device->IsWriting() && waited < kWriterWaitMs; ++waited)
-        platform::Sleep(1);
+    device->WaitWhileWriting(kWriterWaitMs);
 }
 
 void CPowerViewerDlg::FlushSensorCommands()
