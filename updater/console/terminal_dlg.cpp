@@ -6,8 +6,6 @@
 #include "controls/user_combo.h"
 #include "mfc/dialogs.h"
 #include "mfc/format.h"
-#include "platform/clock.h"
-#include "text/stopwatch.h"
 #include "text/token_parser.h"
 #include "ui/dialogs.h"
 

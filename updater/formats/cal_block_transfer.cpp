@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "mfc/format.h"
-#include "platform/clock.h"
 #include "usb/sensor_device.h"
 
 namespace updater {

@@ -7,7 +7,6 @@
 
 #include "mfc/dialogs.h"
 #include "mfc/format.h"
-#include "platform/clock.h"
 
 namespace updater {
 
