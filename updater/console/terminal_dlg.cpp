@@ -6,8 +6,6 @@
 #include "controls/user_combo.h"
 #include "mfc/dialogs.h"
 #include "mfc/format.h"
-#include "platform/clock.h"
-#include "text/stopwatch.h"
 #include "text/token_parser.h"
 #include "ui/dialogs.h"
 
@@ -567,16 +565,10 @@ void CTerminalDlg::SendFile()
 
 bool CTerminalDlg::WaitResponse()
 {
-    CStopwatch watch;
-    while (device != nullptr && device->IsWriting()) {
-        if (watch.Elapsed() > kTimeoutMs) {
-            mfc::MessageBox("Timeout occurred !", "Error", mfc::MB_OK | mfc::MB_ICONERROR);
-            return false;
-        }
-        // A sleep of 0 would never move a virtual clock.
-        platform::Sleep(1);
-    }
-    return true;
+    if (device == nullptr || device->WaitWhileWriting(kTimeoutMs))
+        return true;
+    mfc::MessageBox("Timeout occurred !", "Error", mfc::MB_OK | mfc::MB_ICONERROR);
+    return false;
 }
 
 // ---------------------------------------------------------------- loops

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "mfc/format.h"
-#include "platform/clock.h"
 #include "usb/sensor_device.h"
 
 namespace updater {
@@ -168,13 +167,7 @@ std::string CalBlockUploader::Header(std::uint32_t length)
 
 bool CalBlockUploader::WaitWhileWriting()
 {
-    const std::uint32_t started = platform::GetTickCount();
-    while (device_->IsWriting()) {
-        if (platform::GetTickCount() - started >= kWriteTimeoutMs)
-            return false;
-        platform::Sleep(1);
-    }
-    return true;
+    return device_->WaitWhileWriting(kWriteTimeoutMs);
 }
 
 bool CalBlockUploader::Write(const std::uint8_t* data, std::uint32_t count)

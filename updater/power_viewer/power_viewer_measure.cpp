@@ -7,7 +7,6 @@
 
 #include "mfc/dialogs.h"
 #include "mfc/format.h"
-#include "platform/clock.h"
 
 namespace updater {
 
@@ -78,8 +77,7 @@ void CPowerViewerDlg::QueueSensorCommand(const std::string& command)
 
 void CPowerViewerDlg::WaitForWriter()
 {
-    for (std::uint32_t waited = 0; device->IsWriting() && waited < kWriterWaitMs; ++waited)
-        platform::Sleep(1);
+    device->WaitWhileWriting(kWriterWaitMs);
 }
 
 void CPowerViewerDlg::FlushSensorCommands()

@@ -35,17 +35,33 @@ CUsbDriverThread& TransferThreads::OfRole(PipeRole role)
 
 void TransferThreads::WaitForBlockWriter()
 {
-    // The limit runs on the project clock; each step also gives the writer a moment of real
-    // time, so a clock that only moves when slept on cannot run out before the writer had its
-    // chance.
+    // The limit runs on the project clock; each step also gives the writer as much real time as
+    // the step, so a clock that only moves when slept on cannot run out before the writer had
+    // its chance.
     const std::uint64_t start = platform::CurrentClock().NowMs();
     while (bufferWriter_->IsRunning() && platform::CurrentClock().NowMs() - start < kWriteFinishLimitMs) {
         {
             std::unique_lock lock(writerWaitLock_);
-            writerDone_.wait_for(lock, std::chrono::milliseconds(1));
+            writerDone_.wait_for(lock, std::chrono::milliseconds(kWriteWaitStepMs));
         }
         platform::Sleep(kWriteWaitStepMs);
     }
+}
+
+bool TransferThreads::WaitWhileWriting(std::uint32_t limitMs)
+{
+    const std::uint64_t start = platform::CurrentClock().NowMs();
+    while (Writing()) {
+        if (platform::CurrentClock().NowMs() - start >= limitMs)
+            return false;
+        {
+            std::unique_lock lock(writerWaitLock_);
+            if (writerDone_.wait_for(lock, std::chrono::milliseconds(1), [this] { return !Writing(); }))
+                return true;
+        }
+        platform::Sleep(1);
+    }
+    return true;
 }
 
 void TransferThreads::WriterEnded()
@@ -87,6 +103,11 @@ bool CUsbSensorDevice::IsWriting()
 {
     std::this_thread::yield();
     return threads_.Writing();
+}
+
+bool CUsbSensorDevice::WaitWhileWriting(std::uint32_t limitMs)
+{
+    return threads_.WaitWhileWriting(limitMs);
 }
 
 bool CUsbSensorDevice::StartThreads(std::int32_t number)

@@ -140,6 +140,37 @@ TEST_F(SParamDialog, AnUpdateBacksUpMergesUploadsAndReportsSuccess)
     EXPECT_EQ(merge_.baseSeen, std::string(block.begin(), block.end()));
 }
 
+// On a busy machine the writer thread may get no processor for a while after its write; the
+// upload waits for it on its clock and must not count that while as the sensor's silence. The
+// writer is held after the header until well over the write time-out passed on the clock, or
+// for a real while shorter than that time-out.
+TEST_F(SParamDialog, AWriterThatIsLateToRunStillUploadsTheWholeBlock)
+{
+    constexpr auto kRealHold = std::chrono::milliseconds(1500);
+    constexpr std::uint64_t kClockHoldMs = updater::CalBlockUploader::kWriteTimeoutMs + 1000;
+    std::atomic<bool> held = false;
+    Open("S-PARAMETER=att.s2p");
+    sensor_->SetWriteHook([&](std::uint32_t) {
+        if (held || Wire().find("CAL:DATA") == std::string::npos)
+            return;
+        held = true;
+        const std::uint64_t from = clock_.NowMs();
+        const auto until = std::chrono::steady_clock::now() + kRealHold;
+        while (clock_.NowMs() - from < kClockHoldMs && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ReadBlock(MakeBlock(100));
+    const std::string expected = "cal:data?\n\r" + UploadOf(merge_.output);
+    ASSERT_TRUE(PumpUntil([&] { return Wire().size() >= expected.size() || !dialogs_.messages.empty(); }));
+    EXPECT_TRUE(held);
+    EXPECT_EQ(Wire().size(), expected.size());
+    EXPECT_TRUE(Wire() == expected);
+    Send({Response()});
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs_.messages.empty(); }));
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Operation successful !"});
+    sensor_->SetWriteHook(nullptr);
+}
+
 TEST_F(SParamDialog, KeepCurrentAndEmptyFieldsReachTheMergeAsNull)
 {
     Open("S-PARAMETER=att.s2p QUERY");

@@ -359,6 +359,29 @@ TEST_F(TerminalTest, HeldWriterTimesOut)
     EXPECT_EQ(dialogs_.messages[0].type & 0xF0u, static_cast<unsigned>(mfc::MB_ICONERROR));
 }
 
+// A writer that gets no processor for a real while (a loaded machine) is no time-out: it is
+// held until well over the time-out passed on the clock, or for a shorter real while.
+TEST_F(TerminalTest, ALateWriterIsNoTimeout)
+{
+    constexpr auto kRealHold = std::chrono::milliseconds(1500);
+    constexpr std::uint64_t kClockHoldMs = CTerminalDlg::kTimeoutMs + 1000;
+    Open();
+    std::atomic<bool> held{false};
+    Sensor()->SetWriteHook([&](std::uint32_t) {
+        if (held.exchange(true))
+            return;
+        const std::uint64_t from = clock_.NowMs();
+        const auto until = std::chrono::steady_clock::now() + kRealHold;
+        while (clock_.NowMs() - from < kClockHoldMs && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    Click(CTerminalDlg::IDC_SEND);
+    Settle();
+    EXPECT_TRUE(held);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
+    EXPECT_EQ(Wire(), "*idn?\n\r");
+}
+
 TEST_F(TerminalTest, ChecksumsOfInputOutputAndHexInput)
 {
     CTerminalDlg& t = Open();

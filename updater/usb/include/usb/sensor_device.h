@@ -72,6 +72,8 @@ public:
     virtual bool IsReady() = 0;
     virtual bool IsReading() = 0;
     virtual bool IsWriting() = 0;
+    // Waits up to limitMs (project clock) for a running writer to end; false when it still runs.
+    virtual bool WaitWhileWriting(std::uint32_t limitMs) = 0;
     // The owner's WM_DEVICECHANGE (event, the message's broadcast record, rescan timer id).
     virtual bool ForwardDeviceChange(std::uint32_t event, const std::uint8_t* data, std::int32_t timerId) = 0;
     virtual bool ReservedSet4(std::int32_t, std::int32_t) = 0;
@@ -145,6 +147,7 @@ public:
     bool IsReady() override { return true; }
     bool IsReading() override;
     bool IsWriting() override;
+    bool WaitWhileWriting(std::uint32_t limitMs) override;
     bool ForwardDeviceChange(std::uint32_t event, const std::uint8_t* data, std::int32_t timerId) override;
     bool ReservedSet4(std::int32_t, std::int32_t) override { return true; }
     std::uint8_t GetEotChar() override { return 0; }

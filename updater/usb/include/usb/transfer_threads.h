@@ -46,6 +46,10 @@ public:
     // A block still going out finishes first, so back-to-back commands are not cut off; a writer
     // that hangs is stopped by the caller after the limit.
     void WaitForBlockWriter();
+    // Waits while a writer runs, up to limitMs on the project clock; false when it still runs.
+    // Each clock millisecond also gives the writer a millisecond of real time: a virtual clock
+    // moves on by itself when slept on and must not run out before the writer had its chance.
+    bool WaitWhileWriting(std::uint32_t limitMs);
     // The block writer or the file writer ended.
     void WriterEnded();
 
