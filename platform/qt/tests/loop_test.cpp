@@ -151,7 +151,6 @@ TEST_F(ShellTest, MessagesFromOtherThreadsAreDeliveredInOrderAndSendMessageGetsI
 }
 
 using qpx_test::SinceMs;
-using qpx_test::ThreadCpuMs;
 
 // A caller that polls a device waits in Qt's dispatcher on the real clock: with nothing due it
 // sleeps for the wait asked, and a message or a Qt event from another thread (as the user's
@@ -166,12 +165,9 @@ TEST_F(ShellTest, ABoundedWaitOnTheRealClockSleepsUntilAMessageOrQtInputComes)
     platform::ScopedClock onRealTime(real);
 
     constexpr std::uint32_t kWaitUs = 400000;
-    const double cpuBefore = ThreadCpuMs();
-    const auto start = std::chrono::steady_clock::now();
-    ui::DoEventsOrWait(kWaitUs);
-    const double waited = SinceMs(start);
-    EXPECT_GE(waited, 300.0) << "nothing due: the wait must not return at once";
-    EXPECT_LT(ThreadCpuMs() - cpuBefore, waited / 2) << "the wait spins instead of sleeping";
+    const qpx_test::CallTimes wait = qpx_test::TimeCall([] { ui::DoEventsOrWait(kWaitUs); });
+    EXPECT_GE(wait.wallMs, 300.0) << "nothing due: the wait must not return at once";
+    EXPECT_LT(wait.cpuMs, wait.wallMs / 2) << "the wait spins instead of sleeping";
 
     constexpr std::uint32_t kLongWaitUs = 6000000;
     constexpr double kEarlyMs = 3000.0;

@@ -260,7 +260,6 @@ TEST_F(LoopTest, ABoundedWaitOnTheVirtualClockActsLikeDoEvents)
 }
 
 using qpx_test::SinceMs;
-using qpx_test::ThreadCpuMs;
 
 // On the real clock the bounded wait sleeps, and another thread's message ends it. Bounds are
 // generous: this checks that the thread blocks, not how fast anything is.
@@ -269,12 +268,9 @@ TEST_F(LoopTest, ABoundedWaitOnTheRealClockSleepsUntilAMessageComes)
     platform::RealClock real;
     platform::ScopedClock onRealTime(real);
     constexpr std::uint32_t kWaitUs = 400000;
-    const double cpuBefore = ThreadCpuMs();
-    const auto start = std::chrono::steady_clock::now();
-    ui::DoEventsOrWait(kWaitUs);
-    const double waited = SinceMs(start);
-    EXPECT_GE(waited, 300.0) << "nothing due: the wait must not return at once";
-    EXPECT_LT(ThreadCpuMs() - cpuBefore, waited / 2) << "the wait spins instead of sleeping";
+    const qpx_test::CallTimes wait = qpx_test::TimeCall([] { ui::DoEventsOrWait(kWaitUs); });
+    EXPECT_GE(wait.wallMs, 300.0) << "nothing due: the wait must not return at once";
+    EXPECT_LT(wait.cpuMs, wait.wallMs / 2) << "the wait spins instead of sleeping";
 
     std::thread poster([h = win.Handle()] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

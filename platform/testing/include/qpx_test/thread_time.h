@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <functional>
 
 namespace qpx_test {
 
@@ -20,6 +21,20 @@ inline double ThreadCpuMs()
 inline double SinceMs(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The wall time a call took and the CPU time the calling thread spent in it, in ms.
+struct CallTimes {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+inline CallTimes TimeCall(const std::function<void()>& call)
+{
+    const double cpuBefore = ThreadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return {SinceMs(start), ThreadCpuMs() - cpuBefore};
 }
 
 }  // namespace qpx_test
