@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 #include "platform/clock.h"
@@ -18,6 +17,7 @@
 #include "windows/viewer_forms.h"
 #include "ui/dialogs.h"
 #include "platform/ascii.h"
+#include "win/regular_file.h"
 
 namespace sentavo {
 
@@ -30,8 +30,6 @@ constexpr const char* kRecordFilter =
     "All Files (*.*)|*.*|Text Files(*.txt)|*.txt|Dat Files (*.dat)|*.dat|CSV Files (*.csv)|*.csv";
 constexpr int kCsvFilter = 4;
 constexpr const char* kStopRecording = "Stop Recording";
-// Read and write for everyone the umask lets, as a file made through the C library would be.
-constexpr mode_t kNewFileMode = 0666;
 
 std::string EngText(double value) { return Numeric::FormatEngValue(value, "", "", false); }
 std::string EngText(std::string_view value) { return Numeric::FormatEngValue(value, "", "", false); }
@@ -67,15 +65,15 @@ struct WriteOutcome {
 
 // Writes text in one piece, at the file's end or, when empty is set, as its only content. A
 // failed or short write, as on a full disk, cuts the file back to the length it had before, so
-// the file never ends in part of a line.
+// the file never ends in part of a line. The user names the file: a FIFO or a device is refused
+// without waiting for a reader.
 WriteOutcome WriteWhole(const std::string& path, const std::string& text, bool empty)
 {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (empty ? O_TRUNC : O_APPEND);
-    const int fd = ::open(path.c_str(), flags, kNewFileMode);
+    const int fd = win::OpenRegularFile(path, O_WRONLY | O_CREAT | (empty ? 0 : O_APPEND));
     if (fd < 0)
         return {errno, false};
     struct stat before {};
-    if (::fstat(fd, &before) != 0) {
+    if ((empty && ::ftruncate(fd, 0) != 0) || ::fstat(fd, &before) != 0) {
         const int error = errno;
         ::close(fd);
         return {error, true};
@@ -104,7 +102,7 @@ WriteOutcome WriteWhole(const std::string& path, const std::string& text, bool e
 
 std::string Described(const std::string& what, const std::string& path, int error)
 {
-    return what + " \"" + path + "\": " + std::strerror(error != 0 ? error : EIO);
+    return what + " \"" + path + "\": " + win::FileErrorText(error != 0 ? error : EIO);
 }
 
 // Appends to the file; the error's description when the text could not be written whole.

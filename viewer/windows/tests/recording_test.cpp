@@ -2,15 +2,20 @@
 // cycle appends, saveValue's entry kinds, the failures and F1, on a virtual clock with a fixed
 // date and time.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -241,6 +246,34 @@ TEST_F(RecordingTest, AFileThatCannotBeCreatedIsNamedAndNothingStarts)
     EXPECT_TRUE(TimeForm->Visible());
     EXPECT_FALSE(Recording());
     EXPECT_FALSE(TimeForm->RecordTimer.Enabled());
+    EXPECT_EQ(sentavo::RecordIntervalSeconds, 0);
+}
+
+// A FIFO named as the recording file would hold the program in open(2) until some reader came.
+// The reader opened here after the bound only lets a writer that waits go on to fail the test.
+TEST_F(RecordingTest, AFifoNamedAsTheFileIsRefusedByNameWithoutWaiting)
+{
+    FourEntries();
+    const std::string fifo = dir_.File("rec.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        for (int i = 0; i < 10000 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (done)
+            return;
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::close(fd);
+    });
+    Start("1", fifo);
+    done = true;
+    reader.join();
+    ASSERT_EQ(dialogs_->messageBoxes.size(), 1u);
+    EXPECT_NE(dialogs_->messageBoxes[0].text.find("\"" + fifo + "\": not a regular file"), std::string::npos)
+        << dialogs_->messageBoxes[0].text;
+    EXPECT_FALSE(Recording());
     EXPECT_EQ(sentavo::RecordIntervalSeconds, 0);
 }
 
