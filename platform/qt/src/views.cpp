@@ -531,9 +531,8 @@ private:
     // there: a line within a few pixels, or the point of a full cross.
     std::optional<double> DistanceTo(int index, QPointF at) const
     {
-        const ui::GraphCursor& c = graph_.Cursors().Item(index);
-        const QPointF p = ToPixel({c.XPosition(), c.YPosition()});
-        const CursorShape shape = ShapeOf(c);
+        const QPointF p = CursorPixel(index);
+        const CursorShape shape = ShapeOf(graph_.Cursors().Item(index));
         if (shape == CursorShape::Cross && std::hypot(p.x() - at.x(), p.y() - at.y()) < kCursorReach)
             return -1.0;  // on the cursor's point itself: before any line
         const double d = shape == CursorShape::Vertical     ? std::abs(p.x() - at.x())
