@@ -33,35 +33,34 @@ CUsbDriverThread& TransferThreads::OfRole(PipeRole role)
     return *bufferWriter_;
 }
 
-void TransferThreads::WaitForBlockWriter()
-{
-    // The limit runs on the project clock; each step also gives the writer as much real time as
-    // the step, so a clock that only moves when slept on cannot run out before the writer had
-    // its chance.
-    const std::uint64_t start = platform::CurrentClock().NowMs();
-    while (bufferWriter_->IsRunning() && platform::CurrentClock().NowMs() - start < kWriteFinishLimitMs) {
-        {
-            std::unique_lock lock(writerWaitLock_);
-            writerDone_.wait_for(lock, std::chrono::milliseconds(kWriteWaitStepMs));
-        }
-        platform::Sleep(kWriteWaitStepMs);
-    }
-}
-
-bool TransferThreads::WaitWhileWriting(std::uint32_t limitMs)
+// The limit runs on the project clock; each step also gives the writer as much real time as
+// the step, so a clock that only moves when slept on cannot run out before the writer had its
+// chance.
+template <typename Ended>
+bool TransferThreads::WaitForWriter(Ended ended, std::uint64_t limitMs, std::uint32_t stepMs)
 {
     const std::uint64_t start = platform::CurrentClock().NowMs();
-    while (Writing()) {
+    while (!ended()) {
         if (platform::CurrentClock().NowMs() - start >= limitMs)
             return false;
         {
             std::unique_lock lock(writerWaitLock_);
-            if (writerDone_.wait_for(lock, std::chrono::milliseconds(1), [this] { return !Writing(); }))
+            if (writerDone_.wait_for(lock, std::chrono::milliseconds(stepMs), ended))
                 return true;
         }
-        platform::Sleep(1);
+        platform::Sleep(stepMs);
     }
     return true;
+}
+
+void TransferThreads::WaitForBlockWriter()
+{
+    WaitForWriter([this] { return !bufferWriter_->IsRunning(); }, kWriteFinishLimitMs, kWriteWaitStepMs);
+}
+
+bool TransferThreads::WaitWhileWriting(std::uint32_t limitMs)
+{
+    return WaitForWriter([this] { return !Writing(); }, limitMs, 1);
 }
 
 void TransferThreads::WriterEnded()

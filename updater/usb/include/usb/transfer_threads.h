@@ -60,6 +60,11 @@ public:
     void ShutdownAll();
 
 private:
+    // Waits until ended() holds, up to limitMs on the project clock, in steps of stepMs that
+    // each also give the writers as much real time; false when it still does not hold.
+    template <typename Ended>
+    bool WaitForWriter(Ended ended, std::uint64_t limitMs, std::uint32_t stepMs);
+
     std::unique_ptr<CReaderThread> reader_;
     std::unique_ptr<CBufferWriterThread> bufferWriter_;
     std::unique_ptr<CFileWriterThread> fileWriter_;
